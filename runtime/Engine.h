@@ -1,0 +1,284 @@
+#pragma once
+// The engine: owns every scene object, component and routine, the game clock,
+// input, the settings store and the loaded scenes, and runs the frame loop.
+//
+// Lifecycle of a component:
+//   creation hook  once, when its object is first active (inside addComponent,
+//                  instantiate, or the activation of a loaded scene)
+//   enable hook    each time it becomes active and enabled; queues its start-up
+//   start-up       once, at the next start-up pass, before it first takes part
+//                  in a fixed step, a frame or a drawing
+//   fixed/frame    every fixed step / frame while active, enabled and started
+//   disable hook   each time it stops being active and enabled, and before destruction
+//   destroy hook   at the end-of-frame destruction of the component or its object
+//
+// One frame (step), in this order:
+//   1. input state; taps call their bound operations
+//   2. pending start-ups
+//   3. each due fixed step: pending start-ups, fixed-step hooks, then the
+//      routines waiting for that step
+//   4. per-frame hooks
+//   5. routines waiting on time or a condition, then due delayed calls
+//   6. end-of-frame destruction
+//   7. a requested scene load
+//   8. settings flush
+//   9. pending start-ups, then drawing
+// Every hook, tap, routine step and delayed call is a boundary: a runtime error
+// raised inside it is logged with the object, component and hook, and ends only
+// that call. Lists are never mutated while walked: walks cover a snapshot of
+// their length, and removal happens only at the end-of-frame destruction.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/Component.h"
+#include "runtime/Event.h"
+#include "runtime/GameObject.h"
+#include "runtime/Input.h"
+#include "runtime/Routine.h"
+#include "runtime/Scene.h"
+#include "runtime/SettingsStore.h"
+
+namespace rt {
+
+struct TypeInfo;
+struct OpInfo;
+struct CloneMap;
+class Assets;
+class Renderer;
+
+/// How an engine is set up.
+struct EngineConfig {
+  std::filesystem::path assetsDir;      // where asset paths resolve; empty: none
+  std::filesystem::path settingsFile;   // empty: a memory-only settings store
+  std::optional<uint64_t> seed;         // seeds the shared generator; none: entropy
+  double frameDelta = 1.0 / 60.0;       // unscaled seconds per headless frame
+  float fixedDelta = 0.02f;             // game seconds per fixed step
+  float maxDelta = 1.0f / 3.0f;         // cap on one frame's game-time delta
+  int screenWidth = 540;
+  int screenHeight = 960;
+};
+
+/// Screen orientation a component can force.
+enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+
+/// The runtime.
+class Engine {
+ public:
+  /// Creates the engine and makes it current; only one may exist at a time.
+  explicit Engine(EngineConfig config = {});
+  /// Quits (application-quit hooks), then destroys every object.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The current engine; asserts that one exists.
+  static Engine& current();
+  /// The current engine, or null.
+  static Engine* currentOrNull();
+
+  // --- frames ---
+  /// Runs one frame with the configured frame delta.
+  void step() { step(config_.frameDelta); }
+  /// Runs one frame of the given unscaled length in seconds.
+  void step(double unscaledDelta);
+  /// Runs n frames.
+  void run(int frames) {
+    for (int i = 0; i < frames; ++i) step();
+  }
+  /// Frames completed so far.
+  uint64_t frameCount() const { return frame_; }
+  /// The configuration.
+  const EngineConfig& config() const { return config_; }
+
+  // --- game clock ---
+  /// Seconds of the current step: the fixed step inside fixed-step work, the frame's delta elsewhere.
+  float deltaTime() const { return inFixedStep_ ? config_.fixedDelta : frameDelta_; }
+  /// The fixed step in game seconds.
+  float fixedDeltaTime() const { return config_.fixedDelta; }
+  /// Sets the fixed step in game seconds (must be positive).
+  void setFixedDeltaTime(float seconds);
+  /// The global time scale.
+  float timeScale() const { return timeScale_; }
+  /// Sets the global time scale (0 stops game time; negative values count as 0).
+  void setTimeScale(float scale) { timeScale_ = scale > 0 ? scale : 0; }
+  /// Game time in seconds: the fixed step's time inside fixed-step work, the frame's elsewhere.
+  double time() const { return inFixedStep_ ? fixedTime_ : time_; }
+  /// True inside fixed-step work.
+  bool inFixedStep() const { return inFixedStep_; }
+  /// Number of fixed steps run so far.
+  uint64_t fixedStepCount() const { return fixedSteps_; }
+
+  // --- objects ---
+  /// Creates an active object in the active scene, optionally under a parent.
+  GameObject& createObject(std::string name, GameObject* parent = nullptr);
+  /// Clones an object with its children and all registered component settings at a world position and rotation.
+  GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  /// Destroys an object and its children at the end of the frame; handles to them are none at once.
+  void destroy(GameObject& object);
+  /// Destroys one component at the end of the frame.
+  void destroy(Component& component);
+  /// Marks a root object (or the root of the object's tree) to survive scene loads.
+  void dontDestroyOnLoad(GameObject& object);
+  /// The first object of that name in the loaded scenes (active or not), or null.
+  GameObject* find(std::string_view name) const;
+  /// The first active and enabled component of type T in the loaded scenes, or null.
+  template <class T>
+  T* findObjectOfType() const {
+    for (Component* c : components_)
+      if (c && c->enabledState_)
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  /// Every live object, in creation order of the scene roots (for drawing and tools).
+  void forEachObject(const std::function<void(GameObject&)>& fn) const;
+
+  // --- building objects without hooks (scene loading, templates) ---
+  /// Creates an object that runs no hooks until activate() (a template when asTemplate is set).
+  GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false);
+  /// Runs the creation and enable hooks a dormant tree has been holding back.
+  void activate(GameObject& root);
+  /// Destroys a dormant tree at once (no hooks ever ran on it).
+  void discardDormant(GameObject& root);
+
+  // --- scenes ---
+  /// The scene manager: scene list, loading and the scene-loaded notification.
+  SceneManager& scenes() { return *scenes_; }
+  /// The scene new objects go to.
+  Scene& activeScene();
+
+  // --- routines and calls ---
+  /// Calls a registered operation of a component by name inside an error boundary; false when the name is unknown.
+  bool callOperation(Component& component, std::string_view operation, const char* boundary = "operation");
+  /// Runs fn as one boundary: a runtime error it raises is logged with the component and hook and ends only fn.
+  void guard(Component* component, const char* hook, const std::function<void()>& fn);
+
+  // --- facilities ---
+  /// The keyboard and tap state.
+  Input& input() { return input_; }
+  /// The persistent settings store.
+  SettingsStore& settings() { return *settings_; }
+  /// The asset cache.
+  Assets& assets() { return *assets_; }
+  /// The screen size in pixels.
+  int screenWidth() const { return config_.screenWidth; }
+  /// The screen size in pixels.
+  int screenHeight() const { return config_.screenHeight; }
+  /// Forces a screen orientation (the window backend honours it).
+  void setOrientation(Orientation o) { orientation_ = o; }
+  /// The forced orientation.
+  Orientation orientation() const { return orientation_; }
+  /// The app's sorting layers; the last is drawn above all others.
+  const std::vector<std::string>& sortingLayers() const { return sortingLayers_; }
+  /// Sets the sorting layers (at least one).
+  void setSortingLayers(std::vector<std::string> layers);
+  /// Called for each tap after the input step; the UI kit subscribes to hit-test its controls.
+  Event<float, float>& taps() { return taps_; }
+  /// Sets the drawing backend (none: nothing is drawn).
+  void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+  /// Runs the application-quit hooks (once).
+  void quit();
+
+  // --- routine table (used by Routine.h's awaiters and Component) ---
+  /// Adopts and starts a routine owned by a component.
+  RoutineRef startRoutine(Component& owner, Routine routine);
+  /// Stops every routine of a component.
+  void stopRoutines(Component& owner);
+  /// True while the routine has not ended.
+  bool routineRunning(RoutineRef ref) const;
+  /// Ends a routine; it is not resumed again.
+  void stopRoutine(RoutineRef ref);
+  /// Registers a wait for the next fixed step.
+  void waitFixed(uint32_t slot);
+  /// Registers a timed wait.
+  void waitSeconds(uint32_t slot, float seconds);
+  /// Registers a condition wait.
+  void waitUntil(uint32_t slot, std::function<bool()> condition);
+  /// Registers a wait for another routine's end.
+  void waitRoutine(uint32_t slot, RoutineRef target);
+  /// Schedules a delayed call of a registered operation.
+  void scheduleCall(Component& component, const OpInfo& op, float seconds);
+  /// Number of routines not yet ended.
+  size_t liveRoutineCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  friend class SceneManager;
+  struct RoutineSlot;
+  struct TimedWait;
+  struct ConditionWait;
+  struct DelayedCall;
+
+  void refresh(GameObject& go, bool parentActive);
+  void updateState(Component& c, bool objectActive);
+  void runPendingStarts();
+  void runFixedStep();
+  void runTimedWork();
+  void runDestruction();
+  void markDestroying(GameObject& go);
+  void markDestroying(Component& c);
+  void eraseObject(GameObject& go);
+  void compactLists();
+  void resume(uint32_t slot);
+  void finishRoutine(uint32_t slot);
+  void resumeJoiners(std::vector<RoutineRef> joiners);
+  Component& addComponentTo(GameObject& go, const TypeInfo& type);
+  void registerComponent(Component& c);
+  void cloneInto(const GameObject& src, GameObject& dst, CloneMap& map);
+
+  EngineConfig config_;
+  uint64_t frame_ = 0;
+  double time_ = 0, fixedTime_ = 0;
+  float frameDelta_ = 0;
+  float timeScale_ = 1;
+  bool inFixedStep_ = false;
+  uint64_t fixedSteps_ = 0;
+  bool quitDone_ = false;
+  Orientation orientation_ = Orientation::Portrait;
+  std::vector<std::string> sortingLayers_{"Default"};
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order; null entries are compacted at destruction
+  std::vector<Component*> pendingStarts_;
+  std::vector<GameObject*> destroyObjects_;
+  std::vector<Component*> destroyComponents_;
+  bool componentsDirty_ = false;
+
+  std::vector<RoutineSlot> routines_;
+  std::vector<uint32_t> freeRoutines_;
+  std::vector<uint32_t> cancelledRoutines_;
+  std::vector<RoutineRef> fixedWaiters_, fixedSpare_;
+  std::vector<TimedWait> timed_, timedSpare_;
+  std::vector<ConditionWait> conditions_, conditionsSpare_;
+  std::vector<DelayedCall> calls_, callsSpare_;
+
+  Input input_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Assets> assets_;
+  std::unique_ptr<SceneManager> scenes_;
+  Event<float, float> taps_;
+  Renderer* renderer_ = nullptr;
+};
+
+/// The game clock of the current engine.
+struct Time {
+  /// Seconds of the current step (the fixed step inside fixed-step work).
+  static float deltaTime() { return Engine::current().deltaTime(); }
+  /// The fixed step.
+  static float fixedDeltaTime() { return Engine::current().fixedDeltaTime(); }
+  /// The global time scale.
+  static float timeScale() { return Engine::current().timeScale(); }
+  /// Sets the global time scale.
+  static void setTimeScale(float s) { Engine::current().setTimeScale(s); }
+  /// Game time in seconds.
+  static double time() { return Engine::current().time(); }
+};
+
+}  // namespace rt

@@ -1,0 +1,112 @@
+#pragma once
+// Handles: references across lifetimes. A handle is a slot index plus a
+// generation (generation 0 means none). Generations come from one process-wide
+// counter and are never reused, so a handle never reaches a later object, even
+// one of a later engine. A handle compares equal to none as soon as its target
+// has been destroyed (or its destruction requested).
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+#include "runtime/Error.h"
+
+namespace rt {
+
+/// Base of everything a handle can refer to: scene objects and components.
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  /// True once destruction has been requested; the memory goes at the end of the frame.
+  bool isDestroying() const { return destroying_; }
+  /// Slot index in the pool.
+  uint32_t slot() const { return slot_; }
+  /// Generation of this object's slot.
+  uint32_t generation() const { return generation_; }
+
+ protected:
+  /// Marks the object destroyed for every handle; called by the engine only.
+  void markDestroying() { destroying_ = true; }
+  friend class Engine;
+
+ private:
+  uint32_t slot_;
+  uint32_t generation_;
+  bool destroying_ = false;
+};
+
+namespace detail {
+/// The process-wide slot table behind handles.
+struct Pool {
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+  };
+  std::vector<Slot> slots;
+  std::vector<uint32_t> freeSlots;
+  uint32_t nextGeneration = 1;
+
+  static Pool& get();
+  /// The live object at a slot with a generation, or null.
+  Object* resolve(uint32_t slot, uint32_t generation) const {
+    if (generation == 0 || slot >= slots.size()) return nullptr;
+    const Slot& s = slots[slot];
+    if (s.generation != generation || s.object == nullptr || s.object->isDestroying()) return nullptr;
+    return s.object;
+  }
+};
+}  // namespace detail
+
+/// A reference to an Object of type T that knows when its target is gone.
+template <class T>
+class Handle {
+ public:
+  /// The empty handle.
+  Handle() = default;
+  /// The empty handle.
+  Handle(std::nullptr_t) {}
+  /// A handle on a live object (null gives the empty handle).
+  Handle(T* target) {
+    if (target) {
+      slot_ = target->slot();
+      generation_ = target->generation();
+    }
+  }
+  /// Converts from a handle of a derived type.
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+  Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
+
+  /// The target, or null when the handle is empty or its target destroyed.
+  T* get() const {
+    Object* o = detail::Pool::get().resolve(slot_, generation_);
+    return o ? static_cast<T*>(o) : nullptr;
+  }
+  /// The target; raises the runtime's error when there is none.
+  T* operator->() const { return require(); }
+  /// The target; raises the runtime's error when there is none.
+  T& operator*() const { return *require(); }
+  /// The target; raises the runtime's error (naming the target's kind) when there is none.
+  T* require() const {
+    T* t = get();
+    if (!t) raiseMissingReference(typeName());
+    return t;
+  }
+  /// True while the target lives.
+  explicit operator bool() const { return get() != nullptr; }
+  /// True when the handle refers to nothing live.
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  /// Two handles are equal when they reach the same live target, or both reach none.
+  friend bool operator==(const Handle& a, const Handle& b) { return a.get() == b.get(); }
+  /// Forgets the target.
+  void reset() { slot_ = generation_ = 0; }
+
+ private:
+  static const char* typeName() { return T::kHandleName; }
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+};
+
+}  // namespace rt

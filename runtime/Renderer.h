@@ -1,0 +1,17 @@
+#pragma once
+// A drawing backend. The engine calls it at the end of every frame, after the
+// last start-up pass, so nothing is drawn before its start-up has run.
+
+namespace rt {
+
+class Engine;
+
+/// Draws the loaded scenes.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  /// Draws one frame.
+  virtual void draw(Engine& engine) = 0;
+};
+
+}  // namespace rt

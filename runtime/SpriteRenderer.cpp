@@ -1,0 +1,13 @@
+#include "runtime/SpriteRenderer.h"
+
+namespace rt {
+
+void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
+  t.name("SpriteRenderer").describe("Draws a sprite one world unit across at scale 1.");
+  t.field("sprite", &SpriteRenderer::sprite_).describe("Sprite asset path");
+  t.field("color", &SpriteRenderer::color_).describe("Tint");
+  t.field("sortingLayer", &SpriteRenderer::sortingLayer_).describe("Sorting layer name");
+  t.field("sortingOrder", &SpriteRenderer::sortingOrder_).range(-32768, 32767).describe("Order within the layer");
+}
+
+}  // namespace rt

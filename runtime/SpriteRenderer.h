@@ -1,0 +1,39 @@
+#pragma once
+// Sprite drawing data: which sprite, its tint, and where it sorts.
+#include <string>
+
+#include "runtime/Component.h"
+#include "runtime/Reflection.h"
+#include "runtime/Sprite.h"
+
+namespace rt {
+
+/// Draws a sprite at its object's placement.
+class SpriteRenderer : public Component {
+ public:
+  static void Reflect(TypeBuilder<SpriteRenderer>& t);
+  /// The sprite (none: nothing is drawn).
+  const SpriteRef& sprite() const { return sprite_; }
+  /// Sets the sprite.
+  void setSprite(SpriteRef s) { sprite_ = std::move(s); }
+  /// The tint.
+  Color color() const { return color_; }
+  /// Sets the tint.
+  void setColor(Color c) { color_ = c; }
+  /// The sorting layer's name.
+  const std::string& sortingLayerName() const { return sortingLayer_; }
+  /// Sets the sorting layer by name.
+  void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
+  /// Order within the layer; higher draws later.
+  int sortingOrder() const { return sortingOrder_; }
+  /// Sets the order within the layer.
+  void setSortingOrder(int o) { sortingOrder_ = o; }
+
+ private:
+  SpriteRef sprite_;
+  Color color_{};
+  std::string sortingLayer_ = "Default";
+  int sortingOrder_ = 0;
+};
+
+}  // namespace rt

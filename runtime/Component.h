@@ -13,6 +13,9 @@
 namespace rt {
 
 struct TypeInfo;
+namespace detail {
+struct HookProbe;
+}
 
 /// Base of every component.
 class Component : public Object {
@@ -68,6 +71,7 @@ class Component : public Object {
  private:
   friend class Engine;
   friend class GameObject;
+  friend struct detail::HookProbe;
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/Assets.h"
+#include "runtime/AudioDevice.h"
 #include "runtime/EngineInternal.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
@@ -25,6 +26,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   settings_ = config_.settingsFile.empty() ? std::make_unique<SettingsStore>()
                                            : std::make_unique<SettingsStore>(config_.settingsFile);
   assets_ = std::make_unique<Assets>(config_.assetsDir);
+  audio_ = std::make_unique<AudioSystem>(*this);
   scenes_ = std::make_unique<SceneManager>(*this);
   routines_.reserve(1024);
   routines_.emplace_back();  // slot 0 stays unused so that a zero RoutineRef means none
@@ -32,8 +34,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 
 Engine::~Engine() {
   quit();
+  // Every object goes through the ordinary destruction, so disable and destroy hooks run at shutdown too.
+  std::vector<GameObject*> roots;
   for (auto& o : objects_)
-    if (o->transform_.parent_ == nullptr) markDestroying(*o);
+    if (o->transform_.parent_ == nullptr) roots.push_back(o.get());
+  for (GameObject* r : roots) destroy(*r);
   runDestruction();
   // Routines whose owners are gone have been cancelled; free any frame left.
   for (auto& r : routines_)
@@ -79,8 +84,8 @@ void Engine::step(double unscaledDelta) {
     runFixedStep();
   }
   // 4. per-frame hooks
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
+  for (size_t i = 0, n = frameWalk_.size(); i < n; ++i) {
+    Component* c = frameWalk_[i];
     if (c && c->enabledState_ && c->started_ && !c->isDestroying()) guard(c, "frame", [c] { c->onUpdate(); });
   }
   // 5. timed and condition waits, delayed calls
@@ -94,14 +99,16 @@ void Engine::step(double unscaledDelta) {
   // 9. start-ups, then drawing
   runPendingStarts();
   if (renderer_) renderer_->draw(*this);
+  // 10. audio
+  audio_->endFrame(unscaledDelta);
 }
 
 void Engine::runFixedStep() {
   ++fixedSteps_;
   inFixedStep_ = true;
   runPendingStarts();
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
+  for (size_t i = 0, n = fixedWalk_.size(); i < n; ++i) {
+    Component* c = fixedWalk_[i];
     if (c && c->enabledState_ && c->started_ && !c->isDestroying()) guard(c, "fixed step", [c] { c->onFixedUpdate(); });
   }
   // Routines that wait again during this pass go to the fresh list: the next step.
@@ -133,10 +140,14 @@ void Engine::runTimedWork() {
       conditions_.push_back(std::move(w));
       continue;
     }
-    bool holds = false;
+    bool holds = false, raised = true;
     RoutineSlot& slot = routines_[w.routine.slot()];
-    guard(slot.owner, "routine condition", [&] { holds = w.condition(); });
-    if (holds) resume(w.routine.slot());
+    guard(slot.owner, "routine condition", [&] {
+      holds = w.condition();
+      raised = false;
+    });
+    if (raised) stopRoutine(w.routine);  // an error in its condition ends the routine, logged once
+    else if (holds) resume(w.routine.slot());
     else conditions_.push_back(std::move(w));
   }
   conditionsSpare_.clear();
@@ -268,15 +279,18 @@ GameObject& Engine::createDormant(std::string name, Transform* parent, Scene* sc
   return go;
 }
 
-void Engine::activate(GameObject& root) {
+void Engine::activate(const std::vector<GameObject*>& roots) {
   std::function<void(GameObject&)> wake = [&](GameObject& g) {
     if (g.isTemplate_) return;
     g.dormant_ = false;
     for (Transform* t : g.transform_.children_) wake(t->gameObject());
   };
-  wake(root);
-  Transform* p = root.transform_.parent_;
-  refresh(root, p == nullptr || p->owner_->activeInHierarchy());
+  for (GameObject* root : roots) wake(*root);
+  for (GameObject* root : roots) {
+    if (root->isDestroying()) continue;
+    Transform* p = root->transform_.parent_;
+    refresh(*root, p == nullptr || p->owner_->activeInHierarchy());
+  }
 }
 
 void Engine::discardDormant(GameObject& root) {
@@ -310,7 +324,12 @@ Component& Engine::addComponentTo(GameObject& go, const TypeInfo& type) {
   return ref;
 }
 
-void Engine::registerComponent(Component& c) { components_.push_back(&c); }
+void Engine::registerComponent(Component& c) {
+  components_.push_back(&c);
+  // Components without a hook of their own stay out of that hook's walk.
+  if (c.type_->hasFrameHook) frameWalk_.push_back(&c);
+  if (c.type_->hasFixedHook) fixedWalk_.push_back(&c);
+}
 
 void Engine::cloneInto(const GameObject& src, GameObject& dst, CloneMap& map) {
   map.pairs.push_back({&src, &dst});
@@ -436,7 +455,11 @@ void Engine::runDestruction() {
         c.enabledState_ = false;
         guard(&c, "disable", [&c] { c.onDisable(); });
       }
-      if (c.created_) guard(&c, "destroy", [&c] { c.onDestroy(); });
+      // Once only: a component can be listed itself and under a destroyed ancestor.
+      if (c.created_) {
+        c.created_ = false;
+        guard(&c, "destroy", [&c] { c.onDestroy(); });
+      }
     };
     std::function<void(GameObject&)> hooks = [&](GameObject& g) {
       for (auto& c : g.components_) finalHooks(*c);
@@ -479,6 +502,8 @@ void Engine::runDestruction() {
 void Engine::compactLists() {
   // Runs while every destroyed component is still allocated.
   std::erase_if(components_, [](Component* c) { return c->isDestroying(); });
+  std::erase_if(frameWalk_, [](Component* c) { return c->isDestroying(); });
+  std::erase_if(fixedWalk_, [](Component* c) { return c->isDestroying(); });
   std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroying(); });
   componentsDirty_ = false;
 }

@@ -23,6 +23,7 @@
 //   7. a requested scene load
 //   8. settings flush
 //   9. pending start-ups, then drawing
+//  10. audio: the frame's unscaled seconds of sound are mixed (AudioDevice.h)
 // Every hook, tap, routine step and delayed call is a boundary: a runtime error
 // raised inside it is logged with the object, component and hook, and ends only
 // that call. Lists are never mutated while walked: walks cover a snapshot of
@@ -50,6 +51,7 @@ struct TypeInfo;
 struct OpInfo;
 struct CloneMap;
 class Assets;
+class AudioSystem;
 class Renderer;
 
 /// How an engine is set up.
@@ -127,11 +129,12 @@ class Engine {
   void dontDestroyOnLoad(GameObject& object);
   /// The first object of that name in the loaded scenes (active or not), or null.
   GameObject* find(std::string_view name) const;
-  /// The first active and enabled component of type T in the loaded scenes, or null.
+  /// The first enabled component of type T on an active object of the loaded scenes, or null; a component
+  /// counts as soon as its scene is activated, before its own creation hook has run (destroyed ones excluded).
   template <class T>
   T* findObjectOfType() const {
     for (Component* c : components_)
-      if (c && c->enabledState_)
+      if (c && c->enabled_ && !c->isDestroying() && !c->object_->dormant_ && c->object_->activeInHierarchy())
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
@@ -142,7 +145,10 @@ class Engine {
   /// Creates an object that runs no hooks until activate() (a template when asTemplate is set).
   GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false);
   /// Runs the creation and enable hooks a dormant tree has been holding back.
-  void activate(GameObject& root);
+  void activate(GameObject& root) { activate(std::vector<GameObject*>{&root}); }
+  /// Wakes several dormant trees together, then runs their hooks tree by tree, so that every
+  /// hook already sees all of them (a loaded scene's roots).
+  void activate(const std::vector<GameObject*>& roots);
   /// Destroys a dormant tree at once (no hooks ever ran on it).
   void discardDormant(GameObject& root);
 
@@ -165,6 +171,8 @@ class Engine {
   SettingsStore& settings() { return *settings_; }
   /// The asset cache.
   Assets& assets() { return *assets_; }
+  /// The audio output and clip decoder (AudioDevice.h).
+  AudioSystem& audio() { return *audio_; }
   /// The screen size in pixels.
   int screenWidth() const { return config_.screenWidth; }
   /// The screen size in pixels.
@@ -246,6 +254,7 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null entries are compacted at destruction
+  std::vector<Component*> frameWalk_, fixedWalk_;  // the components whose type has that hook, creation order
   std::vector<Component*> pendingStarts_;
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
@@ -265,6 +274,7 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   Event<float, float> taps_;
   Renderer* renderer_ = nullptr;
+  std::unique_ptr<AudioSystem> audio_;  // after assets_: it installs the clip decoder there
 };
 
 /// The game clock of the current engine.

@@ -129,9 +129,11 @@ struct FieldTraits<int> : CopyByValue<int> {
   static const char* kind() { return "int"; }
   static void read(int& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_number_integer()) ctx.fail("expected an integer, got " + j.dump());
-    auto v = j.get<long long>();
-    if (j.is_number_unsigned() || v < INT32_MIN || v > INT32_MAX) ctx.fail("integer " + j.dump() + " does not fit");
-    out = static_cast<int>(v);
+    // The parser stores every non-negative integer as unsigned.
+    bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= static_cast<unsigned long long>(INT32_MAX)
+                                       : (j.get<long long>() >= INT32_MIN && j.get<long long>() <= INT32_MAX);
+    if (!fits) ctx.fail("integer " + j.dump() + " does not fit");
+    out = static_cast<int>(j.get<long long>());
   }
   static nlohmann::json write(int v) { return v; }
   static nlohmann::json schema() { return {{"type", "integer"}}; }

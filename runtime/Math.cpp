@@ -42,19 +42,23 @@ Quat Quat::fromEuler(Vec3 d) {
 }
 
 Vec3 Quat::euler() const {
-  // Inverse of R = Ry * Rx * Rz.
-  float sinX = 2 * (w * x - y * z);
-  if (sinX > 1) sinX = 1;
-  if (sinX < -1) sinX = -1;
-  float ex = std::asin(sinX), ey, ez;
-  if (std::fabs(sinX) > 0.9999f) {  // gimbal lock: z is folded into y
-    ey = std::atan2(-2 * (x * z - w * y), 1 - 2 * (y * y + z * z));
-    ez = 0;
-  } else {
-    ey = std::atan2(2 * (x * z + w * y), 1 - 2 * (x * x + y * y));
-    ez = std::atan2(2 * (x * y + w * z), 1 - 2 * (x * x + z * z));
-  }
-  return {wrapDegrees(ex * kRadToDeg), wrapDegrees(ey * kRadToDeg), wrapDegrees(ez * kRadToDeg)};
+  // Inverse of R = Ry * Rx * Rz. x and z come from R's middle row, which y does
+  // not touch; y is then read from q * (Rx * Rz)^-1, a pure turn about y. That
+  // keeps the rotation exact near x = +-90 degrees, where y and z share one
+  // degree of freedom. Double precision keeps the small entries there accurate.
+  double qx = x, qy = y, qz = z, qw = w;
+  double sinX = 2 * (qw * qx - qy * qz);
+  double m10 = 2 * (qx * qy + qw * qz), m11 = 1 - 2 * (qx * qx + qz * qz);
+  double cosX = std::sqrt(m10 * m10 + m11 * m11);
+  double ex = std::atan2(sinX, cosX);
+  double ez = cosX > 1e-6 ? std::atan2(m10, m11) : 0;  // gimbal lock: z is folded into y
+  double sx = std::sin(ex / 2), cx = std::cos(ex / 2), sz = std::sin(ez / 2), cz = std::cos(ez / 2);
+  double px = sx * cz, py = -sx * sz, pz = cx * sz, pw = cx * cz;  // Rx * Rz
+  double ry = -qw * py + qx * pz + qy * pw - qz * px;              // (q * conj(p)).y
+  double rw = qw * pw + qx * px + qy * py + qz * pz;               // (q * conj(p)).w
+  double ey = 2 * std::atan2(ry, rw);
+  return {wrapDegrees(static_cast<float>(ex * kRadToDeg)), wrapDegrees(static_cast<float>(ey * kRadToDeg)),
+          wrapDegrees(static_cast<float>(ez * kRadToDeg))};
 }
 
 }  // namespace rt

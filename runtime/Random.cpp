@@ -78,6 +78,7 @@ float Random::range(float min, float max) {
 uint64_t Random::draws() { return gen().draws; }
 
 Color Random::hsvToRgb(float h, float s, float v, float a) {
+  if (!std::isfinite(h)) h = 0;  // keeps the sector cast below defined
   h = h - std::floor(h);
   float h6 = h * 6;
   int sector = static_cast<int>(h6) % 6;

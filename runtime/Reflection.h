@@ -64,6 +64,8 @@ struct TypeInfo {
   std::vector<OpInfo> ops;
   std::vector<std::function<const TypeInfo&()>> required;  // added with this type when missing
   std::function<bool(const Component&)> isInstance;        // true for this type or a subclass
+  bool hasFrameHook = true;   // declares onUpdate, so the frame walk visits it
+  bool hasFixedHook = true;   // declares onFixedUpdate, so the fixed-step walk visits it
   std::string description;
 
   /// The field of that name, or null.
@@ -100,6 +102,24 @@ struct MemberField final : FieldInfo {
   }
   std::string rangeText() const {
     return (min ? nlohmann::json(*min).dump() : "-inf") + " to " + (max ? nlohmann::json(*max).dump() : "inf");
+  }
+};
+}  // namespace detail
+
+namespace detail {
+/// Tells whether a component type overrides a hook, so that the engine's walks skip the types that do not.
+/// A hook declared out of the probe's reach (private or protected in the type itself) counts as overridden.
+struct HookProbe {
+  template <class C>
+  static constexpr bool overridesUpdate() {
+    if constexpr (requires { &C::onUpdate; }) return !std::is_same_v<decltype(&C::onUpdate), void (Component::*)()>;
+    else return true;
+  }
+  template <class C>
+  static constexpr bool overridesFixedUpdate() {
+    if constexpr (requires { &C::onFixedUpdate; })
+      return !std::is_same_v<decltype(&C::onFixedUpdate), void (Component::*)()>;
+    else return true;
   }
 };
 }  // namespace detail
@@ -193,6 +213,8 @@ const TypeInfo& TypeRegistry::ensure() {
     info->cppType = std::type_index(typeid(C));
     if constexpr (!std::is_abstract_v<C>) info->factory = [] { return std::unique_ptr<Component>(new C()); };
     info->isInstance = [](const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; };
+    info->hasFrameHook = detail::HookProbe::overridesUpdate<C>();
+    info->hasFixedHook = detail::HookProbe::overridesFixedUpdate<C>();
     TypeBuilder<C> builder(*info);
     C::Reflect(builder);
     RT_ASSERT(!info->name.empty(), "a component type's Reflect must set its name");

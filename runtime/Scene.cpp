@@ -83,8 +83,7 @@ bool SceneManager::loadSceneNow(int index) {
 
   loaded_.push_back(std::move(staged));
   Scene& scene = *loaded_.back();
-  for (GameObject* root : std::vector<GameObject*>(scene.roots))
-    if (!root->isDestroying()) engine_.activate(*root);
+  engine_.activate(std::vector<GameObject*>(scene.roots));
   sceneLoaded_.emit([&](const auto& call) { engine_.guard(nullptr, "scene-loaded notification", call); }, scene,
                     LoadMode::Single);
   return true;

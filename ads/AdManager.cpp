@@ -1,0 +1,55 @@
+#include "ads/AdManager.h"
+
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+
+namespace ads {
+
+void AdManager::Reflect(rt::TypeBuilder<AdManager>& t) {
+  t.name("AdManager").describe("Initialises the ad service, shows the banner and paces interstitials.");
+  t.field("IsTest", &AdManager::IsTest).describe("Initialise the ad service in test mode");
+  t.field("ad", &AdManager::ad).describe("Pacing value read by the last interstitial step (written at run time)");
+  t.op("TryShowInterstitial", &AdManager::TryShowInterstitial);
+  t.op("HideBanner", &AdManager::HideBanner);
+}
+
+void AdManager::onStart() {
+  rt::AdService& service = rt::Ads::service();
+  service.addListener(*this);
+  service.initialize(GameID, IsTest);
+}
+
+void AdManager::onDestroy() { rt::Ads::service().removeListener(*this); }
+
+void AdManager::TryShowInterstitial() {
+  rt::SettingsStore& settings = rt::Engine::current().settings();
+  ad = settings.getInt(kPacingKey, 0);
+  if (ad == 1) {
+    // The turn is used up whether or not an ad is ready.
+    settings.setInt(kPacingKey, 0);
+    rt::AdService& service = rt::Ads::service();
+    if (service.isReady(InterstitialPlacementID)) service.show(InterstitialPlacementID);
+  } else if (ad == 0) {
+    settings.setInt(kPacingKey, 1);
+  } else {
+    rt::Log::warning(describe() + ": the ad pacing value under '" + kPacingKey + "' is " + std::to_string(ad) +
+                     ", neither 0 nor 1; no interstitial step is taken");
+  }
+}
+
+void AdManager::HideBanner() { rt::Ads::service().bannerHide(false); }
+
+void AdManager::onPlacementReady(const std::string& placementId) {
+  if (placementId != BannerPlacementID) return;
+  rt::AdService& service = rt::Ads::service();
+  service.bannerSetPosition(rt::BannerPosition::BottomCenter);
+  service.bannerShow(BannerPlacementID);
+}
+
+void AdManager::onAdError(const std::string&) {}
+
+void AdManager::onShowStarted(const std::string&) {}
+
+void AdManager::onShowFinished(const std::string&, rt::ShowResult) {}
+
+}  // namespace ads

@@ -1,0 +1,18 @@
+#include "app/RandomCameraColor.h"
+
+#include "runtime/Camera.h"
+#include "runtime/Handle.h"
+#include "runtime/Random.h"
+
+namespace app {
+
+void RandomCameraColor::Reflect(rt::TypeBuilder<RandomCameraColor>& t) {
+  t.name("RandomCameraColor").describe("Gives the main camera one random colour at start-up.");
+}
+
+void RandomCameraColor::onStart() {
+  rt::Handle<rt::Camera> cam = rt::Camera::main();
+  cam->setBackgroundColor(rt::Random::colorHSV(0, 1, 0.5f, 0.7f, 0.7f, 0.8f, 1, 1));
+}
+
+}  // namespace app

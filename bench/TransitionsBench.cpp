@@ -1,0 +1,227 @@
+// The cost of a running transition at the app's largest grid: 60 blocks
+// across a 9:16 orthographic view, 61 x 109 = 6,649 blocks, all six curves
+// animated with three keys each and every block playing.
+//   BM_TransitionStep   one frame holding one fixed step, through the real runtime
+//                       (routines, handles, placement and colour writes)
+//   BM_CurveFloor       the same curves, evaluation and writes (rotation included)
+//                       over a flat array of records in a plain loop
+//   BM_BuildTransition  TransitionSetup::BuildTransition of that grid
+// Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
+// this executable's global operator new), blocks.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "runtime/Camera.h"
+#include "runtime/Engine.h"
+#include "runtime/SpriteRenderer.h"
+#include "transitions/TransitionBlock.h"
+#include "transitions/TransitionOrder.h"
+#include "transitions/TransitionSetup.h"
+#include "transitions/orders/TransitionOrderAllAtOnce.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+void* countedAlloc(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  std::size_t a = static_cast<std::size_t>(align);
+  std::size_t rounded = (size + a - 1) / a * a;  // aligned_alloc wants a multiple of the alignment
+  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Every allocation of the process goes through these.
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return countedAlloc(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t align) { return countedAlignedAlloc(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return countedAlignedAlloc(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace transitions;
+
+constexpr int kWidth = 60;
+constexpr int kBlocks = 61 * 109;
+// Long enough that no block finishes during a run, short enough that every step changes every value.
+constexpr float kAnimationTime = 1000;
+
+struct Curves {
+  rt::Curve xScale{{{0, 0, 1, 1}, {0.5f, 1.2f, 0.3f, 0.3f}, {1, 1, 0, 0}}};
+  rt::Curve yScale{{{0, 0.1f, 2, 2}, {0.4f, 0.9f, 0.5f, 0.5f}, {1, 1, 0, 0}}};
+  rt::Curve xPosition{{{0, 1, -2, -2}, {0.5f, -0.3f, 0.1f, 0.1f}, {1, 0, 0, 0}}};
+  rt::Curve yPosition{{{0, -1, 2, 2}, {0.6f, 0.2f, -0.1f, -0.1f}, {1, 0, 0, 0}}};
+  rt::Curve rotation{{{0, 0, 3, 3}, {0.5f, 0.75f, 1, 1}, {1, 1, 0, 0}}};
+  rt::Curve alpha{{{0, 0, 1.5f, 1.5f}, {0.3f, 0.6f, 0.8f, 0.8f}, {1, 1, 0, 0}}};
+};
+
+struct Rig {
+  rt::Engine engine;
+  rt::Camera& camera;
+  TransitionSetup& setup;
+  rt::GameObject& blockTemplate;
+  rt::GameObject& orderTemplate;
+  Rig()
+      : engine([] {
+          rt::EngineConfig c;
+          c.seed = 1;
+          c.fixedDelta = 0.02f;
+          c.frameDelta = static_cast<double>(0.02f);  // one fixed step per frame
+          return c;
+        }()),
+        camera(engine.createObject("Camera").addComponent<rt::Camera>()),
+        setup(engine.createObject("Transitioner").addComponent<TransitionSetup>()),
+        blockTemplate(engine.createDormant("Block", nullptr, nullptr, true)),
+        orderTemplate(engine.createDormant("Order", nullptr, nullptr, true)) {
+    camera.setOrthographicSize(5);
+    camera.setAspect(9.0f / 16.0f);
+    Curves c;
+    auto& b = blockTemplate.addComponent<TransitionBlock>();
+    b._xScaleOverTime = c.xScale;
+    b._yScaleOverTime = c.yScale;
+    b._xPositionOverTime = c.xPosition;
+    b._yPositionOverTime = c.yPosition;
+    b._rotationOverTime = c.rotation;
+    b._alphaOverTime = c.alpha;
+    orderTemplate.addComponent<TransitionOrderAllAtOnce>();
+  }
+  rt::Handle<rt::GameObject> build() {
+    return setup.BuildTransition(TransitionType::Out, kWidth, kAnimationTime, nullptr, rt::Color{0.2f, 0.3f, 0.4f, 1},
+                                 rt::TemplateRef{&blockTemplate, "Block"}, rt::TemplateRef{&orderTemplate, "Order"}, 1,
+                                 &camera);
+  }
+};
+
+void BM_TransitionStep(benchmark::State& state) {
+  Rig rig;
+  auto order = rig.build();
+  auto& o = *order->getComponent<TransitionOrder>();
+  if (o.columns() * o.rows() != kBlocks) state.SkipWithError("unexpected grid size");
+  rig.engine.step();  // start-ups
+  o.Advance(1);       // every block playing
+  const size_t playing = rig.engine.liveRoutineCount();
+  for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
+  const uint64_t fixedBefore = rig.engine.fixedStepCount();
+  const uint64_t allocsBefore = g_allocations.load();
+  for (auto _ : state) rig.engine.step();
+  const uint64_t allocs = g_allocations.load() - allocsBefore;
+  const uint64_t steps = rig.engine.fixedStepCount() - fixedBefore;
+  if (steps != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not one fixed step per frame");
+  if (rig.engine.liveRoutineCount() != playing) state.SkipWithError("blocks stopped playing during the run");
+  state.counters["ns_per_block"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlocks,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+  state.counters["blocks"] = kBlocks;
+}
+BENCHMARK(BM_TransitionStep)->Unit(benchmark::kMicrosecond);
+
+// One block's placement and colour as a flat record, with the state the real block keeps.
+struct Record {
+  rt::Vec3 baseScale, basePosition;
+  float baseAngle;
+  float lastScaleX, lastScaleY, lastPositionX, lastPositionY, lastAngle, lastAlpha;
+  float elapsed;
+  rt::Vec3 scale, position;
+  rt::Quat rotation;
+  rt::Color color;
+};
+
+bool same(float a, float b) { return std::fabs(a - b) < std::numeric_limits<float>::denorm_min(); }
+
+void BM_CurveFloor(benchmark::State& state) {
+  const Curves c;
+  std::vector<Record> records(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    Record& r = records[static_cast<size_t>(i)];
+    r.baseScale = {0.04f, 0.04f, 0};
+    r.basePosition = {0.01f * static_cast<float>(i % 61), 0.01f * static_cast<float>(i / 61), 0};
+    r.baseAngle = 0;
+    r.lastScaleX = r.lastScaleY = r.lastPositionX = r.lastPositionY = r.lastAngle = r.lastAlpha = 3.4028235e38f;
+    r.elapsed = 0;
+    r.color = {0.2f, 0.3f, 0.4f, 1};
+  }
+  const float dt = 0.02f;
+  for (auto _ : state) {
+    for (Record& r : records) {
+      float t = r.elapsed / kAnimationTime;
+      float sx = r.baseScale.x * c.xScale.evaluate(t), sy = r.baseScale.y * c.yScale.evaluate(t);
+      if (!same(sx, r.lastScaleX) || !same(sy, r.lastScaleY)) {
+        r.scale = {sx, sy, r.baseScale.z};
+        r.lastScaleX = sx, r.lastScaleY = sy;
+      }
+      float px = r.basePosition.x + c.xPosition.evaluate(t) * r.baseScale.x;
+      float py = r.basePosition.y + c.yPosition.evaluate(t) * r.baseScale.y;
+      if (!same(px, r.lastPositionX) || !same(py, r.lastPositionY)) {
+        r.position = {px, py, r.basePosition.z};
+        r.lastPositionX = px, r.lastPositionY = py;
+      }
+      float a = r.baseAngle + c.rotation.evaluate(t) * 360.0f;
+      if (!same(a, r.lastAngle)) {
+        r.rotation = rt::Quat::fromEuler({0, 0, a});
+        r.lastAngle = a;
+      }
+      float alpha = c.alpha.evaluate(t);
+      if (!same(alpha, r.lastAlpha)) {
+        r.color.a = alpha;
+        r.lastAlpha = alpha;
+      }
+      r.elapsed += dt;
+    }
+    benchmark::DoNotOptimize(records.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_block"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlocks,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["blocks"] = kBlocks;
+}
+BENCHMARK(BM_CurveFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildTransition(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    auto order = rig.build();
+    state.PauseTiming();
+    if (!order) state.SkipWithError("the build failed");
+    else rig.engine.destroy(*order);
+    rig.engine.step();
+    state.ResumeTiming();
+  }
+  state.counters["blocks"] = kBlocks;
+}
+BENCHMARK(BM_BuildTransition)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
+BENCHMARK_MAIN();

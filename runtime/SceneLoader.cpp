@@ -1,0 +1,646 @@
+#include "runtime/SceneLoader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/Assets.h"
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+#include "runtime/Reflection.h"
+#include "runtime/RegisterTypes.h"
+
+namespace rt {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Deeper documents are refused before parsing, so that nothing downstream
+// (printing a value, walking children) recurses without bound.
+constexpr int kMaxDepth = 256;
+// Values quoted in messages are cut to this length to keep one readable line.
+constexpr size_t kMaxQuote = 120;
+constexpr size_t kMaxMessage = 600;
+
+/// A refused file; the message already names the place.
+struct Refusal {
+  std::string message;
+};
+
+std::string cut(std::string s, size_t limit) {
+  if (s.size() > limit) s = s.substr(0, limit) + "...";
+  return s;
+}
+
+std::string quote(const json& j) { return cut(j.dump(), kMaxQuote); }
+
+struct TextPos {
+  size_t line = 1, column = 1;
+};
+
+TextPos positionOf(const std::string& text, size_t offset) {
+  TextPos p;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++p.line;
+      p.column = 1;
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+std::string at(const std::string& label, TextPos p) {
+  return label + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+/// The offset where brackets nest deeper than the limit, or npos.
+size_t tooDeepAt(const std::string& text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+/// The parser's message without its "[json.exception...] " tag and "parse error at line, column: " prefix.
+std::string parserMessage(std::string what) {
+  if (!what.empty() && what[0] == '[')
+    if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
+  if (what.rfind("parse error", 0) == 0)
+    if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
+  return what;
+}
+
+bool readText(const fs::path& file, std::string& out, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    error = "file does not exist";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (!in.good() && !in.eof()) {
+    error = "file cannot be read";
+    return false;
+  }
+  out = ss.str();
+  return true;
+}
+
+/// Parses a document; on failure sets error to "label:line:column: message" (the position where known).
+bool parseDocument(const std::string& text, const std::string& label, json& out, std::string& error) {
+  if (size_t deep = tooDeepAt(text); deep != std::string::npos) {
+    error = at(label, positionOf(text, deep)) + ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  try {
+    out = json::parse(text);
+    return true;
+  } catch (const json::parse_error& e) {
+    error = at(label, positionOf(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + parserMessage(e.what());
+  } catch (const json::exception& e) {
+    // Number overflow and the like carry no offset; find the quoted token instead.
+    std::string msg = parserMessage(e.what());
+    auto q1 = msg.find('\''), q2 = msg.rfind('\'');
+    size_t pos = std::string::npos;
+    if (q1 != std::string::npos && q2 > q1 + 1) pos = text.find(msg.substr(q1 + 1, q2 - q1 - 1));
+    error = (pos == std::string::npos ? label : at(label, positionOf(text, pos))) + ": " + msg;
+  }
+  return false;
+}
+
+/// A file's name for messages: relative to the assets folder when inside it.
+std::string labelOf(const fs::path& file, const fs::path& assetsRoot) {
+  if (!assetsRoot.empty()) {
+    std::error_code ec;
+    fs::path rel = fs::weakly_canonical(file, ec).lexically_relative(fs::weakly_canonical(assetsRoot, ec));
+    if (!ec && !rel.empty() && *rel.begin() != "..") return rel.generic_string();
+  }
+  return file.string();
+}
+
+/// Templates built from one set of definitions (a scene's own, or a template file's).
+struct TemplateSet {
+  uint64_t id = nextId();
+  std::string source;  // the definitions they were built from (and the sets they name), as dumped JSON
+  std::vector<std::pair<std::string, Handle<GameObject>>> roots;
+  /// True while every template tree still exists (they end with their engine).
+  bool alive() const {
+    for (const auto& r : roots)
+      if (!r.second) return false;
+    return true;
+  }
+  const Handle<GameObject>* find(const std::string& name) const {
+    for (const auto& r : roots)
+      if (r.first == name) return &r.second;
+    return nullptr;
+  }
+  static uint64_t nextId() {
+    static uint64_t last = 0;
+    return ++last;
+  }
+};
+
+/// Templates outlive the scenes that name them (a component may hold one), so
+/// they are kept per file for the engine's life and rebuilt only when their
+/// definitions change or their engine has gone.
+std::unordered_map<std::string, std::shared_ptr<TemplateSet>>& templateCache() {
+  static std::unordered_map<std::string, std::shared_ptr<TemplateSet>> cache;
+  return cache;
+}
+
+/// Objects by their path from the root, built on the first reference.
+class PathIndex {
+ public:
+  explicit PathIndex(std::vector<GameObject*> roots) : roots_(std::move(roots)) {}
+  /// The object at path; matches gets how many objects have that path.
+  GameObject* find(const std::string& path, int& matches) {
+    if (!built_) build();
+    auto it = map_.find(path);
+    matches = it == map_.end() ? 0 : it->second.second;
+    return it == map_.end() ? nullptr : it->second.first;
+  }
+
+ private:
+  void build() {
+    built_ = true;
+    std::vector<std::pair<GameObject*, std::string>> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, (*it)->name()});
+    while (!stack.empty()) {
+      auto [g, path] = std::move(stack.back());
+      stack.pop_back();
+      auto& slot = map_[path];
+      if (slot.second++ == 0) slot.first = g;
+      const auto& kids = g->transform().children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        stack.push_back({&(*it)->gameObject(), path + "/" + (*it)->gameObject().name()});
+    }
+  }
+  std::vector<GameObject*> roots_;
+  std::unordered_map<std::string, std::pair<GameObject*, int>> map_;
+  bool built_ = false;
+};
+
+/// A component built in the first pass whose fields the second pass reads.
+struct PendingFields {
+  Component* component;
+  const json* fields;
+  PathIndex* index;
+  std::string templateName;
+};
+
+const char* const kObjectMembers[] = {"name", "active", "tag", "position", "rotation", "scale", "components", "children"};
+
+/// Builds one scene file (and the templates it uses) and reads every field; throws Refusal.
+class Builder final : public FieldContext {
+ public:
+  explicit Builder(Engine& engine) : engine_(engine) {}
+
+  void loadScene(const fs::path& file, const std::string& label, Scene& scene) {
+    file_ = label;
+    json doc = parse(file, label);
+    if (!doc.is_object()) refuse("a scene file must be a JSON object");
+    for (const auto& [key, _] : doc.items())
+      if (key != "name" && key != "templateFiles" && key != "templates" && key != "objects" && key != "$schema")
+        refuse("unknown member '" + key + "' of the scene file");
+    auto name = doc.find("name");
+    if (name == doc.end() || !name->is_string() || name->get<std::string>().empty())
+      refuse("the scene file needs a \"name\" string");
+    scene.name = name->get<std::string>();
+
+    // Template files first: the scene's own templates may name theirs.
+    if (auto tf = doc.find("templateFiles"); tf != doc.end()) {
+      if (!tf->is_array()) refuse("\"templateFiles\" must be an array of asset paths");
+      for (size_t i = 0; i < tf->size(); ++i) {
+        const json& p = (*tf)[i];
+        if (!p.is_string()) refuse("templateFiles[" + std::to_string(i) + "]: expected an asset path, got " + quote(p));
+        std::string err;
+        fs::path tfile = engine_.assets().resolve(p.get<std::string>(), err);
+        if (tfile.empty()) refuse("templateFiles[" + std::to_string(i) + "]: " + err);
+        scopes_.push_back(templateFile(tfile, label));
+        file_ = label;
+      }
+    }
+    if (auto t = doc.find("templates"); t != doc.end()) {
+      auto own = templateSet("scene:" + label, *t, scopes_);
+      scopes_.insert(scopes_.begin(), own);
+    }
+
+    auto objects = doc.find("objects");
+    if (objects == doc.end()) return;
+    if (!objects->is_array()) refuse("\"objects\" must be an array");
+    std::vector<PendingFields> pending;
+    for (const auto& o : *objects) {
+      buildTree(o, nullptr, &scene, false, "GameObject", "", nullptr, pending);
+    }
+    PathIndex index(sceneRoots_);
+    for (auto& p : pending) p.index = &index;
+    readFields(pending);
+  }
+
+  /// Removes everything this builder made (the load was refused).
+  void discard(Scene& scene) {
+    for (GameObject* g : sceneRoots_) {
+      std::erase(scene.roots, g);
+      engine_.discardDormant(*g);
+    }
+    sceneRoots_.clear();
+    auto& cache = templateCache();
+    for (const auto& [key, set] : newSets_) {
+      for (auto& [_, root] : set->roots)
+        if (GameObject* g = root.get()) engine_.discardDormant(*g);
+      if (auto it = cache.find(key); it != cache.end() && it->second == set) cache.erase(it);
+    }
+    newSets_.clear();
+  }
+
+  // --- FieldContext ---
+  GameObject* object(const json& j) override {
+    if (!j.is_string()) fail("expected an object path \"Root/Child\", got " + quote(j));
+    int matches = 0;
+    GameObject* g = index_ ? index_->find(j.get<std::string>(), matches) : nullptr;
+    const char* within = templateName_.empty() ? "this scene" : "this template";
+    if (matches == 0) fail("no object at path '" + j.get<std::string>() + "' in " + std::string(within));
+    if (matches > 1)
+      fail("path '" + j.get<std::string>() + "' names " + std::to_string(matches) + " objects in " + within);
+    return g;
+  }
+  TemplateRef templateRef(const json& j) override {
+    if (!j.is_string()) fail("expected a template name, got " + quote(j));
+    std::string name = j.get<std::string>();
+    for (const auto& set : scopes_)
+      if (const Handle<GameObject>* h = set->find(name)) return TemplateRef{*h, name};
+    fail("no template named '" + name + "' in this file or its template files");
+  }
+  SpriteRef sprite(const json& j) override {
+    if (!j.is_string()) fail("expected a sprite asset path, got " + quote(j));
+    std::string err;
+    SpriteRef s = engine_.assets().sprite(j.get<std::string>(), err);
+    if (!s) fail(err);
+    return s;
+  }
+  ClipRef clip(const json& j) override {
+    if (!j.is_string()) fail("expected a clip asset path, got " + quote(j));
+    std::string err;
+    ClipRef c = engine_.assets().clip(j.get<std::string>(), err);
+    if (!c) fail(err);
+    return c;
+  }
+
+ private:
+  [[noreturn]] void refuse(const std::string& message) {
+    throw Refusal{cut(where() + ": " + message, kMaxMessage)};
+  }
+
+  std::string where() const {
+    std::string s = file_;
+    if (!templateName_.empty()) s += ": template '" + templateName_ + "'";
+    if (object_) s += ": object '" + object_->path() + "'";
+    else if (!objectText_.empty()) s += ": " + objectText_;
+    if (!component_.empty()) s += ", component '" + component_ + "'";
+    if (!field_.empty()) s += ", field '" + field_ + "'";
+    return s;
+  }
+
+  void clearPlace() {
+    object_ = nullptr;
+    objectText_.clear();
+    component_.clear();
+    field_.clear();
+  }
+
+  json parse(const fs::path& file, const std::string& label) {
+    std::string text, err;
+    if (!readText(file, text, err)) refuse(err);
+    json doc;
+    if (!parseDocument(text, label, doc, err)) throw Refusal{cut(prefix_ + err, kMaxMessage)};
+    return doc;
+  }
+
+  std::shared_ptr<TemplateSet> templateFile(const fs::path& file, const std::string& sceneLabel) {
+    std::string label = labelOf(file, engine_.assets().root());
+    std::string savedPrefix = prefix_;
+    prefix_ = sceneLabel + ": template file ";
+    file_ = prefix_ + label;
+    json doc = parse(file, label);
+    if (!doc.is_object()) refuse("a template file must be a JSON object {\"templates\": {...}}");
+    for (const auto& [key, _] : doc.items())
+      if (key != "templates" && key != "$schema") refuse("unknown member '" + key + "' of the template file");
+    auto t = doc.find("templates");
+    if (t == doc.end()) refuse("a template file needs a \"templates\" object");
+    auto set = templateSet("file:" + label, *t, {});
+    prefix_ = savedPrefix;
+    return set;
+  }
+
+  /// The templates of one set of definitions, from the cache or built now; references resolve within scopes plus the set itself.
+  std::shared_ptr<TemplateSet> templateSet(const std::string& key, const json& defs,
+                                           std::vector<std::shared_ptr<TemplateSet>> scopes) {
+    if (!defs.is_object()) refuse("\"templates\" must be an object of named objects");
+    // Rebuilt when the definitions change, or when a set they may name has been rebuilt.
+    std::string source = defs.dump();
+    for (const auto& scope : scopes) source += " " + std::to_string(scope->id);
+    auto& cache = templateCache();
+    if (auto it = cache.find(key); it != cache.end() && it->second->source == source && it->second->alive())
+      return it->second;
+
+    auto set = std::make_shared<TemplateSet>();
+    set->source = std::move(source);
+    std::vector<PendingFields> pending;
+    std::vector<std::unique_ptr<PathIndex>> indexes;
+    size_t firstRoot = templateRoots_.size();
+    auto savedScopes = std::move(scopes_);
+    scopes_ = std::move(scopes);
+    scopes_.insert(scopes_.begin(), set);
+    try {
+      for (const auto& [name, def] : defs.items()) {
+        templateName_ = name;
+        size_t first = pending.size();
+        GameObject& root = buildTree(def, nullptr, nullptr, true, name, "", nullptr, pending);
+        set->roots.push_back({name, Handle<GameObject>(&root)});
+        indexes.push_back(std::make_unique<PathIndex>(std::vector<GameObject*>{&root}));
+        for (size_t i = first; i < pending.size(); ++i) {
+          pending[i].index = indexes.back().get();
+          pending[i].templateName = name;
+        }
+      }
+      readFields(pending);
+    } catch (const Refusal&) {
+      for (size_t i = firstRoot; i < templateRoots_.size(); ++i) engine_.discardDormant(*templateRoots_[i]);
+      templateRoots_.resize(firstRoot);
+      throw;
+    }
+    templateName_.clear();
+    scopes_ = std::move(savedScopes);
+    cache[key] = set;
+    newSets_.push_back({key, set});
+    return set;
+  }
+
+  Vec3 readVec3(const json& j, const char* member) {
+    field_ = member;
+    if (!j.is_array() || j.size() != 3) refuse("expected [x, y, z], got " + quote(j));
+    float v[3];
+    for (size_t i = 0; i < 3; ++i) {
+      try {
+        v[i] = readFloat(j[i], *this);
+      } catch (const FieldError& e) {
+        refuse(e.what());
+      }
+    }
+    field_.clear();
+    return {v[0], v[1], v[2]};
+  }
+
+  GameObject& buildTree(const json& j, Transform* parent, Scene* scene, bool asTemplate, const std::string& defaultName,
+                        const std::string& parentPath, GameObject* parentObject,
+                        std::vector<PendingFields>& pending) {
+    clearPlace();
+    if (parentObject) objectText_ = "a child of '" + parentObject->path() + "'";
+    if (!j.is_object()) refuse("an object must be a JSON object, got " + quote(j));
+    std::string name = defaultName;
+    if (auto n = j.find("name"); n != j.end()) {
+      if (!n->is_string()) refuse("\"name\" must be a string, got " + quote(*n));
+      name = n->get<std::string>();
+    }
+    for (const auto& [key, _] : j.items()) {
+      bool known = false;
+      for (const char* m : kObjectMembers) known = known || key == m;
+      if (!known) {
+        objectText_ = "object '" + (parentPath.empty() ? name : parentPath + "/" + name) + "'";
+        refuse("unknown member '" + key + "'");
+      }
+    }
+    GameObject& go = engine_.createDormant(name, parent, scene, asTemplate);
+    if (!parent) (asTemplate ? templateRoots_ : sceneRoots_).push_back(&go);
+    object_ = &go;
+
+    if (auto a = j.find("active"); a != j.end()) {
+      field_ = "active";
+      if (!a->is_boolean()) refuse("expected true or false, got " + quote(*a));
+      field_.clear();
+      go.setActive(a->get<bool>());
+    }
+    if (auto t = j.find("tag"); t != j.end()) {
+      field_ = "tag";
+      if (!t->is_string()) refuse("expected a string, got " + quote(*t));
+      field_.clear();
+      go.setTag(t->get<std::string>());
+    }
+    if (auto p = j.find("position"); p != j.end()) go.transform().setLocalPosition(readVec3(*p, "position"));
+    if (auto r = j.find("rotation"); r != j.end()) go.transform().setLocalEulerAngles(readVec3(*r, "rotation"));
+    if (auto s = j.find("scale"); s != j.end()) go.transform().setLocalScale(readVec3(*s, "scale"));
+
+    if (auto comps = j.find("components"); comps != j.end()) {
+      if (!comps->is_array()) refuse("\"components\" must be an array");
+      std::vector<Component*> claimed;
+      for (size_t i = 0; i < comps->size(); ++i) {
+        const json& c = (*comps)[i];
+        component_ = "#" + std::to_string(i);
+        if (!c.is_object()) refuse("a component must be a JSON object {\"type\", \"fields\"}, got " + quote(c));
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) refuse("a component needs a \"type\" string");
+        component_ = type->get<std::string>();
+        for (const auto& [key, _] : c.items())
+          if (key != "type" && key != "enabled" && key != "fields") refuse("unknown member '" + key + "' of the component");
+        const TypeInfo* info = TypeRegistry::get().find(component_);
+        if (!info) refuse("unknown component type '" + component_ + "'");
+        if (!info->factory) refuse("component type '" + component_ + "' is abstract and cannot be added");
+        auto fields = c.find("fields");
+        if (fields != c.end() && !fields->is_object()) refuse("\"fields\" must be an object, got " + quote(*fields));
+        auto enabled = c.find("enabled");
+        if (enabled != c.end() && !enabled->is_boolean()) refuse("\"enabled\" must be true or false, got " + quote(*enabled));
+
+        // A type listed after one that requires it takes over the one added for the requirement.
+        Component* comp = nullptr;
+        for (const auto& existing : go.components())
+          if (&existing->type() == info && std::find(claimed.begin(), claimed.end(), existing.get()) == claimed.end())
+            comp = existing.get();
+        if (!comp) comp = &go.addComponent(*info);
+        claimed.push_back(comp);
+        if (enabled != c.end()) comp->setEnabled(enabled->get<bool>());
+        if (fields != c.end()) pending.push_back({comp, &*fields, nullptr, templateName_});
+      }
+      component_.clear();
+    }
+
+    if (auto kids = j.find("children"); kids != j.end()) {
+      if (!kids->is_array()) refuse("\"children\" must be an array");
+      std::string path = go.path();
+      for (const auto& k : *kids) buildTree(k, &go.transform(), nullptr, asTemplate, "GameObject", path, &go, pending);
+      clearPlace();
+      object_ = &go;
+    }
+    return go;
+  }
+
+  void readFields(const std::vector<PendingFields>& pending) {
+    for (const auto& p : pending) {
+      clearPlace();
+      object_ = &p.component->gameObject();
+      templateName_ = p.templateName;
+      component_ = p.component->type().name;
+      index_ = p.index;
+      for (const auto& [key, value] : p.fields->items()) {
+        field_ = key;
+        const FieldInfo* f = p.component->type().field(key);
+        if (!f || f->hidden) refuse(component_ + " has no field '" + key + "'");
+        try {
+          f->read(*p.component, value, *this);
+        } catch (const FieldError& e) {
+          refuse(e.what());
+        } catch (const std::exception& e) {
+          refuse(e.what());
+        }
+      }
+    }
+    clearPlace();
+    index_ = nullptr;
+  }
+
+  Engine& engine_;
+  std::string file_;    // the file being read, for messages
+  std::string prefix_;  // what leads to it (a template file names the scene that uses it)
+  std::string templateName_;
+  GameObject* object_ = nullptr;
+  std::string objectText_;
+  std::string component_;
+  std::string field_;
+  PathIndex* index_ = nullptr;
+  std::vector<GameObject*> sceneRoots_;
+  std::vector<GameObject*> templateRoots_;  // template roots built by this load, in order
+  std::vector<std::shared_ptr<TemplateSet>> scopes_;  // template lookup order
+  std::vector<std::pair<std::string, std::shared_ptr<TemplateSet>>> newSets_;
+};
+
+bool loadSceneFile(Engine& engine, const fs::path& file, const std::string& label, Scene& scene) {
+  registerRuntimeTypes();
+  Builder builder(engine);
+  try {
+    builder.loadScene(file, label, scene);
+    return true;
+  } catch (const Refusal& r) {
+    builder.discard(scene);
+    Log::error("scene refused: " + r.message);
+    return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- scene list
+
+std::unique_ptr<SceneLoader> SceneLoader::open(const fs::path& assetsDir, std::string& error) {
+  const std::string label = kListPath;
+  std::string text, err;
+  if (!readText(assetsDir / kListPath, text, err)) {
+    error = "scene list " + label + " under '" + assetsDir.string() + "': " + err;
+    return nullptr;
+  }
+  json doc;
+  if (!parseDocument(text, label, doc, err)) {
+    error = "scene list " + err;
+    return nullptr;
+  }
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    error = "scene list " + label + ": expected {\"scenes\": [\"file.json\", ...]}";
+    return nullptr;
+  }
+  for (const auto& [key, _] : doc.items())
+    if (key != "scenes" && key != "$schema") {
+      error = "scene list " + label + ": unknown member '" + key + "'";
+      return nullptr;
+    }
+  const json& list = doc["scenes"];
+  if (list.empty()) {
+    error = "scene list " + label + ": lists no scenes";
+    return nullptr;
+  }
+  Assets scenesFolder(assetsDir / "scenes");
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string place = "scene list " + label + ": entry " + std::to_string(i);
+    if (!list[i].is_string()) {
+      error = place + ": expected a scene file name, got " + quote(list[i]);
+      return nullptr;
+    }
+    std::string name = list[i].get<std::string>();
+    place += " '" + name + "'";
+    fs::path file = scenesFolder.resolve(name, err);
+    if (file.empty()) {
+      error = place + ": " + err;
+      return nullptr;
+    }
+    std::string entryLabel = "scenes/" + fs::path(name).generic_string();
+    json scene;
+    if (!readText(file, text, err) || !parseDocument(text, entryLabel, scene, err)) {
+      error = place + ": " + err;
+      return nullptr;
+    }
+    if (!scene.is_object() || !scene.contains("name") || !scene["name"].is_string() ||
+        scene["name"].get<std::string>().empty()) {
+      error = place + ": " + entryLabel + " has no \"name\" string";
+      return nullptr;
+    }
+    std::string sceneName = scene["name"].get<std::string>();
+    for (size_t k = 0; k < entries.size(); ++k)
+      if (entries[k].name == sceneName) {
+        error = place + ": scene name '" + sceneName + "' is already used by entry " + std::to_string(k);
+        return nullptr;
+      }
+    entries.push_back({entryLabel, sceneName});
+  }
+  return std::unique_ptr<SceneLoader>(new SceneLoader(assetsDir, std::move(entries)));
+}
+
+std::string SceneLoader::name(int index) const {
+  return index >= 0 && index < count() ? entries_[static_cast<size_t>(index)].name : std::string();
+}
+
+std::string SceneLoader::file(int index) const {
+  return index >= 0 && index < count() ? entries_[static_cast<size_t>(index)].file : std::string();
+}
+
+int SceneLoader::indexOf(std::string_view n) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].name == n) return static_cast<int>(i);
+  return -1;
+}
+
+bool SceneLoader::build(Engine& engine, int index, Scene& scene) {
+  if (index < 0 || index >= count()) {
+    Log::error("cannot build scene " + std::to_string(index) + ": the scene list has " + std::to_string(count()) +
+               " scenes");
+    return false;
+  }
+  const Entry& e = entries_[static_cast<size_t>(index)];
+  return loadSceneFile(engine, assetsDir_ / e.file, e.file, scene);
+}
+
+bool SceneLoader::loadFile(Engine& engine, const fs::path& file, Scene& scene) {
+  return loadSceneFile(engine, file, labelOf(file, engine.assets().root()), scene);
+}
+
+}  // namespace rt

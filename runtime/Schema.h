@@ -1,0 +1,17 @@
+#pragma once
+// JSON Schema of scene files and template files, built from the registered
+// component types: each type's fields with their value types, code defaults,
+// ranges, enum value names, descriptions and group headings.
+#include <nlohmann/json.hpp>
+
+namespace rt {
+
+struct TypeInfo;
+
+/// The schema (draft-07) of scene files; "definitions/templateFile" describes template files.
+nlohmann::json sceneSchema();
+
+/// The schema of one component entry {"type", "enabled", "fields"} of a concrete type.
+nlohmann::json componentSchema(const TypeInfo& type);
+
+}  // namespace rt

@@ -1,0 +1,94 @@
+#include "runtime/ui/Button.h"
+
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+
+namespace rt {
+
+using nlohmann::json;
+
+namespace {
+// The first live component of the object that is of the named type, or null.
+Component* findComponent(const GameObject& g, const TypeInfo& type) {
+  for (const auto& c : g.components())
+    if (!c->isDestroying() && type.isInstance(*c)) return c.get();
+  return nullptr;
+}
+}  // namespace
+
+void Button::Reflect(TypeBuilder<Button>& t) {
+  t.name("Button").describe("Calls its bound operations when tapped; switched off, it ignores taps.").requires_<UIRect>();
+  t.field("onTap", &Button::bindings_).describe("Operations called by a tap, in order");
+}
+
+void Button::addBinding(GameObject& object, std::string component, std::string operation) {
+  RT_ASSERT(TypeRegistry::get().find(component) != nullptr, "a button binding names an unregistered component type");
+  bindings_.push_back({Handle<GameObject>(&object), std::move(component), std::move(operation)});
+}
+
+void Button::tapped(float, float, const ScreenRect&) { press(); }
+
+void Button::press() {
+  if (!isActiveAndEnabled()) return;
+  Engine& engine = Engine::current();
+  // An operation may change this button's bindings or destroy it: walk a copy.
+  auto bindings = bindings_;
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    const ButtonBinding& b = bindings[i];
+    std::string where = describe() + " binding " + std::to_string(i) + " (" + b.component + "." + b.operation + ")";
+    GameObject* target = b.object.get();
+    if (!target) {
+      Log::error(where + ": its object is gone");
+      continue;
+    }
+    const TypeInfo* type = TypeRegistry::get().find(b.component);
+    Component* c = type ? findComponent(*target, *type) : nullptr;
+    if (!c) {
+      Log::error(where + ": '" + target->path() + "' has no " + b.component + " component");
+      continue;
+    }
+    engine.callOperation(*c, b.operation, "tap");
+  }
+}
+
+// ---------------------------------------------------------------- scene data
+
+void FieldTraits<ButtonBinding>::read(ButtonBinding& out, const json& j, FieldContext& ctx) {
+  if (!j.is_object()) ctx.fail("expected a binding {\"object\", \"component\", \"operation\"}, got " + j.dump());
+  for (const auto& [key, _] : j.items())
+    if (key != "object" && key != "component" && key != "operation") ctx.fail("a binding has no member '" + key + "'");
+  for (const char* key : {"object", "component", "operation"})
+    if (!j.contains(key) || !j[key].is_string()) ctx.fail(std::string("a binding needs a string \"") + key + "\"");
+  GameObject* target = ctx.object(j["object"]);
+  if (!target) ctx.fail("binding object " + j["object"].dump() + " was not found");
+  std::string component = j["component"].get<std::string>();
+  std::string operation = j["operation"].get<std::string>();
+  const TypeInfo* type = TypeRegistry::get().find(component);
+  if (!type) ctx.fail("binding names an unknown component type '" + component + "'");
+  Component* c = findComponent(*target, *type);
+  if (!c) ctx.fail("binding object '" + target->path() + "' has no " + component + " component");
+  if (!c->type().op(operation)) ctx.fail("binding: " + c->type().name + " has no operation '" + operation + "'");
+  out = {Handle<GameObject>(target), std::move(component), std::move(operation)};
+}
+
+json FieldTraits<ButtonBinding>::write(const ButtonBinding& b) {
+  return {{"object", FieldTraits<Handle<GameObject>>::write(b.object)}, {"component", b.component}, {"operation", b.operation}};
+}
+
+json FieldTraits<ButtonBinding>::schema() {
+  return {{"type", "object"},
+          {"properties",
+           {{"object", {{"type", "string"}, {"description", "object path in this scene"}}},
+            {"component", {{"type", "string"}, {"description", "component type name"}}},
+            {"operation", {{"type", "string"}, {"description", "operation name"}}}}},
+          {"required", {"object", "component", "operation"}},
+          {"additionalProperties", false}};
+}
+
+void FieldTraits<ButtonBinding>::copy(const ButtonBinding& src, ButtonBinding& dst, const CloneMap& map) {
+  FieldTraits<Handle<GameObject>>::copy(src.object, dst.object, map);
+  dst.component = src.component;
+  dst.operation = src.operation;
+}
+
+}  // namespace rt

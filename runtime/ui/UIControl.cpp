@@ -1,0 +1,85 @@
+#include "runtime/ui/UIControl.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+
+namespace rt {
+
+namespace {
+// The tap subscription of the current engine. The callback holds the token, so
+// the token expires when the engine (and its tap notification) is gone, even if
+// no disable hook ran; the next engine then gets a subscription of its own.
+std::weak_ptr<int> g_subscribed;
+
+// The canvas order of an object; false when a canvas above it is switched off.
+bool canvasOrder(const GameObject& g, int& order) {
+  for (const Transform* t = &g.transform(); t; t = t->parent())
+    if (const auto* c = t->gameObject().getComponent<Canvas>()) {
+      order = c->sortingOrder();
+      return c->enabled();
+    }
+  order = 0;
+  return true;
+}
+
+bool hasLiveControl(const GameObject& g, bool catching) {
+  for (const auto& c : g.components())
+    if (auto* u = dynamic_cast<const UIControl*>(c.get()); u && u->isActiveAndEnabled() && (!catching || u->catchesTaps()))
+      return true;
+  return false;
+}
+}  // namespace
+
+ScreenRect UIControl::screenRect() const {
+  const auto* r = getComponent<UIRect>();
+  return r ? r->screenRect() : ScreenRect{};
+}
+
+void UIControl::tapped(float, float, const ScreenRect&) {}
+
+void UIControl::onEnable() {
+  if (!g_subscribed.expired()) return;
+  Engine& e = Engine::current();
+  auto token = std::make_shared<int>(0);
+  g_subscribed = token;
+  e.taps().subscribe([&e, token](float x, float y) { UI::tap(e, x, y); });
+}
+
+std::vector<UIElement> UI::drawList(Engine& engine) {
+  std::vector<UIElement> list;
+  engine.forEachObject([&](GameObject& g) {
+    int order = 0;
+    if (!g.activeInHierarchy() || !hasLiveControl(g, false) || !canvasOrder(g, order)) return;
+    const auto* r = g.getComponent<UIRect>();
+    list.push_back({&g, r ? r->screenRect() : ScreenRect{}, order});
+  });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const UIElement& a, const UIElement& b) { return a.canvasOrder < b.canvasOrder; });
+  return list;
+}
+
+GameObject* UI::hitTest(Engine& engine, float x, float y) {
+  auto list = drawList(engine);
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (it->rect.contains(x, y) && hasLiveControl(*it->object, true)) return it->object;
+  return nullptr;
+}
+
+void UI::tap(Engine& engine, float x, float y) {
+  GameObject* target = hitTest(engine, x, y);
+  if (!target) return;
+  ScreenRect rect = target->getComponent<UIRect>() ? target->getComponent<UIRect>()->screenRect() : ScreenRect{};
+  // A control's tap may add or destroy components: take the list first.
+  std::vector<Handle<UIControl>> controls;
+  for (const auto& c : target->components())
+    if (auto* u = dynamic_cast<UIControl*>(c.get()); u && u->isActiveAndEnabled()) controls.emplace_back(u);
+  for (const auto& h : controls)
+    if (UIControl* u = h.get(); u && u->isActiveAndEnabled())
+      engine.guard(u, "tap", [&] { u->tapped(x, y, rect); });
+}
+
+}  // namespace rt

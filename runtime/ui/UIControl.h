@@ -1,0 +1,60 @@
+#pragma once
+// UI controls and how taps reach them.
+//
+// Drawing order (later is on top): UI objects are ordered by the sorting
+// order of their canvas (the nearest ancestor carrying a Canvas, the object
+// itself included; none counts as 0), then by hierarchy order (a parent
+// before its children, siblings in order, the loaded scenes in load order and
+// the objects that survive scene loads last).
+//
+// Taps: once a control has been enabled, the UI listens to the engine's taps
+// (Engine::taps, emitted in the frame's input step). A tap goes to the topmost visible object whose rectangle
+// contains it and that carries an active, enabled control that catches taps;
+// every active, enabled control of that object is told of it (each inside its
+// own error boundary). Nothing beneath it is reached, and a tap that hits
+// nothing does nothing. Visible means active in the hierarchy, under no
+// switched-off canvas, with at least one active, enabled control.
+#include <vector>
+
+#include "runtime/Component.h"
+#include "runtime/ui/UIRect.h"
+
+namespace rt {
+
+class Engine;
+
+/// Base of the UI controls: buttons, selectors, images, panels and text.
+class UIControl : public Component {
+ public:
+  /// True when a tap on this control's rectangle stops at its object.
+  virtual bool catchesTaps() const = 0;
+  /// The rectangle of the control's object (its UIRect).
+  ScreenRect screenRect() const;
+
+ protected:
+  friend class UI;
+  /// A tap at (x, y) reached this control's object, whose rectangle is rect.
+  virtual void tapped(float x, float y, const ScreenRect& rect);
+  /// Subscribes the UI to the engine's taps on first use; overrides must call it.
+  void onEnable() override;
+};
+
+/// One visible UI object in drawing order.
+struct UIElement {
+  GameObject* object;
+  ScreenRect rect;
+  int canvasOrder;
+};
+
+/// The UI's view of the loaded scenes: drawing order and tap delivery.
+class UI {
+ public:
+  /// The visible UI objects of the engine, in drawing order (later on top).
+  static std::vector<UIElement> drawList(Engine& engine);
+  /// The object a tap at (x, y) reaches, or null.
+  static GameObject* hitTest(Engine& engine, float x, float y);
+  /// Delivers a tap at (x, y) as the frame's input step does.
+  static void tap(Engine& engine, float x, float y);
+};
+
+}  // namespace rt

@@ -1,0 +1,54 @@
+#include "runtime/ui/UIRect.h"
+
+#include "runtime/Engine.h"
+
+namespace rt {
+
+void UIRect::Reflect(TypeBuilder<UIRect>& t) {
+  t.name("UIRect").describe("Screen-space rectangle of a UI object, in pixels with y down.");
+  t.field("anchorMin", &UIRect::anchorMin_).describe("Top-left anchor as fractions of the parent rectangle");
+  t.field("anchorMax", &UIRect::anchorMax_).describe("Bottom-right anchor as fractions of the parent rectangle");
+  t.field("pivot", &UIRect::pivot_).describe("Pivot as fractions of the own size");
+  t.field("position", &UIRect::position_).describe("Pixel offset of the pivot from its anchor point");
+  t.field("size", &UIRect::size_).describe("Size in pixels, added to the anchors' span when they stretch");
+}
+
+void Canvas::Reflect(TypeBuilder<Canvas>& t) {
+  t.name("Canvas").describe("Root of a group of screen-space UI objects; spans the screen.");
+  t.field("sortingOrder", &Canvas::sortingOrder_).range(-32768, 32767).describe("Higher draws on top");
+}
+
+void UIRect::place(float x, float y, float width, float height) {
+  anchorMin_ = anchorMax_ = {0, 0};
+  pivot_ = {0, 0};
+  position_ = {x, y};
+  size_ = {width, height};
+}
+
+ScreenRect UIRect::screenRect() const {
+  const Engine& e = Engine::current();
+  ScreenRect screen{0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
+  if (getComponent<Canvas>()) return screen;
+  ScreenRect parent = screen;
+  for (const Transform* t = transform().parent(); t; t = t->parent()) {
+    const GameObject& g = t->gameObject();
+    if (g.getComponent<Canvas>()) break;
+    if (const auto* r = g.getComponent<UIRect>()) {
+      parent = r->screenRect();
+      break;
+    }
+  }
+  auto axis = [](float origin, float span, float aMin, float aMax, float pivot, float pos, float size, float& start,
+                 float& length) {
+    float lo = origin + span * aMin, hi = origin + span * aMax;
+    length = (hi - lo) + size;
+    float pivotAt = lo + (hi - lo) * pivot + pos;
+    start = pivotAt - length * pivot;
+  };
+  ScreenRect r;
+  axis(parent.x, parent.width, anchorMin_.x, anchorMax_.x, pivot_.x, position_.x, size_.x, r.x, r.width);
+  axis(parent.y, parent.height, anchorMin_.y, anchorMax_.y, pivot_.y, position_.y, size_.y, r.y, r.height);
+  return r;
+}
+
+}  // namespace rt

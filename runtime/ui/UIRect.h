@@ -1,0 +1,93 @@
+#pragma once
+// Screen-space layout of UI controls. Coordinates are pixels of the engine's
+// screen, x to the right and y down from the top-left corner.
+//
+// A UIRect places its object's rectangle inside its parent rectangle: the
+// rectangle of the nearest ancestor carrying a UIRect, or the whole screen
+// when there is none or a Canvas comes first (an object carrying a Canvas
+// always spans the screen). Anchors are fractions of the parent rectangle:
+// with anchorMin == anchorMax the rectangle has `size` and its pivot sits at
+// `position` from the anchor point; with anchorMin != anchorMax it stretches
+// over the anchors' span, plus `size`. The pivot is a fraction of the
+// rectangle's own size.
+#include "runtime/Component.h"
+#include "runtime/FieldTraits.h"
+#include "runtime/Reflection.h"
+
+namespace rt {
+
+/// Two floats: a pixel offset, a size or a fraction pair.
+struct Float2 {
+  float x = 0, y = 0;
+  friend bool operator==(Float2, Float2) = default;
+};
+
+/// An axis-aligned rectangle in screen pixels (y down).
+struct ScreenRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  /// True when (px, py) lies inside: [x, x + width) by [y, y + height).
+  bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+  friend bool operator==(ScreenRect, ScreenRect) = default;
+};
+
+/// The screen-space rectangle of a UI object.
+class UIRect : public Component {
+ public:
+  static void Reflect(TypeBuilder<UIRect>& t);
+  /// The rectangle on screen, derived through the parents.
+  ScreenRect screenRect() const;
+
+  /// Anchor corner nearest the top-left, as fractions of the parent rectangle.
+  Float2 anchorMin() const { return anchorMin_; }
+  /// Anchor corner nearest the bottom-right, as fractions of the parent rectangle.
+  Float2 anchorMax() const { return anchorMax_; }
+  /// The pivot, as a fraction of the rectangle's size.
+  Float2 pivot() const { return pivot_; }
+  /// Pixel offset of the pivot from its anchor point.
+  Float2 position() const { return position_; }
+  /// Size in pixels (added to the anchors' span when they stretch).
+  Float2 size() const { return size_; }
+  /// Sets both anchors.
+  void setAnchors(Float2 min, Float2 max) { anchorMin_ = min; anchorMax_ = max; }
+  /// Sets the pivot.
+  void setPivot(Float2 p) { pivot_ = p; }
+  /// Sets the pivot's offset from its anchor point.
+  void setPosition(Float2 p) { position_ = p; }
+  /// Sets the size.
+  void setSize(Float2 s) { size_ = s; }
+  /// Places a fixed-size rectangle with its top-left corner at (x, y) of the parent rectangle.
+  void place(float x, float y, float width, float height);
+
+ private:
+  Float2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
+  Float2 position_{0, 0}, size_{100, 100};
+};
+
+/// The root of a group of UI objects drawn together; spans the screen. Later sorting orders draw on top.
+class Canvas : public Component {
+ public:
+  static void Reflect(TypeBuilder<Canvas>& t);
+  /// Drawing order among canvases; higher draws later (on top).
+  int sortingOrder() const { return sortingOrder_; }
+  /// Sets the drawing order.
+  void setSortingOrder(int o) { sortingOrder_ = o; }
+
+ private:
+  int sortingOrder_ = 0;
+};
+
+/// A pair of floats: JSON [x, y].
+template <>
+struct FieldTraits<Float2> : CopyByValue<Float2> {
+  static const char* kind() { return "float2"; }
+  static void read(Float2& out, const nlohmann::json& j, FieldContext& ctx) {
+    if (!j.is_array() || j.size() != 2) ctx.fail("expected [x, y], got " + j.dump());
+    out = {readFloat(j[0], ctx), readFloat(j[1], ctx)};
+  }
+  static nlohmann::json write(Float2 v) { return {v.x, v.y}; }
+  static nlohmann::json schema() {
+    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}};
+  }
+};
+
+}  // namespace rt

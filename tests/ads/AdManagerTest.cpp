@@ -1,0 +1,157 @@
+#include "ads/AdManager.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/ads/FakeAdService.h"
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+
+namespace {
+
+rt::EngineConfig seeded(uint64_t seed) {
+  rt::EngineConfig c;
+  c.seed = seed;
+  return c;
+}
+
+using Calls = std::vector<std::string>;
+
+const std::string kInterstitial = ads::AdManager::kInterstitialPlacement;
+const std::string kBanner = ads::AdManager::kBannerPlacement;
+
+class AdManagerTest : public ::testing::Test {
+ protected:
+  AdManagerTest() {
+    ads::AdManager& m = engine.createObject("System").addComponent<ads::AdManager>();
+    manager = &m;
+  }
+  /// Runs start-up, then forgets the calls it made.
+  void start() {
+    engine.step();
+    fake->calls.clear();
+  }
+  std::optional<int> pacing() {
+    auto& s = engine.settings();
+    if (!s.hasKey(ads::AdManager::kPacingKey)) return std::nullopt;
+    return s.getInt(ads::AdManager::kPacingKey);
+  }
+
+  rt::LogCapture log;
+  adtest::ScopedFakeAds fake;  // outlives the engine, so the clean-up step reaches it
+  rt::Engine engine{seeded(1)};
+  rt::Handle<ads::AdManager> manager;
+};
+
+TEST_F(AdManagerTest, StartUpRegistersThenInitialisesInTheSceneTestMode) {
+  for (bool isTest : {false, true}) {
+    SCOPED_TRACE(isTest);
+    fake->calls.clear();
+    ads::AdManager& m = engine.createObject("Other").addComponent<ads::AdManager>();
+    m.IsTest = isTest;
+    engine.step();
+    std::string mode = isTest ? "test" : "live";
+    // The fixture's own manager starts too on the first pass; look at the last two calls.
+    ASSERT_GE(fake->calls.size(), 2u);
+    Calls tail(fake->calls.end() - 2, fake->calls.end());
+    EXPECT_EQ(tail, (Calls{"addListener", "initialize(" + std::string(ads::AdManager::kGameId) + "," + mode + ")"}));
+  }
+}
+
+TEST_F(AdManagerTest, PacingAlternatesFromAFreshInstallAndAMissedTurnIsNotKept) {
+  start();
+  // Each row: is the interstitial ready at this call, then the pacing value read, the value stored, and shown?
+  struct Row {
+    bool ready;
+    int read;
+    int stored;
+    bool shown;
+  };
+  const std::vector<Row> rows = {
+      {true, 0, 1, false},   // fresh install: only advances
+      {true, 1, 0, true},    // second call shows
+      {true, 0, 1, false},   // third advances again
+      {false, 1, 0, false},  // a missed turn is used up
+      {true, 0, 1, false},   // so the next chance is two calls later
+      {true, 1, 0, true},
+  };
+  EXPECT_EQ(pacing(), std::nullopt);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("call " + std::to_string(i + 1));
+    fake->calls.clear();
+    fake->ready.clear();
+    if (rows[i].ready) fake->ready.insert(kInterstitial);
+    manager->TryShowInterstitial();
+    EXPECT_EQ(manager->ad, rows[i].read);
+    EXPECT_EQ(pacing(), rows[i].stored);
+    Calls expected;
+    if (rows[i].read == 1) expected.push_back("isReady(" + kInterstitial + ")");
+    if (rows[i].shown) expected.push_back("show(" + kInterstitial + ")");
+    EXPECT_EQ(fake->calls, expected);
+  }
+}
+
+TEST_F(AdManagerTest, PacingValueOutsideZeroAndOneIsLeftAloneWithAWarning) {
+  start();
+  engine.settings().setInt(ads::AdManager::kPacingKey, 5);
+  fake->ready.insert(kInterstitial);
+  manager->TryShowInterstitial();
+  EXPECT_EQ(manager->ad, 5);
+  EXPECT_EQ(pacing(), 5);
+  EXPECT_TRUE(fake->calls.empty());
+  EXPECT_EQ(log.count(rt::LogLevel::Warning, ads::AdManager::kPacingKey), 1);
+}
+
+TEST_F(AdManagerTest, EveryBannerReadyReportPositionsAndShowsTheBanner) {
+  start();
+  const Calls banner = {"bannerSetPosition(BottomCenter)", "bannerShow(" + kBanner + ")"};
+  fake->reportReady(kBanner);
+  EXPECT_EQ(fake->calls, banner);
+  fake->reportReady(kInterstitial);  // any other placement: nothing
+  fake->reportReady("elsewhere");
+  EXPECT_EQ(fake->calls, banner);
+  fake->reportReady(kBanner);
+  Calls twice = banner;
+  twice.insert(twice.end(), banner.begin(), banner.end());
+  EXPECT_EQ(fake->calls, twice);
+}
+
+TEST_F(AdManagerTest, ErrorAndShowCallbacksChangeNothing) {
+  start();
+  engine.settings().setInt(ads::AdManager::kPacingKey, 1);
+  fake->reportOthers(kInterstitial);
+  EXPECT_TRUE(fake->calls.empty());
+  EXPECT_EQ(pacing(), 1);
+}
+
+TEST_F(AdManagerTest, HideBannerKeepsItLoaded) {
+  start();
+  EXPECT_TRUE(engine.callOperation(*manager, "HideBanner"));
+  EXPECT_EQ(fake->calls, Calls{"bannerHide(keep)"});
+}
+
+TEST_F(AdManagerTest, DestroyedManagerDeregistersAndHearsNoMore) {
+  start();
+  EXPECT_EQ(fake->listeners.liveCount(), 1u);
+  engine.destroy(manager->gameObject());
+  engine.step();
+  EXPECT_EQ(fake->calls, Calls{"removeListener"});
+  EXPECT_EQ(fake->listeners.liveCount(), 0u);
+  fake->reportReady(kBanner);
+  EXPECT_EQ(fake->calls, Calls{"removeListener"});
+}
+
+TEST_F(AdManagerTest, ReflectionOffersThePublicFieldsAndTheOperations) {
+  const rt::TypeInfo& t = rt::typeOf<ads::AdManager>();
+  EXPECT_EQ(t.name, "AdManager");
+  std::vector<std::string> fields;
+  for (const auto& f : t.fields) fields.push_back(f->name);
+  EXPECT_EQ(fields, (std::vector<std::string>{"IsTest", "ad"}));
+  EXPECT_NE(t.op("TryShowInterstitial"), nullptr);
+  EXPECT_NE(t.op("HideBanner"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// transition-preview: builds one transition order's grid and groups headless
+// and prints them, for whoever designs a transition. The --dump JSON is read
+// by tools outside the project, so its form stays fixed.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/Camera.h"
+#include "runtime/Engine.h"
+#include "runtime/Reflection.h"
+#include "transitions/Register.h"
+#include "transitions/TransitionBlock.h"
+#include "transitions/TransitionOrder.h"
+#include "transitions/TransitionSetup.h"
+
+namespace {
+
+using transitions::TransitionOrder;
+using transitions::TransitionType;
+
+constexpr const char* kOrders[] = {
+    "TransitionOrderAllAtOnce", "TransitionOrderCheckerBoard", "TransitionOrderRandom",
+    "TransitionOrderCornerWipe", "TransitionOrderSideWipe",   "TransitionOrderLines",
+    "TransitionOrderDiamond",   "TransitionOrderSpiral",      "TransitionOrderTeeth",
+};
+constexpr std::string_view kPrefix = "TransitionOrder";
+// Keeps a mistyped --grid from asking for millions of objects.
+constexpr long long kMaxCells = 4'000'000;
+
+const char* kHelp = R"(usage: transition-preview --order NAME (--grid CxR | --ortho-size S --aspect A --width W
+                          [--perspective --fov F --near N]) [options]
+
+Builds one transition order's grid and groups headless and prints them.
+
+  --order NAME        the order's class name (TransitionOrderSpiral, ...) or its short name (Spiral):
+                      AllAtOnce, CheckerBoard, Random, CornerWipe, SideWipe, Lines, Diamond, Spiral, Teeth
+  --grid CxR          C columns and R rows of block size 1; the order's Setup is called directly, scale 1
+  --ortho-size S      the camera's orthographic size (half the view height)
+  --aspect A          the camera's aspect (view width / view height)
+  --width W           the requested width in blocks (made odd)
+  --perspective       a perspective camera instead of an orthographic one (needs --fov and --near)
+  --fov F             the perspective camera's vertical field of view in degrees
+  --near N            the perspective camera's near clip distance (default 0.3)
+  --set FIELD=VALUE   sets one of the order's fields as a scene file would, enum values by name
+                      (repeatable), e.g. --set _transitionStartCorner=BottomRight
+  --type In|Out       the transition type (default Out)
+  --seed N            seeds the shared random generator (without it a run is not reproducible)
+  --dump              prints one JSON object: order, type, columns, rows, blockSize, scale, settings,
+                      groups ([[row, column], ...] per group, in queue order) and starts
+  --help              prints this text
+
+Camera-sized grids go through the transition setup exactly as a transition does.
+Bad arguments: a message on stderr and exit code 2.
+)";
+
+[[noreturn]] void bad(const std::string& message) {
+  std::fprintf(stderr, "transition-preview: %s\n(see --help)\n", message.c_str());
+  std::exit(2);
+}
+
+template <class N>
+N number(std::string_view option, std::string_view text) {
+  N value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size())
+    bad(std::string(option) + " takes a number, got '" + std::string(text) + "'");
+  if constexpr (std::is_floating_point_v<N>)
+    if (!std::isfinite(value)) bad(std::string(option) + " takes a finite number, got '" + std::string(text) + "'");
+  return value;
+}
+
+// A float as its shortest decimal, so that the JSON shows 0.6875 and 2.1728394 rather than double noise.
+double shortFloat(float f) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  return ec == std::errc() ? std::strtod(std::string(buf, end).c_str(), nullptr) : static_cast<double>(f);
+}
+
+struct Options {
+  std::string order;
+  bool grid = false;
+  int columns = 0, rows = 0;
+  bool orthoSizeSet = false, aspectSet = false, widthSet = false, fovSet = false, perspective = false;
+  float orthoSize = 0, aspect = 0, fov = 60, nearClip = 0.3f;
+  int width = 0;
+  std::vector<std::pair<std::string, std::string>> sets;
+  TransitionType type = TransitionType::Out;
+  bool seeded = false;
+  uint64_t seed = 0;
+  bool dump = false;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  auto value = [&](int& i, std::string_view option) -> std::string_view {
+    if (i + 1 >= argc) bad(std::string(option) + " needs a value");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      std::exit(0);
+    } else if (a == "--order") {
+      std::string name(value(i, a));
+      std::string full = name.starts_with(kPrefix) ? name : std::string(kPrefix) + name;
+      bool known = false;
+      for (const char* n : kOrders) known = known || full == n;
+      if (!known) bad("unknown order '" + name + "'");
+      o.order = full;
+    } else if (a == "--grid") {
+      std::string_view g = value(i, a);
+      size_t x = g.find('x');
+      if (x == std::string_view::npos) bad("--grid takes CxR, for example 9x17, got '" + std::string(g) + "'");
+      o.columns = number<int>(a, g.substr(0, x));
+      o.rows = number<int>(a, g.substr(x + 1));
+      if (o.columns < 1 || o.rows < 1) bad("--grid needs at least one column and one row");
+      if (static_cast<long long>(o.columns) * o.rows > kMaxCells)
+        bad("--grid of more than " + std::to_string(kMaxCells) + " blocks");
+      o.grid = true;
+    } else if (a == "--ortho-size") {
+      o.orthoSize = number<float>(a, value(i, a)), o.orthoSizeSet = true;
+    } else if (a == "--aspect") {
+      o.aspect = number<float>(a, value(i, a)), o.aspectSet = true;
+    } else if (a == "--width") {
+      o.width = number<int>(a, value(i, a)), o.widthSet = true;
+    } else if (a == "--perspective") {
+      o.perspective = true;
+    } else if (a == "--fov") {
+      o.fov = number<float>(a, value(i, a)), o.fovSet = true;
+    } else if (a == "--near") {
+      o.nearClip = number<float>(a, value(i, a));
+    } else if (a == "--set") {
+      std::string_view s = value(i, a);
+      size_t eq = s.find('=');
+      if (eq == std::string_view::npos || eq == 0) bad("--set takes FIELD=VALUE, got '" + std::string(s) + "'");
+      o.sets.emplace_back(std::string(s.substr(0, eq)), std::string(s.substr(eq + 1)));
+    } else if (a == "--type") {
+      std::string_view t = value(i, a);
+      if (!rt::enumFromName(t, o.type)) bad("--type takes In or Out, got '" + std::string(t) + "'");
+    } else if (a == "--seed") {
+      o.seed = number<uint64_t>(a, value(i, a)), o.seeded = true;
+    } else if (a == "--dump") {
+      o.dump = true;
+    } else {
+      bad("unknown argument '" + std::string(a) + "'");
+    }
+  }
+  if (o.order.empty()) bad("--order is required");
+  bool camera = o.orthoSizeSet || o.aspectSet || o.widthSet || o.perspective || o.fovSet;
+  if (o.grid && camera) bad("--grid and the camera options exclude each other");
+  if (!o.grid) {
+    if (!(o.orthoSizeSet && o.aspectSet && o.widthSet)) bad("give --grid CxR, or --ortho-size, --aspect and --width");
+    if (o.fovSet && !o.perspective) bad("--fov needs --perspective");
+    if (o.perspective && !o.fovSet) bad("--perspective needs --fov");
+  }
+  return o;
+}
+
+// Applies --set FIELD=VALUE through the same reflection scene files use; only plain values are accepted.
+void applySettings(rt::Component& order, const Options& o) {
+  const rt::TypeInfo& type = order.type();
+  rt::FieldContext plainValues;
+  for (const auto& [name, text] : o.sets) {
+    const rt::FieldInfo* field = type.field(name);
+    if (!field || field->hidden) {
+      std::string known;
+      for (const auto& f : type.fields)
+        if (!f->hidden) known += (known.empty() ? "" : ", ") + f->name;
+      bad(o.order + " has no field '" + name + "'" + (known.empty() ? " (it has none)" : " (fields: " + known + ")"));
+    }
+    nlohmann::json value;
+    std::string_view kind = field->kind();
+    if (kind == "enum" || kind == "string") {
+      value = text;
+    } else {
+      value = nlohmann::json::parse(text, nullptr, false);
+      if (value.is_discarded()) bad("--set " + name + ": '" + text + "' is not a value of kind " + std::string(kind));
+    }
+    try {
+      field->read(order, value, plainValues);
+    } catch (const rt::FieldError& e) {
+      bad("--set " + name + "=" + text + ": " + e.what());
+    }
+  }
+}
+
+nlohmann::ordered_json dumpOf(const TransitionOrder& order, const Options& o) {
+  std::map<const transitions::TransitionBlock*, std::pair<int, int>> cell;
+  for (int r = 0; r < order.rows(); ++r)
+    for (int c = 0; c < order.columns(); ++c) cell[order.blocks()[r][c].get()] = {r, c};
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (const auto& g : order.queuedGroups()) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& b : g) {
+      auto [r, c] = cell.at(b.get());
+      list.push_back({r, c});
+    }
+    groups.push_back(std::move(list));
+  }
+  nlohmann::ordered_json starts = nlohmann::ordered_json::array();
+  for (float s : order.queuedGroupStarts()) starts.push_back(shortFloat(s));
+  nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+  for (const auto& f : order.type().fields)
+    if (!f->hidden) settings[f->name] = f->write(order);
+  rt::Vec3 scale = order.transform().localScale();
+  return {{"order", o.order},
+          {"type", rt::enumName(o.type)},
+          {"columns", order.columns()},
+          {"rows", order.rows()},
+          {"blockSize", shortFloat(order.blockSize())},
+          {"scale", {shortFloat(scale.x), shortFloat(scale.y), shortFloat(scale.z)}},
+          {"settings", settings},
+          {"groups", groups},
+          {"starts", starts}};
+}
+
+// A picture of the grid, top row first: each cell shows the number of its group.
+void printSummary(const TransitionOrder& order, const nlohmann::ordered_json& d) {
+  std::printf("%s (%s): %d columns x %d rows, block size %g, scale %s\nsettings %s\n%zu groups\n",
+              d["order"].get<std::string>().c_str(), d["type"].get<std::string>().c_str(), order.columns(),
+              order.rows(), order.blockSize(), d["scale"].dump().c_str(), d["settings"].dump().c_str(),
+              d["groups"].size());
+  std::vector<std::vector<int>> groupOf(static_cast<size_t>(order.rows()),
+                                        std::vector<int>(static_cast<size_t>(order.columns()), -1));
+  int k = 0;
+  for (const auto& g : d["groups"]) {
+    for (const auto& rc : g) groupOf[rc[0].get<size_t>()][rc[1].get<size_t>()] = k;
+    ++k;
+  }
+  int widthDigits = static_cast<int>(std::to_string(std::max(k - 1, 0)).size());
+  for (int r = order.rows() - 1; r >= 0; --r) {
+    for (int c = 0; c < order.columns(); ++c) std::printf(" %*d", widthDigits, groupOf[r][c]);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parse(argc, argv);
+  rt::EngineConfig config;
+  if (o.seeded) config.seed = o.seed;
+  rt::Engine engine(config);
+  transitions::registerTransitionTypes();
+  const rt::TypeInfo* orderType = rt::TypeRegistry::get().find(o.order);
+  if (!orderType) bad("order '" + o.order + "' is not registered");
+
+  rt::GameObject& block = engine.createDormant("TransitionBlock", nullptr, nullptr, true);
+  block.addComponent<transitions::TransitionBlock>();
+
+  TransitionOrder* order = nullptr;
+  if (o.grid) {
+    rt::GameObject& object = engine.createObject(o.order);
+    auto& component = object.addComponent(*orderType);
+    applySettings(component, o);
+    order = static_cast<TransitionOrder*>(&component);
+    order->Setup(o.columns, o.rows, 1.0f, o.type, block, nullptr);
+  } else {
+    rt::GameObject& orderTemplate = engine.createDormant(o.order, nullptr, nullptr, true);
+    applySettings(orderTemplate.addComponent(*orderType), o);
+    auto& camera = engine.createObject("Camera").addComponent<rt::Camera>();
+    camera.setOrthographic(!o.perspective);
+    camera.setOrthographicSize(o.orthoSize);
+    camera.setAspect(o.aspect);
+    camera.setFieldOfView(o.fov);
+    camera.setNearClipPlane(o.nearClip);
+    auto& setup = engine.createObject("TransitionSetup").addComponent<transitions::TransitionSetup>();
+    rt::Handle<rt::GameObject> built = setup.BuildTransition(
+        o.type, o.width, 1.0f, nullptr, rt::Color{}, rt::TemplateRef{&block, block.name()},
+        rt::TemplateRef{&orderTemplate, orderTemplate.name()}, 1, &camera);
+    if (!built) {
+      std::fprintf(stderr, "transition-preview: the transition setup refused this camera (see the warning above)\n");
+      return 2;
+    }
+    order = built->getComponent<TransitionOrder>();
+  }
+
+  nlohmann::ordered_json d = dumpOf(*order, o);
+  if (o.dump) std::printf("%s\n", d.dump().c_str());
+  else printSummary(*order, d);
+  return 0;
+}

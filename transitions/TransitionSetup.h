@@ -1,0 +1,50 @@
+#pragma once
+// Turns the transition manager's settings into a ready grid of blocks just
+// beyond the camera's near clip plane: sizes an odd-by-odd grid to the view,
+// configures one block from the block template, clones the order template,
+// lets the order build its grid and groups, and attaches the order object to
+// the camera, scaled so that the grid covers the view with a 10% margin.
+#include "runtime/Camera.h"
+#include "runtime/Component.h"
+#include "runtime/FieldTraits.h"
+#include "runtime/Reflection.h"
+#include "transitions/TransitionTypes.h"
+
+namespace transitions {
+
+/// Builds transition grids; lives on the transition manager's object.
+class TransitionSetup : public rt::Component {
+ public:
+  /// The drawing order of every block: the largest signed 16-bit value.
+  static constexpr int MaxSortingOrder = 32767;
+  /// How far beyond the near clip distance the grid is placed (and sized for a perspective camera).
+  static constexpr float NearPlaneOffset = 1e-05f;
+  /// The grid is this much wider than the view and at least this much taller.
+  static constexpr float GridMargin = 1.1f;
+
+  /// Registers the component (it has no settings of its own).
+  static void Reflect(rt::TypeBuilder<TransitionSetup>& t);
+
+  /// Builds one transition's grid in front of the camera; returns the order object, or none after a warning.
+  rt::Handle<rt::GameObject> BuildTransition(TransitionType type, int widthInBlocks, float blockAnimationTime,
+                                             const rt::SpriteRef& blockSprite, rt::Color blockColor,
+                                             const rt::TemplateRef& blockTemplate, const rt::TemplateRef& orderTemplate,
+                                             int skipEveryXBlockUpdates, rt::Camera* camera);
+
+ private:
+  rt::GameObject* CreateBlockTemplate(TransitionType type, float animationTime, const rt::SpriteRef& sprite,
+                                      rt::Color color, const rt::TemplateRef& blockTemplate, int skipEvery);
+  rt::GameObject* CreateOrderObject(const rt::TemplateRef& orderTemplate);
+  float BlockSizeForColumns(int columns) const;
+  bool RowCountForBlockSize(float blockSize, int& rows) const;
+  void AttachToCamera(rt::GameObject& order, float gridWidth) const;
+  rt::Vec3 GridScaleForWidth(float gridWidth) const;
+  void ParentLikeSetup(rt::GameObject& object) const;
+  static bool IsCurveAnimated(const rt::Curve& curve);
+  static int RoundUpToOdd(int n) { return n % 2 == 0 ? n + 1 : n; }
+  static float AddMargin(float x) { return x * GridMargin; }
+
+  rt::Handle<rt::Camera> _camera;
+};
+
+}  // namespace transitions

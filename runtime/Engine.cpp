@@ -293,18 +293,22 @@ void Engine::activate(const std::vector<GameObject*>& roots) {
   }
 }
 
-void Engine::discardDormant(GameObject& root) {
-  RT_ASSERT(root.dormant_, "only a dormant tree can be discarded at once");
-  markDestroying(root);
+void Engine::discardDormant(const std::vector<GameObject*>& roots) {
   std::vector<GameObject*> doomed;
   std::function<void(GameObject&)> collect = [&](GameObject& g) {
     doomed.push_back(&g);
     for (Transform* t : g.transform_.children_) collect(t->gameObject());
   };
-  collect(root);
+  for (GameObject* root : roots) {
+    RT_ASSERT(root->dormant_, "only a dormant tree can be discarded at once");
+    markDestroying(*root);
+    collect(*root);
+  }
   compactLists();
-  if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
-  if (Scene* s = scenes_->byId(root.sceneId_)) std::erase(s->roots, &root);
+  for (GameObject* root : roots) {
+    if (Transform* p = root->transform_.parent_) std::erase(p->children_, &root->transform_);
+    if (Scene* s = scenes_->byId(root->sceneId_)) std::erase(s->roots, root);
+  }
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) eraseObject(**it);
 }
 

@@ -150,7 +150,9 @@ class Engine {
   /// hook already sees all of them (a loaded scene's roots).
   void activate(const std::vector<GameObject*>& roots);
   /// Destroys a dormant tree at once (no hooks ever ran on it).
-  void discardDormant(GameObject& root);
+  void discardDormant(GameObject& root) { discardDormant(std::vector<GameObject*>{&root}); }
+  /// Destroys several dormant trees at once, compacting the component lists only once.
+  void discardDormant(const std::vector<GameObject*>& roots);
 
   // --- scenes ---
   /// The scene manager: scene list, loading and the scene-loaded notification.

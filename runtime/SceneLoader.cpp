@@ -262,10 +262,8 @@ class Builder final : public FieldContext {
 
   /// Removes everything this builder made (the load was refused).
   void discard(Scene& scene) {
-    for (GameObject* g : sceneRoots_) {
-      std::erase(scene.roots, g);
-      engine_.discardDormant(*g);
-    }
+    for (GameObject* g : sceneRoots_) std::erase(scene.roots, g);
+    engine_.discardDormant(sceneRoots_);
     sceneRoots_.clear();
     auto& cache = templateCache();
     for (const auto& [key, set] : newSets_) {

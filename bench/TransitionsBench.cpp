@@ -18,54 +18,13 @@
 #include <vector>
 
 #include "runtime/Camera.h"
+#include "bench/AllocationCounter.h"
 #include "runtime/Engine.h"
 #include "runtime/SpriteRenderer.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-void* countedAlloc(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  std::size_t a = static_cast<std::size_t>(align);
-  std::size_t rounded = (size + a - 1) / a * a;  // aligned_alloc wants a multiple of the alignment
-  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Every allocation of the process goes through these.
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAlloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t align) { return countedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return countedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -132,9 +91,9 @@ void BM_TransitionStep(benchmark::State& state) {
   const size_t playing = rig.engine.liveRoutineCount();
   for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
   const uint64_t fixedBefore = rig.engine.fixedStepCount();
-  const uint64_t allocsBefore = g_allocations.load();
+  const uint64_t allocsBefore = bench::allocations();
   for (auto _ : state) rig.engine.step();
-  const uint64_t allocs = g_allocations.load() - allocsBefore;
+  const uint64_t allocs = bench::allocations() - allocsBefore;
   const uint64_t steps = rig.engine.fixedStepCount() - fixedBefore;
   if (steps != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not one fixed step per frame");
   if (rig.engine.liveRoutineCount() != playing) state.SkipWithError("blocks stopped playing during the run");

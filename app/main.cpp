@@ -1,5 +1,9 @@
-// Until the app's scenes exist: a short headless demo of the runtime that prints what it does.
+// The app: loads the scene list from the assets folder and runs it headless. Until the
+// app's scenes are shipped it runs a short demo of the runtime that prints what it does.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <string>
 
@@ -36,22 +40,56 @@ void registerTypes() {
   ads::registerAdTypes();
   app::registerAppTypes();
 }
+
+const char kUsage[] =
+    "usage: soundboard [--schema] [--assets DIR] [--settings FILE] [--seed N] [--frames N]\n"
+    "  --schema         print the JSON Schema of scene files and exit\n"
+    "  --assets DIR     the assets folder (scenes, sprites, clips)\n"
+    "  --settings FILE  the settings file (default: $SOUNDBOARD_SETTINGS, else\n"
+    "                   $XDG_CONFIG_HOME/soundboard/settings.json, else ~/.config/...)\n"
+    "  --seed N         seed the shared random generator for a reproducible run\n"
+    "  --frames N       run N headless frames of 1/60 s (default 100)\n";
+
+bool parseCount(const char* text, unsigned long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoull(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0' && text[0] != '-';
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path assetsDir = SOUNDBOARD_ASSETS_DIR;
+  std::filesystem::path settingsFile;
+  if (const char* env = std::getenv("SOUNDBOARD_SETTINGS"); env && *env) settingsFile = env;
+  std::optional<uint64_t> seed;
+  unsigned long long frames = 100;
   bool printSchema = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    unsigned long long n = 0;
     if (arg == "--schema") {
       printSchema = true;
-    } else if (arg == "--assets" && i + 1 < argc) {
+    } else if (arg == "--assets" && hasValue) {
       assetsDir = argv[++i];
+    } else if (arg == "--settings" && hasValue) {
+      settingsFile = argv[++i];
+    } else if (arg == "--seed" && hasValue && parseCount(argv[i + 1], n)) {
+      seed = n;
+      ++i;
+    } else if (arg == "--frames" && hasValue && parseCount(argv[i + 1], n)) {
+      frames = n;
+      ++i;
+    } else if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
     } else {
-      std::fprintf(stderr, "usage: soundboard [--schema] [--assets DIR]\n");
+      std::fprintf(stderr, "soundboard: bad argument '%s'\n%s", arg.c_str(), kUsage);
       return 2;
     }
   }
+  if (settingsFile.empty()) settingsFile = rt::SettingsStore::defaultPath("soundboard");
   registerTypes();
   if (printSchema) {
     std::printf("%s\n", rt::sceneSchema().dump(2).c_str());
@@ -60,6 +98,8 @@ int main(int argc, char** argv) {
 
   rt::EngineConfig config;
   config.assetsDir = assetsDir;
+  config.settingsFile = settingsFile;
+  config.seed = seed;
   rt::Engine engine(config);
   if (std::filesystem::exists(assetsDir / rt::SceneLoader::kListPath)) {
     std::string error;
@@ -73,6 +113,6 @@ int main(int argc, char** argv) {
   } else {
     engine.createObject("Ticker").addComponent<Ticker>();
   }
-  engine.run(100);
+  for (unsigned long long f = 0; f < frames; ++f) engine.step();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/Lookup.h"
 #include "app/Names.h"
 #include "app/PanelSteps.h"
+#include "runtime/Engine.h"
 
 namespace app {
 
@@ -15,7 +16,8 @@ void BackBtn::Reflect(rt::TypeBuilder<BackBtn>& t) {
 }
 
 void BackBtn::onStart() {
-  UI_2 = &requireObject(names::kSettingsPanel);
+  // Nothing here uses the panel, so a missing one is met at its first use (the close step), not here.
+  UI_2 = rt::Engine::current().find(names::kSettingsPanel);
   Back = componentOn<rt::Button>(names::kBackButton);
 }
 

@@ -1,6 +1,7 @@
 // transition-preview: builds one transition order's grid and groups headless
 // and prints them, for whoever designs a transition. The --dump JSON is read
 // by tools outside the project, so its form stays fixed.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,15 @@ Options parse(int argc, char** argv) {
     if (!(o.orthoSizeSet && o.aspectSet && o.widthSet)) bad("give --grid CxR, or --ortho-size, --aspect and --width");
     if (o.fovSet && !o.perspective) bad("--fov needs --perspective");
     if (o.perspective && !o.fovSet) bad("--perspective needs --fov");
+    // About columns x (columns / aspect) blocks; refused here, before the setup tries to make them all.
+    if (o.aspect > 0 && o.width > 0) {
+      double columns = o.width % 2 == 0 ? o.width + 1.0 : o.width;
+      double cells = columns * (columns / o.aspect + 2);
+      if (cells > kMaxCells)
+        bad("--width " + std::to_string(o.width) + " with --aspect " + std::to_string(o.aspect) + " asks for about " +
+            std::to_string(static_cast<long long>(std::min(cells, 1e18))) + " blocks, more than " +
+            std::to_string(kMaxCells));
+    }
   }
   return o;
 }
@@ -207,9 +217,10 @@ nlohmann::ordered_json dumpOf(const TransitionOrder& order, const Options& o) {
   }
   nlohmann::ordered_json starts = nlohmann::ordered_json::array();
   for (float s : order.queuedGroupStarts()) starts.push_back(shortFloat(s));
+  // Only the direction settings, by value name; a group size is no direction.
   nlohmann::ordered_json settings = nlohmann::ordered_json::object();
   for (const auto& f : order.type().fields)
-    if (!f->hidden) settings[f->name] = f->write(order);
+    if (!f->hidden && std::string_view(f->kind()) == "enum") settings[f->name] = f->write(order);
   rt::Vec3 scale = order.transform().localScale();
   return {{"order", o.order},
           {"type", rt::enumName(o.type)},

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runtime/Engine.h"
-#include "runtime/Error.h"
 #include "runtime/Log.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
@@ -82,11 +81,7 @@ void Transitioner::onCreate() {
     DestroyIfDuplicate();
     return;
   }
-  Transitioner* found = rt::Engine::current().findObjectOfType<Transitioner>();
-  // The search sees only managers whose enable hook has run; this one is
-  // active and enabled already, but its enable hook follows its creation.
-  if (!found && enabled() && gameObject().activeInHierarchy()) found = this;
-  _instance = found;
+  _instance = rt::Engine::current().findObjectOfType<Transitioner>();
   if (!_instance) {
     rt::Log::error(kMissingManagerMessage);
     return;
@@ -187,9 +182,9 @@ TransitionOrder* Transitioner::CreateTransition(TransitionType type) {
   }
   TransitionSetup* setup = getComponent<TransitionSetup>();
   if (!setup) setup = &gameObject().addComponent<TransitionSetup>();
+  // Without any camera the setup refuses the build with a warning; the
+  // manager then reports it like any other failed build and throws nothing.
   if (!_transitionCamera) _transitionCamera = rt::Camera::main();
-  if (!_transitionCamera)
-    throw rt::RuntimeError(describe() + ": no transition camera is set and the loaded scenes have no main camera");
   _currentTransition = setup->BuildTransition(type, _widthOfTransitionInBlocks, _transitionBlockAnimationTime,
                                               _transitionBlockSprite, _transitionBlockColor, _transitionBlockTemplate,
                                               _transitionOrderTemplate, _skipEveryXBlockUpdates,

@@ -62,6 +62,7 @@ class TransitionComplete {
 /// The shared transition manager.
 class Transitioner : public rt::Component {
  public:
+  /// Registers the component with its settings for the scene data.
   static void Reflect(rt::TypeBuilder<Transitioner>& t);
 
   /// Lower bound of both transition times, in seconds.

@@ -12,6 +12,7 @@ namespace transitions {
 /// Drives the shared transition manager from the keyboard.
 class YourGameLogic : public rt::Component {
  public:
+  /// Registers the component with its settings for the scene data.
   static void Reflect(rt::TypeBuilder<YourGameLogic>& t);
 
   /// Scene the transition-out key changes to; by default the app's main scene.

@@ -39,8 +39,10 @@ struct Maker {
 /// What a board leaves out, to show what a failed lookup does.
 struct BoardOptions {
   bool systemObject = true;
+  bool settingsPanel = true;  // without it, the sub-menus and the back button sit at the root
   bool backButton = true;
   bool settingsButton = true;
+  bool characterObject = true;
   bool characterAnimator = true;
   int soundCode = 0;
   float openDelay = 1.0f;
@@ -79,20 +81,22 @@ inline Board buildBoard(const Maker& m, const BoardOptions& o = {}) {
     b.game->Time = o.openDelay;
     b.ads = &sys.addComponent<ads::AdManager>();
   }
-  rt::GameObject& panel = m.make(app::names::kSettingsPanel);
-  b.panel = &panel;
-  b.soundMenu = &m.make("SoundMenu", &panel);
-  b.bgMenu = &m.make("BGMenu", &panel);
-  b.skinMenu = &m.make("SkinMenu", &panel);
+  rt::GameObject* panel = o.settingsPanel ? &m.make(app::names::kSettingsPanel) : nullptr;
+  b.panel = panel;
+  b.soundMenu = &m.make("SoundMenu", panel);
+  b.bgMenu = &m.make("BGMenu", panel);
+  b.skinMenu = &m.make("SkinMenu", panel);
   b.bgMenu->setActive(false);
   b.skinMenu->setActive(false);
-  if (o.backButton) b.back = &m.make(app::names::kBackButton, &panel).addComponent<rt::Button>();
+  if (o.backButton) b.back = &m.make(app::names::kBackButton, panel).addComponent<rt::Button>();
   if (o.settingsButton) b.settings = &m.make(app::names::kSettingsButton).addComponent<rt::Button>();
-  rt::GameObject& character = m.make(app::names::kCharacterObject);
-  b.character = &character;
-  if (o.characterAnimator) {
-    b.animator = &character.addComponent<rt::Animator>();
-    b.animator->setStates(characterStates());
+  if (o.characterObject) {
+    rt::GameObject& character = m.make(app::names::kCharacterObject);
+    b.character = &character;
+    if (o.characterAnimator) {
+      b.animator = &character.addComponent<rt::Animator>();
+      b.animator->setStates(characterStates());
+    }
   }
   if (b.game) {
     b.game->SoundMenu = b.soundMenu;

@@ -84,6 +84,24 @@ TEST_F(BackgroundTest, TheRandomRowsChangeEveryFrameAndNeverReach255) {
   }
 }
 
+TEST_F(BackgroundTest, EachFrameDrawsRedGreenBlueInThatOrderWhateverTheIndex) {
+  for (int index : {0, 11, 12}) {
+    SCOPED_TRACE(index);
+    save(index);
+    // The same seed replayed by hand gives this frame's three draws.
+    rt::Random::seed(77);
+    int r = rt::Random::range(0, 255), g = rt::Random::range(0, 255), b = rt::Random::range(0, 255);
+    ASSERT_FALSE(r == g && g == b);  // the seed must tell the draws apart
+    rt::Random::seed(77);
+    engine.step();
+    EXPECT_EQ(rt::Random::draws(), 3u);
+    const rt::Color expected = index == 0    ? rt::Color::from8(255, 255, 255)
+                               : index == 11 ? rt::Color::from8(r, r, r)
+                                             : rt::Color::from8(r, g, b);
+    EXPECT_EQ(camera->backgroundColor(), expected);
+  }
+}
+
 TEST_F(BackgroundTest, AnIndexOutsideTheTableLeavesTheColourButStillDrawsThree) {
   for (int index : {13, -1}) {
     SCOPED_TRACE(index);
@@ -116,14 +134,22 @@ struct Hsv {
   float h, s, v;
 };
 Hsv toHsv(rt::Color c) {
-  float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-  return {0, mx > 0 ? (mx - mn) / mx : 0, mx};
+  float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b}), d = mx - mn;
+  float h = 0;  // as a fraction of the full circle
+  if (d > 0) {
+    if (mx == c.r) h = (c.g - c.b) / d / 6;
+    else if (mx == c.g) h = ((c.b - c.r) / d + 2) / 6;
+    else h = ((c.r - c.g) / d + 4) / 6;
+    if (h < 0) h += 1;
+  }
+  return {h, mx > 0 ? d / mx : 0, mx};
 }
 
 TEST(RandomCameraColor, GivesTheMainCameraOneColourInTheHsvRanges) {
   rt::LogCapture log;
   rt::Engine engine(apptest::seeded(3));
   std::set<std::vector<float>> seen;
+  std::set<int> sextants;  // the hue is drawn over the full circle
   for (int i = 0; i < 20; ++i) {
     rt::GameObject& go = engine.createObject("Main Camera");
     go.setTag("MainCamera");
@@ -137,6 +163,7 @@ TEST(RandomCameraColor, GivesTheMainCameraOneColourInTheHsvRanges) {
     EXPECT_GE(hsv.v, 0.7f - 1e-4f);
     EXPECT_LE(hsv.v, 0.8f + 1e-4f);
     EXPECT_EQ(c.a, 1.0f);
+    sextants.insert(std::min(5, static_cast<int>(hsv.h * 6)));
     seen.insert({c.r, c.g, c.b});
     uint64_t before = rt::Random::draws();
     engine.step();
@@ -146,6 +173,7 @@ TEST(RandomCameraColor, GivesTheMainCameraOneColourInTheHsvRanges) {
     engine.step();
   }
   EXPECT_GT(seen.size(), 10u);
+  EXPECT_GE(sextants.size(), 4u);
   EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
 }
 

@@ -70,6 +70,17 @@ TEST_F(SceneButtonsTest, VoiceEffectTapsAlternateThePacingAndAlwaysLoadTheirScen
   EXPECT_EQ(fake->count(kShow), 1);  // the second shows the ready interstitial
   engine.step();
   EXPECT_EQ(scene(), 0);
+
+  // A showing turn with no interstitial ready shows nothing and still loads.
+  fake->ready.clear();
+  for (int expected : {2, 0}) {
+    engine.step();
+    engine.callOperation(on<app::SoundChooseButton>("Choose"), "ClickButton", "tap");
+    engine.step();
+    EXPECT_EQ(scene(), expected);
+  }
+  EXPECT_EQ(pacing(), 0);
+  EXPECT_EQ(fake->count(kShow), 1);
 }
 
 TEST_F(SceneButtonsTest, SoundBoardAndVoiceEffectButtonsShareOnePacing) {

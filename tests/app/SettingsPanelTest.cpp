@@ -145,6 +145,19 @@ TEST_F(SettingsPanelTest, WithoutTheManagerTheSequencesStopAtTheTransitionCall) 
   panel().setActive(true);
   world->runUntil([] { return false; }, 60);
   EXPECT_TRUE(panel().activeSelf());  // nor the close step
+
+  // The delayed steps stop at the same call: the steps before it are made, the one after it is not.
+  panel().setActive(false);
+  button(app::names::kBackButton).setEnabled(false);
+  tap(game(), "T1");
+  EXPECT_TRUE(panel().activeSelf());
+  EXPECT_TRUE(button(app::names::kBackButton).enabled());
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "tap T1: missing reference"), 1);
+  button(app::names::kSettingsButton).setEnabled(false);
+  tap(game(), "T2");
+  EXPECT_FALSE(panel().activeSelf());
+  EXPECT_FALSE(button(app::names::kSettingsButton).enabled());
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "tap T2: missing reference"), 1);
 }
 
 TEST_F(SettingsPanelTest, AMissingSettingsButtonEndsTheTapBeforeAnythingElse) {
@@ -156,6 +169,13 @@ TEST_F(SettingsPanelTest, AMissingSettingsButtonEndsTheTapBeforeAnythingElse) {
   EXPECT_TRUE(manager()->CanTransition());
   world->runUntil([] { return false; }, 60);
   EXPECT_FALSE(panel().activeSelf());
+
+  // The close step looks the settings button up first, so it ends before the panel is hidden.
+  panel().setActive(true);
+  tap(game(), "T2");
+  EXPECT_TRUE(panel().activeSelf());
+  EXPECT_TRUE(manager()->CanTransition());
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "tap T2: no scene object named"), 1);
 }
 
 TEST_F(SettingsPanelTest, AMissingBackButtonEndsStartUpBeforeThePanelIsHidden) {
@@ -185,6 +205,22 @@ TEST_F(SettingsPanelTest, BackBtnClosesLikeGameSystemButLeavesThePanelAtStartUp)
   EXPECT_LT(before, tapAt + 0.5);
   EXPECT_GE(closeAt + 1e-6, tapAt + 0.5);
   EXPECT_TRUE(button(app::names::kSettingsButton).enabled());
+}
+
+TEST_F(SettingsPanelTest, BackBtnWithoutThePanelStillTakesTheBackButtonAndStopsAtTheHide) {
+  start(boardScene({.settingsPanel = false}, true, /*withBackBtn=*/true));
+  auto& closer = *engine().find("Closer")->getComponent<app::BackBtn>();
+  // The missing panel is met only at its first use, so the start-up goes on to the back button.
+  EXPECT_FALSE(closer.UI_2);
+  EXPECT_TRUE(closer.Back.get() == &button(app::names::kBackButton));
+  button(app::names::kSettingsButton).setEnabled(false);
+  log.clear();
+  tap(closer, "OnSettingButtonBack");
+  EXPECT_FALSE(button(app::names::kBackButton).enabled());
+  EXPECT_EQ(liveType(*manager()), TransitionType::Out);
+  world->runUntil([] { return false; }, 60);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "BackBtn on 'Closer' in T2: missing reference"), 1);
+  EXPECT_FALSE(button(app::names::kSettingsButton).enabled());  // the close step ended at the hide
 }
 
 /// The sub-menu toggles need no manager: a plain engine with a board.

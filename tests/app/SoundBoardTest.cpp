@@ -127,6 +127,14 @@ TEST_F(SoundBoardTest, OtherSoundCountsWithoutTheThresholdAndTheNextSoundButtonT
   EXPECT_EQ(button.ShowAD, 36);
   EXPECT_EQ(counter(), 0);
   EXPECT_EQ(pacing(), 1);
+
+  // The clip comes before the count: without an audio output the tap ends uncounted.
+  auto& mute = maker.make("Mute").addComponent<app::OtherSound>();
+  mute.Sound = apptest::clip(9, 9);
+  engine.step();
+  tap(mute, "PlaySound");
+  EXPECT_EQ(counter(), 0);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "tap PlaySound: missing reference"), 1);
 }
 
 TEST_F(SoundBoardTest, TheVoiceEffectPicksTheClipIndexAndThePitch) {
@@ -238,6 +246,33 @@ TEST_F(SoundBoardTest, AMissingSystemObjectEndsStartUpAndEveryFrameAndTap) {
   EXPECT_EQ(counter(), 0);  // the counter steps were made; the ad step raised
   EXPECT_TRUE(plays().empty());
   EXPECT_EQ(log.count(rt::LogLevel::Error, "tap SoundButton: missing reference"), 1);
+}
+
+TEST_F(SoundBoardTest, AFailedStartUpLookupLeavesEveryLaterFieldEmpty) {
+  struct Row {
+    const char* missing;
+    apptest::BoardOptions options;
+    bool player;  // the character's lookup comes first
+  };
+  const std::vector<Row> rows = {{"character", {.characterObject = false}, false},
+                                 {"system object", {.systemObject = false}, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.missing);
+    log.clear();
+    freshEngine();
+    apptest::buildBoard(maker, r.options);
+    app::SoundManager& button = apptest::addSoundButton(maker, 0);
+    engine.step();
+    EXPECT_EQ(static_cast<bool>(button.Player), r.player);
+    EXPECT_FALSE(button.GameSystem);
+    EXPECT_FALSE(button.AD);
+    // The audio output is taken after the system object's lookup, so it stayed empty as well:
+    // a tap below the threshold counts, then ends at the clip.
+    tap(button, "SoundButton");
+    EXPECT_EQ(counter(), 1);
+    EXPECT_TRUE(plays().empty());
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "tap SoundButton: missing reference"), 1);
+  }
 }
 
 TEST_F(SoundBoardTest, ReflectionOffersTheFieldsAndTheTapOperation) {

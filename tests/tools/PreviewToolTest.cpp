@@ -63,7 +63,7 @@ TEST(PreviewTool, ShortNamesSettingsAndType) {
   EXPECT_EQ(d["settings"]["_direction"], "Vertical");
   EXPECT_EQ(d["groups"], nlohmann::json::parse("[[[0,0],[2,1],[0,2]],[[1,0],[1,1],[1,2]],[[2,0],[0,1],[2,2]]]"));
   auto r = dump("--order Random --grid 3x3 --set _blocksPerGroup=4 --seed 5");
-  EXPECT_EQ(r["settings"]["_blocksPerGroup"], 4);
+  EXPECT_EQ(r["settings"], nlohmann::json::object()) << "a group size is no direction setting";
   std::vector<size_t> sizes;
   for (const auto& g : r["groups"]) sizes.push_back(g.size());
   EXPECT_EQ(sizes, (std::vector<size_t>{4, 4, 1}));
@@ -115,6 +115,7 @@ TEST(PreviewTool, BadArgumentsExitWithTwoAndSayWhy) {
       {"--order Lines --ortho-size 5 --aspect nan --width 9", "finite number"},
       {"--order Lines --ortho-size 5 --aspect 1 --width 9 --perspective", "--perspective needs --fov"},
       {"--order Lines --ortho-size 0 --aspect 1 --width 9", "refused this camera"},
+      {"--order Lines --ortho-size 5 --aspect 0.5625 --width 3000", "blocks, more than 4000000"},
       {"--order Lines --grid 3x3 --bogus", "unknown argument '--bogus'"},
   };
   for (const auto& c : cases) {

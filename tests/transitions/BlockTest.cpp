@@ -39,7 +39,11 @@ TEST(Block, StartPoseAndEndPosePerDirection) {
     float start = type == TransitionType::Out ? 0.0f : 0.5f;
     EXPECT_EQ(lone.t().localScale(), (rt::Vec3{start, start, 0})) << rt::enumName(type);
     lone.block.StartAnimation();
-    lone.engine.run(60);
+    lone.engine.run(10);
+    // Ten steps of 0.02 s into a one-second play: curve time 0.2 forward, 0.8 backward.
+    float mid = 0.5f * (type == TransitionType::Out ? 0.2f : 0.8f);
+    EXPECT_NEAR(lone.t().localScale().x, mid, 1e-5f) << rt::enumName(type);
+    lone.engine.run(50);
     float end = type == TransitionType::Out ? 0.5f : 0.0f;
     EXPECT_EQ(lone.t().localScale(), (rt::Vec3{end, end, 0})) << rt::enumName(type);
     EXPECT_EQ(lone.t().localPosition(), (rt::Vec3{1, 2, 0})) << "position flag off: never written";

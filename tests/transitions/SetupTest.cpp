@@ -55,6 +55,9 @@ TEST(Setup, GridSizeFollowsTheCamera) {
       {5, 16.0f / 9.0f, 9, 9, 7, 2.1728394f},
       {5, 0.5625f, 0, 1, 3, 6.1875f},
       {2, 0.5625f, 60, 61, 109, 0.040573772f},
+      // columns / aspect a whole odd number: the single-precision steps decide, one way or the other.
+      {5, 1, 9, 9, 9, 1.2222222f},
+      {5, 7.0f / 15.0f, 7, 7, 17, 0.73333329f},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -170,6 +173,7 @@ TEST(Setup, MisconfigurationWarnsWithItsOwnTextAndBuildsNothing) {
     const char* name;
     std::function<void(Rig&)> spoil;
     const char* warning;
+    const char* alsoWarning = nullptr;  // a second refusal the same build reports
   } cases[] = {
       {"block template without a TransitionBlock",
        [](Rig& r) { r.engine.destroy(*r.blockObject.getComponent<TransitionBlock>()); }, "lacks a TransitionBlock"},
@@ -177,6 +181,12 @@ TEST(Setup, MisconfigurationWarnsWithItsOwnTextAndBuildsNothing) {
        [](Rig& r) { r.engine.destroy(*r.blockObject.getComponent<rt::SpriteRenderer>()); }, "lacks a SpriteRenderer"},
       {"order template without an order",
        [](Rig& r) { r.engine.destroy(*r.orderObject.getComponent<TransitionOrder>()); }, "lacks a TransitionOrder"},
+      {"both templates spoiled: the order template is still cloned and checked",
+       [](Rig& r) {
+         r.engine.destroy(*r.blockObject.getComponent<TransitionBlock>());
+         r.engine.destroy(*r.orderObject.getComponent<TransitionOrder>());
+       },
+       "lacks a TransitionBlock", "lacks a TransitionOrder"},
       {"zero orthographic size", [](Rig& r) { r.camera.setOrthographicSize(0); }, "both must be positive"},
       {"negative orthographic size", [](Rig& r) { r.camera.setOrthographicSize(-1); }, "both must be positive"},
       {"NaN orthographic size", [](Rig& r) { r.camera.setOrthographicSize(std::numeric_limits<float>::quiet_NaN()); },
@@ -194,7 +204,10 @@ TEST(Setup, MisconfigurationWarnsWithItsOwnTextAndBuildsNothing) {
     rt::LogCapture log;
     EXPECT_FALSE(rig.build()) << c.name;
     EXPECT_EQ(log.count(rt::LogLevel::Warning, c.warning), 1) << c.name;
-    EXPECT_EQ(log.lines().size(), 1u) << c.name;
+    if (c.alsoWarning) {
+      EXPECT_EQ(log.count(rt::LogLevel::Warning, c.alsoWarning), 1) << c.name;
+    }
+    EXPECT_EQ(log.lines().size(), c.alsoWarning ? 2u : 1u) << c.name;
     rig.engine.step();
     EXPECT_EQ(rig.objectsNamed("Block") + rig.objectsNamed("Order"), 0) << c.name << ": nothing left behind";
   }

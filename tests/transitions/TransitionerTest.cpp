@@ -138,19 +138,42 @@ TEST_F(TransitionerTest, ReflectionOffersTheSettingsWithTheirHeadingsRangesAndOp
     const char* name;
     const char* header;
     std::optional<double> min, max;
+    const char* description;
   };
   const std::vector<Row> rows = {
-      {"_widthOfTransitionInBlocks", "", 1, 60},
-      {"_automaticallyTransitionIn", "", {}, {}},
-      {"surviveSceneLoads", "", {}, {}},
-      {"_transitionCamera", "", {}, {}},
-      {"_transitionBlockTemplate", "Transition Block Settings", {}, {}},
-      {"_transitionBlockSprite", "", {}, {}},
-      {"_transitionBlockColor", "", {}, {}},
-      {"_transitionBlockAnimationTime", "", Transitioner::MinTime, Transitioner::MaxTime},
-      {"_transitionOrderTemplate", "Transition Order Settings", {}, {}},
-      {"_transitionTime", "", Transitioner::MinTime, Transitioner::MaxTime},
-      {"_skipEveryXBlockUpdates", "Performance", 1, 15},
+      {"_widthOfTransitionInBlocks", "", 1, 60,
+         "The number of transition blocks that will appear horizontally on the screen. The number that "
+         "appear vertically will automatically be calculated from your screen resolution"},
+      {"_automaticallyTransitionIn", "", {}, {},
+         "If true this transitioner will automatically transition into the scene when the scene is loaded."
+         " If it's false the transition will stay in front of the screen until you call "
+         "Transitioner.Instance.FinishTransition(); and then the transition will finish. This will let you"
+         " load assets in the background and transition in when you're ready."},
+      {"surviveSceneLoads", "", {}, {},
+         "If true this transitioner will be a singleton that follows you into every scene. You will only "
+         "need to place one down in your first scene if this is true. Otherwise, you'll need a "
+         "transitioner in each scene you make. Either way you will call it the same way using "
+         "Transitioner.Instance.TransitionToScene(LevelName); or "
+         "Transitioner.Instance.TransitionToScene(levelNumber);."},
+      {"_transitionCamera", "", {}, {},
+         "The camera that will display the transition. If one is not specified this will default to the "
+         "main camera."},
+      {"_transitionBlockTemplate", "Transition Block Settings", {}, {},
+         "The transition block that will be used in this transition"},
+      {"_transitionBlockSprite", "", {}, {},
+         "The sprite to be used for each of the transition blocks"},
+      {"_transitionBlockColor", "", {}, {},
+         "The color to be used for each of the transition blocks"},
+      {"_transitionBlockAnimationTime", "", Transitioner::MinTime, Transitioner::MaxTime,
+         "The time it takes for a transition block to complete its animation"},
+      {"_transitionOrderTemplate", "Transition Order Settings", {}, {},
+         "The transition order to be used when transitioning"},
+      {"_transitionTime", "", Transitioner::MinTime, Transitioner::MaxTime,
+         "The time it takes to place all of the transition blocks down in this transition."},
+      {"_skipEveryXBlockUpdates", "Performance", 1, 15,
+         "Only change this if you're having performance issues. This will skip every X transition block "
+         "updates. (If this is at 2 every other update will be skipped, at 3 every third update is "
+         "skipped, etc...) Leave this at one to do nothing"},
   };
   ASSERT_EQ(type.fields.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -160,13 +183,9 @@ TEST_F(TransitionerTest, ReflectionOffersTheSettingsWithTheirHeadingsRangesAndOp
     EXPECT_EQ(f.header, rows[i].header);
     EXPECT_EQ(f.min, rows[i].min);
     EXPECT_EQ(f.max, rows[i].max);
-    EXPECT_FALSE(f.description.empty());
+    EXPECT_EQ(f.description, rows[i].description);
     EXPECT_FALSE(f.hidden);
   }
-  EXPECT_EQ(type.field("_transitionBlockTemplate")->description,
-            "The transition block that will be used in this transition");
-  EXPECT_EQ(type.field("_transitionTime")->description,
-            "The time it takes to place all of the transition blocks down in this transition.");
   for (const char* op : {"TransitionOutNoSceneSwitch", "TransitionInNoSceneSwitch", "FinishTransition"})
     EXPECT_NE(type.op(op), nullptr) << op;
   EXPECT_FLOAT_EQ(Transitioner::MinTime, 0.1f);
@@ -288,22 +307,32 @@ TEST_F(TransitionerTest, PacingRoundsTheTransitionTimeUpToWholeFixedSteps) {
     float transitionTime;
     float fixedStep;
     uint64_t lower, upper, advanceOne;  // fixed steps after the build
+    float animationTime = 1.0f;         // the final wait after Advance(1)
+    bool finishAtOnce = false;          // FinishTransition while in-transitions are automatic: no effect
   };
   const std::vector<Case> cases = {
       {1.0f, 0.02f, kLowerHalf, kUpperHalf, kAdvanceOne},
       {0.5f, 1.0f / 32, 1 + 4, 1 + 12, 1 + 16},  // exact: 16 paced steps
       {0.0f, 0.02f, 1, 1, 1},                    // no paced step: Advance(1) right after Advance(0)
       {-1.0f, 0.02f, 1, 1, 1},
+      {1.0f, 0.02f, kLowerHalf, kUpperHalf, kAdvanceOne, 0.5f},
+      {1.0f, 0.02f, kLowerHalf, kUpperHalf, kAdvanceOne, 2.5f},
+      {1.0f, 0.02f, kLowerHalf, kUpperHalf, kAdvanceOne, 1.0f, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("transition time " + std::to_string(c.transitionTime));
-    ManagerWorld w(threeScenes([&](Transitioner& m) { m._transitionTime = c.transitionTime; }));
+    SCOPED_TRACE("transition time " + std::to_string(c.transitionTime) + ", animation time " +
+                 std::to_string(c.animationTime) + (c.finishAtOnce ? ", finished at once" : ""));
+    ManagerWorld w(threeScenes([&](Transitioner& m) {
+      m._transitionTime = c.transitionTime;
+      m._transitionBlockAnimationTime = c.animationTime;
+    }));
     w.engine.setFixedDeltaTime(c.fixedStep);
     Tracer t(w);
+    if (c.finishAtOnce) t.manager().FinishTransition();
     ASSERT_TRUE(t.runUntilComplete());
     ASSERT_EQ(t.builds.size(), 1u);
     EXPECT_EQ(t.builds[0].groupStarts, (std::vector<uint64_t>{c.lower, c.upper}));
-    expectFirstFrameAtOrAfter(fixedTimeOf(w.engine, c.advanceOne) + 1.0, t.completions[0].time,
+    expectFirstFrameAtOrAfter(fixedTimeOf(w.engine, c.advanceOne) + c.animationTime, t.completions[0].time,
                               t.completions[0].prevTime);
     EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
   }
@@ -342,6 +371,12 @@ TEST_F(TransitionerTest, RequestsWhileBusyAreDroppedUnlessTheyWait) {
   t.observe();
   ASSERT_EQ(t.builds.size(), 3u);
   EXPECT_EQ(t.builds[2].type, TransitionType::In);
+  // Still busy while it uncovers: requests are dropped until it has completed.
+  ASSERT_TRUE(t.runUntil([&] { return !t.last().groupStarts.empty(); }));
+  m.TransitionOutNoSceneSwitch();
+  m.TransitionToScene("Third");
+  t.observe();
+  EXPECT_EQ(t.builds.size(), 3u);
   ASSERT_TRUE(t.runUntilComplete());
   EXPECT_TRUE(m.CanTransition());
   EXPECT_EQ(w.arrivedScenes(), (std::vector<std::string>{"Main"}));
@@ -451,6 +486,52 @@ TEST_F(TransitionerTest, FinishTransitionBeforeAnArrivalDoesNotReleaseIt) {
   EXPECT_TRUE(m.CanTransition());
 }
 
+TEST_F(TransitionerTest, AnUncoverWithoutACoverPlaysAFullInTransition) {
+  ManagerWorld w(threeScenes());
+  Tracer t(w);
+  Transitioner& m = t.manager();
+  ASSERT_TRUE(t.runUntilComplete());
+  ASSERT_EQ(m.CurrentTransition(), nullptr);
+
+  const uint64_t at = w.engine.fixedStepCount();
+  m.TransitionInNoSceneSwitch();
+  EXPECT_FALSE(m.CanTransition());
+  t.observe();
+  ASSERT_EQ(t.builds.size(), 2u);
+  EXPECT_EQ(t.builds[1].type, TransitionType::In);  // its blocks start covering and play backward
+  EXPECT_EQ(t.builds[1].builtAt, at);
+  EXPECT_EQ(t.builds[1].groupsLeft, 2u);
+  ASSERT_TRUE(t.runUntilComplete());
+  EXPECT_EQ(t.builds[1].groupStarts, (std::vector<uint64_t>{at + kLowerHalf, at + kUpperHalf}));
+  expectFirstFrameAtOrAfter(fixedTimeOf(w.engine, at + kAdvanceOne) + 1.0, t.completions[1].time,
+                            t.completions[1].prevTime);
+  EXPECT_EQ(t.builds[1].object, nullptr);
+  EXPECT_TRUE(m.CanTransition());
+}
+
+TEST_F(TransitionerTest, OnlyInTransitionsHoldForFinishTransition) {
+  ManagerWorld w(threeScenes());
+  Tracer t(w);
+  Transitioner& m = t.manager();
+  ASSERT_TRUE(t.runUntilComplete());
+  m._automaticallyTransitionIn = false;  // no FinishTransition since the arrival
+  ASSERT_FALSE(m.FinishTransitionRequested());
+
+  const uint64_t at = w.engine.fixedStepCount();
+  m.TransitionOutNoSceneSwitch();
+  t.observe();
+  ASSERT_EQ(t.builds.size(), 2u);
+  ASSERT_TRUE(t.runUntil([&] { return t.last().groupsLeft == 0; }));
+  EXPECT_EQ(t.builds[1].groupStarts, (std::vector<uint64_t>{at + kLowerHalf, at + kUpperHalf}));
+
+  m.TransitionInNoSceneSwitch();
+  ASSERT_FALSE(t.runUntilComplete(300));
+  ASSERT_EQ(t.builds.size(), 3u);
+  EXPECT_EQ(t.builds[2].groupsLeft, 2u);
+  m.FinishTransition();
+  ASSERT_TRUE(t.runUntilComplete());
+}
+
 // ---------------------------------------------------------------- managers across scenes
 
 TEST_F(TransitionerTest, ASecondManagerInALaterSceneDestroysItsOwnObject) {
@@ -495,6 +576,71 @@ TEST_F(TransitionerTest, WithoutSurvivingEachSceneUsesItsOwnManager) {
   EXPECT_NE(liveOrder(*second), nullptr);  // the new scene's manager uncovers it
   ASSERT_TRUE(w.runUntilReady());
   EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
+}
+
+/// Asks for the shared manager from its creation hook, which runs before the manager's own.
+class EarlyInstanceCaller : public rt::Component {
+ public:
+  /// Registers the test component.
+  static void Reflect(rt::TypeBuilder<EarlyInstanceCaller>& t) { t.name("TestEarlyInstanceCaller"); }
+  Transitioner* found = nullptr;
+
+ protected:
+  void onCreate() override { found = Transitioner::Instance(); }
+};
+
+TEST_F(TransitionerTest, AManagerFoundBeforeItsInitialisationIsNotMarkedToSurvive) {
+  std::vector<SceneDef> scenes = threeScenes();
+  scenes[0].contents = [](rt::Engine& e, rt::Scene& s) {
+    e.createDormant("Early", nullptr, &s).addComponent<EarlyInstanceCaller>();
+    testing::addManager(e, s);
+  };
+  ManagerWorld w(std::move(scenes));
+  rt::Handle<Transitioner> manager = w.manager();
+  ASSERT_TRUE(manager);
+  auto* early = w.engine.findObjectOfType<EarlyInstanceCaller>();
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->found, manager.get());
+  ASSERT_TRUE(w.runUntilReady());
+
+  manager->TransitionToScene("Second");
+  ASSERT_TRUE(w.runUntil([&] { return w.arrivals.size() == 2; }));
+  EXPECT_EQ(manager, nullptr);  // went with the first scene
+  EXPECT_EQ(w.manager(), nullptr);
+  EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
+}
+
+/// A manager that counts the scene arrivals it is told about.
+class CountingTransitioner : public Transitioner {
+ public:
+  /// Registers the test component.
+  static void Reflect(rt::TypeBuilder<CountingTransitioner>& t) { t.name("TestCountingTransitioner"); }
+  int arrivals = 0;
+
+ protected:
+  void HandleSceneArrival(const rt::Scene& scene, rt::LoadMode mode) override {
+    ++arrivals;
+    Transitioner::HandleSceneArrival(scene, mode);
+  }
+};
+
+TEST_F(TransitionerTest, TheSceneLoadedNotificationReachesAnOverridingArrivalHandler) {
+  std::vector<SceneDef> scenes = threeScenes();
+  scenes[0].contents = [](rt::Engine& e, rt::Scene& s) {
+    auto& m = e.createDormant("Transitioner", nullptr, &s).addComponent<CountingTransitioner>();
+    m._transitionBlockTemplate = testing::blockTemplate(e);
+    m._transitionOrderTemplate = testing::orderTemplate<HalvesOrder>(e);
+  };
+  ManagerWorld w(std::move(scenes));
+  auto* m = w.engine.findObjectOfType<CountingTransitioner>();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(Transitioner::Instance(), m);
+  EXPECT_EQ(m->arrivals, 1);
+  EXPECT_NE(liveOrder(*m), nullptr);  // the base handler still transitions in
+  ASSERT_TRUE(w.runUntilReady());
+  m->TransitionToScene(1);
+  ASSERT_TRUE(w.runUntil([&] { return w.arrivals.size() == 2; }));
+  EXPECT_EQ(m->arrivals, 2);
 }
 
 TEST_F(TransitionerTest, ADisabledManagerGivesNoInTransition) {
@@ -578,6 +724,23 @@ TEST_F(TransitionerTest, MissingTemplatesWarnThenTheTransitionIsNotCreated) {
   }
 }
 
+TEST_F(TransitionerTest, WithoutAnyCameraTheTransitionIsNotCreatedAndNothingIsThrown) {
+  ManagerWorld w(threeScenes());
+  Transitioner& m = w.sharedManager();
+  ASSERT_TRUE(w.runUntilReady());
+  rt::Camera* camera = rt::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  w.engine.destroy(camera->gameObject());
+  log.clear();
+
+  EXPECT_NO_THROW(m.TransitionOutNoSceneSwitch());
+  EXPECT_EQ(log.count(rt::LogLevel::Warning, Transitioner::kNoOrderObjectMessage), 1);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, Transitioner::kNotCreatedMessage), 1);
+  EXPECT_EQ(log.count(rt::LogLevel::Error), 1);
+  EXPECT_FALSE(m.CanTransition());
+  EXPECT_EQ(m.CurrentTransition(), nullptr);
+}
+
 TEST_F(TransitionerTest, InstanceLogsEverySearchThatFindsNoManager) {
   {
     ManagerWorld w(threeScenes());
@@ -594,6 +757,24 @@ TEST_F(TransitionerTest, InstanceLogsEverySearchThatFindsNoManager) {
   auto& m = go.addComponent<Transitioner>();
   EXPECT_EQ(Transitioner::Instance(), &m);
   EXPECT_EQ(log.count(rt::LogLevel::Error, Transitioner::kMissingManagerMessage), 2);
+
+  // A known manager is returned while it lives, enabled or not; quitting forgets it.
+  m.setEnabled(false);
+  EXPECT_EQ(Transitioner::Instance(), &m);
+  engine.quit();
+  EXPECT_EQ(Transitioner::Instance(), nullptr);  // the search skips a disabled manager
+  EXPECT_EQ(log.count(rt::LogLevel::Error, Transitioner::kMissingManagerMessage), 3);
+  m.setEnabled(true);
+  EXPECT_EQ(Transitioner::Instance(), &m);
+  engine.destroy(go);  // counts as none at once
+  EXPECT_EQ(Transitioner::Instance(), nullptr);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, Transitioner::kMissingManagerMessage), 4);
+
+  // A manager that starts disabled finds no active manager at its initialisation, itself included.
+  rt::GameObject& off = engine.createDormant("Off", nullptr, nullptr);
+  off.addComponent<Transitioner>().setEnabled(false);
+  engine.activate(off);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, Transitioner::kMissingManagerMessage), 5);
 }
 
 TEST_F(TransitionerTest, ACutShortSceneChangeStillLoadsItsScene) {
@@ -618,7 +799,10 @@ TEST_F(TransitionerTest, ACutShortSceneChangeStillLoadsItsScene) {
 TEST_F(TransitionerTest, SubscribersChangeOnlyLaterNotificationsAndUnsubscribeTheLastEqualEntry) {
   ManagerWorld w(threeScenes());
   Transitioner& m = w.sharedManager();
+  ASSERT_EQ(m.OnTransitionCompleteCount(), 0u);
   ASSERT_TRUE(w.runUntilReady());
+  EXPECT_EQ(m.CurrentTransition(), nullptr);  // without subscribers: removed and ready, nothing else
+  EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
   auto uncover = [&] {
     m.TransitionInNoSceneSwitch();
     ASSERT_TRUE(w.runUntilReady());

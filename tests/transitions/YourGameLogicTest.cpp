@@ -19,7 +19,7 @@ using testing::liveType;
 using testing::ManagerWorld;
 using testing::SceneDef;
 
-/// "Main" with a manager and the keyboard driver (aimed at "Second"), then "Second".
+/// "Main" with a manager and the keyboard driver (aimed at "Second"), then "Second" with a driver aimed back.
 std::vector<SceneDef> drivenScenes(std::function<void(Transitioner&)> tweakManager = {},
                                    std::function<void(YourGameLogic&)> tweakKeys = {}) {
   return {{"Main",
@@ -29,7 +29,9 @@ std::vector<SceneDef> drivenScenes(std::function<void(Transitioner&)> tweakManag
              keys.levelToLoad = "Second";
              if (tweakKeys) tweakKeys(keys);
            }},
-          {"Second", {}}};
+          {"Second", [](rt::Engine& e, rt::Scene& s) {
+             e.createDormant("Keys", nullptr, &s).addComponent<YourGameLogic>().levelToLoad = "Main";
+           }}};
 }
 
 void press(rt::Engine& e, const std::vector<rt::KeyCode>& keys) {
@@ -130,10 +132,29 @@ TEST_F(YourGameLogicTest, AHeldKeyDoesNotRepeatAndASecondCoverIsDropped) {
 
 TEST_F(YourGameLogicTest, TheFinishKeyReleasesAHeldInTransition) {
   ManagerWorld w(drivenScenes([](Transitioner& m) { m._automaticallyTransitionIn = false; }));
+  Transitioner& m = w.sharedManager();
+  const rt::KeyCode t = rt::KeyCode::letter('t'), y = rt::KeyCode::letter('y'), h = rt::KeyCode::letter('h');
+  auto tap = [&](rt::KeyCode k) {
+    press(w.engine, {k});
+    w.engine.step();
+    w.engine.input().releaseKey(k);
+  };
   ASSERT_FALSE(w.runUntilReady(300));  // the first scene holds covered
-  press(w.engine, {rt::KeyCode::letter('y')});
-  w.engine.step();
-  EXPECT_TRUE(w.sharedManager().FinishTransitionRequested());
+  tap(y);
+  EXPECT_TRUE(m.FinishTransitionRequested());
+  ASSERT_TRUE(w.runUntilReady());
+
+  tap(h);  // later in-transitions in the same scene no longer hold
+  ASSERT_TRUE(m.CurrentTransition());
+  ASSERT_TRUE(w.runUntilReady());
+
+  tap(t);
+  ASSERT_TRUE(w.runUntil([&] { return m.CurrentTransition() && liveType(m) == TransitionType::Out; }, 5));
+  tap(y);  // before the arrival: cleared by it
+  ASSERT_TRUE(w.runUntil([&] { return w.arrivals.size() == 2; }));
+  EXPECT_FALSE(m.FinishTransitionRequested());
+  ASSERT_FALSE(w.runUntilReady(300));  // the second scene holds covered
+  tap(y);  // the second scene's driver
   ASSERT_TRUE(w.runUntilReady());
 }
 

@@ -189,7 +189,9 @@ TEST_F(SoundBoardTest, AnEffectCodeWithoutAClipEndsTheTapAfterTheCounterSteps) {
     freshEngine();
     apptest::Board board = apptest::buildBoard(maker, {.soundCode = code});
     app::SoundManager& button = apptest::addSoundButton(maker, 4);  // five clips: indexes 0 to 4
+    button.getComponent<rt::AudioSource>()->setPitch(2.0f);
     engine.step();
+    EXPECT_EQ(button.getComponent<rt::AudioSource>()->pitch(), 1.0f);  // any code outside 1 to 4
     engine.settings().setInt(app::names::kAdCounterKey, 29);
     tap(button, "SoundButton");
     EXPECT_EQ(counter(), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +14,7 @@
 
 namespace {
 
-rt::EngineConfig seeded(uint64_t seed) {
-  rt::EngineConfig c;
-  c.seed = seed;
-  return c;
-}
+using testsupport::seeded;
 
 using Calls = std::vector<std::string>;
 

@@ -4,6 +4,8 @@
 // buttons, the character, sound buttons and a camera, all under the names of
 // app/Names.h. A builder either creates live objects in the running scene or
 // dormant ones into a scene being loaded.
+#include "tests/support/TestSupport.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,10 +151,6 @@ class CodeScenes : public rt::SceneSource {
 };
 
 /// Seeded engine settings (memory-only settings store).
-inline rt::EngineConfig seeded(uint64_t seed) {
-  rt::EngineConfig c;
-  c.seed = seed;
-  return c;
-}
+using testsupport::seeded;
 
 }  // namespace apptest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +18,7 @@
 
 namespace {
 
-rt::EngineConfig seeded(uint64_t seed) {
-  rt::EngineConfig c;
-  c.seed = seed;
-  return c;
-}
+using testsupport::seeded;
 
 using Events = std::vector<std::string>;
 

@@ -1,6 +1,8 @@
 // Rotations and Euler angles, keyframed curves, and the shared random generator.
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -16,15 +18,8 @@
 
 namespace {
 
-void expectNear(rt::Vec3 a, rt::Vec3 b, float tol = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-void expectSameRotation(rt::Quat a, rt::Quat b) {
-  for (rt::Vec3 axis : {rt::Vec3{1, 0, 0}, rt::Vec3{0, 1, 0}, rt::Vec3{0, 0, 1}}) expectNear(a * axis, b * axis);
-}
+using testsupport::expectNear;
+using testsupport::expectSameRotation;
 
 float wrap(float d) {
   float r = std::fmod(d, 360.0f);

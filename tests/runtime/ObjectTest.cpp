@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -85,16 +87,8 @@ class TwoScenes : public rt::SceneSource {
   }
 };
 
-void expectNear(rt::Vec3 a, rt::Vec3 b, float tol = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-// Two rotations agree when they move every axis alike.
-void expectSameRotation(rt::Quat a, rt::Quat b) {
-  for (rt::Vec3 axis : {rt::Vec3{1, 0, 0}, rt::Vec3{0, 1, 0}, rt::Vec3{0, 0, 1}}) expectNear(a * axis, b * axis);
-}
+using testsupport::expectNear;
+using testsupport::expectSameRotation;
 
 rt::Quat euler(float x, float y, float z) { return rt::Quat::fromEuler({x, y, z}); }
 

@@ -294,22 +294,12 @@ void Engine::activate(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::discardDormant(const std::vector<GameObject*>& roots) {
-  std::vector<GameObject*> doomed;
-  std::function<void(GameObject&)> collect = [&](GameObject& g) {
-    doomed.push_back(&g);
-    for (Transform* t : g.transform_.children_) collect(t->gameObject());
-  };
   for (GameObject* root : roots) {
     RT_ASSERT(root->dormant_, "only a dormant tree can be discarded at once");
     markDestroying(*root);
-    collect(*root);
   }
   compactLists();
-  for (GameObject* root : roots) {
-    if (Transform* p = root->transform_.parent_) std::erase(p->children_, &root->transform_);
-    if (Scene* s = scenes_->byId(root->sceneId_)) std::erase(s->roots, root);
-  }
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) eraseObject(**it);
+  for (GameObject* root : roots) freeTree(*root);
 }
 
 Component& Engine::addComponentTo(GameObject& go, const TypeInfo& type) {
@@ -477,30 +467,28 @@ void Engine::runDestruction() {
       auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
       if (it != list.end()) list.erase(it);
     }
-    for (GameObject* g : objects) {
-      std::vector<GameObject*> doomed;
-      std::function<void(GameObject&)> collect = [&](GameObject& x) {
-        doomed.push_back(&x);
-        for (Transform* t : x.transform_.children_) collect(*t->owner_);
-      };
-      collect(*g);
-      if (Transform* p = g->transform_.parent_) std::erase(p->children_, &g->transform_);
-      if (Scene* s = scenes_->byId(g->sceneId_)) std::erase(s->roots, g);
-      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) eraseObject(**it);
-    }
+    // A child destroyed on its own is listed before its ancestor (destroying the
+    // ancestor first would have made the child's request a no-op), so it is
+    // detached and freed before the ancestor's tree is walked.
+    for (GameObject* g : objects) freeTree(*g);
   }
   for (uint32_t slot : cancelledRoutines_) {
     RoutineSlot& r = routines_[slot];
-    if (r.handle && !r.running) {
-      r.handle.destroy();
-      r.handle = {};
-      r.generation = 0;
-      r.owner = nullptr;
-      r.joiners.clear();
-      freeRoutines_.push_back(slot);
-    }
+    if (r.handle && !r.running) releaseRoutine(slot);
   }
   cancelledRoutines_.clear();
+}
+
+void Engine::freeTree(GameObject& root) {
+  std::vector<GameObject*> doomed;
+  std::function<void(GameObject&)> collect = [&](GameObject& g) {
+    doomed.push_back(&g);
+    for (Transform* t : g.transform_.children_) collect(*t->owner_);
+  };
+  collect(root);
+  if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
+  if (Scene* s = scenes_->byId(root.sceneId_)) std::erase(s->roots, &root);
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) eraseObject(**it);  // children first
 }
 
 void Engine::compactLists() {

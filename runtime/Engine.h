@@ -235,6 +235,8 @@ class Engine {
   void markDestroying(GameObject& go);
   void markDestroying(Component& c);
   void eraseObject(GameObject& go);
+  void freeTree(GameObject& root);  // detaches a marked tree and frees it; lists compacted already
+  void releaseRoutine(uint32_t slot);  // destroys an ended routine's frame and frees its slot
   void compactLists();
   void resume(uint32_t slot);
   void finishRoutine(uint32_t slot);

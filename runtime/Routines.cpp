@@ -69,17 +69,19 @@ void Engine::finishRoutine(uint32_t slot) {
   RoutineSlot& r = routines_[slot];
   std::vector<RoutineRef> joiners;
   joiners.swap(r.joiners);
-  if (r.cancelled) {
-    // Its frame goes at the end-of-frame destruction; already listed there.
-    r.joiners.clear();
-  } else {
-    r.handle.destroy();
-    r.handle = {};
-    r.generation = 0;
-    r.owner = nullptr;
-    freeRoutines_.push_back(slot);
-  }
+  // A cancelled routine's frame goes at the end-of-frame destruction; it is already listed there.
+  if (!r.cancelled) releaseRoutine(slot);
   resumeJoiners(std::move(joiners));
+}
+
+void Engine::releaseRoutine(uint32_t slot) {
+  RoutineSlot& r = routines_[slot];
+  r.handle.destroy();
+  r.handle = {};
+  r.generation = 0;
+  r.owner = nullptr;
+  r.joiners.clear();
+  freeRoutines_.push_back(slot);
 }
 
 void Engine::resumeJoiners(std::vector<RoutineRef> joiners) {

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
 # Runs apt-get directly as root and through sudo otherwise.
+#   setup.sh                the build, the app and the test suite
+#   setup.sh --asset-tools  also the tools that remake the committed sounds and pictures
 set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libsndfile1-dev
+  nlohmann-json3-dev libsndfile1-dev libcli11-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
+  libopenal-dev libgif-dev
   python3 python3-jsonschema
+  xvfb xauth xdotool
+  clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--asset-tools" ]; then
+  PACKAGES+=(espeak-ng sox librsvg2-bin)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

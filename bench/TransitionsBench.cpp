@@ -6,6 +6,8 @@
 //   BM_CurveFloor       the same curves, evaluation and writes (rotation included)
 //                       over a flat array of records in a plain loop
 //   BM_BuildTransition  TransitionSetup::BuildTransition of that grid
+//   BM_BlockMemory      heap bytes per block of that grid, built, started and every
+//                       block playing (the figure TransitionSetup::MaxBlocks rests on)
 // Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
 // this executable's global operator new), blocks.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
@@ -180,6 +183,28 @@ void BM_BuildTransition(benchmark::State& state) {
   state.counters["blocks"] = kBlocks;
 }
 BENCHMARK(BM_BuildTransition)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_BlockMemory(benchmark::State& state) {
+  Rig rig;
+  double perBlock = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto order = rig.build();
+    if (!order) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    rig.engine.step();  // start-ups
+    order->getComponent<TransitionOrder>()->Advance(1);
+    rig.engine.step();  // every block's routine running
+    perBlock = static_cast<double>(mallinfo2().uordblks - before) / kBlocks;
+    rig.engine.destroy(*order);
+    rig.engine.step();
+  }
+  state.counters["bytes_per_block"] = perBlock;
+  state.counters["blocks"] = kBlocks;
+}
+BENCHMARK(BM_BlockMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "runtime/FieldTraits.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "runtime/AudioClip.h"
 #include "runtime/Reflection.h"
@@ -15,6 +16,12 @@ float readFloat(const json& j, FieldContext& ctx) {
   double d = j.get<double>();
   if (!std::isfinite(d) || d > 3.4028235e38 || d < -3.4028235e38) ctx.fail("number " + j.dump() + " is not a finite float");
   return static_cast<float>(d);
+}
+
+std::string numberText(double v, bool single) {
+  char buf[40];
+  auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v)) : std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 void FieldTraits<Color>::read(Color& out, const json& j, FieldContext& ctx) {

@@ -90,7 +90,8 @@ struct MemberField final : FieldInfo {
     FieldTraits<V>::read(v, value, ctx);
     if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
       if (!(zeroOutsideRange && v == 0) && ((min && v < *min) || (max && v > *max)))
-        ctx.fail("value " + nlohmann::json(v).dump() + " is outside the accepted range " + rangeText());
+        ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
+                 " is outside the accepted range " + rangeText());
     }
     static_cast<C&>(c).*member = std::move(v);
   }
@@ -102,7 +103,8 @@ struct MemberField final : FieldInfo {
     FieldTraits<V>::copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
   }
   std::string rangeText() const {
-    return (min ? nlohmann::json(*min).dump() : "-inf") + " to " + (max ? nlohmann::json(*max).dump() : "inf") +
+    constexpr bool single = std::is_same_v<V, float>;
+    return (min ? numberText(*min, single) : "-inf") + " to " + (max ? numberText(*max, single) : "inf") +
            (zeroOutsideRange ? ", or 0" : "");
   }
 };

@@ -62,6 +62,10 @@ const fs::path& assetsRoot() {
     transitions::registerTransitionTypes();
     ads::registerAdTypes();
     app::registerAppTypes();
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(assetsRoot(), ignored);
+    });
     return r;
   }();
   return root;

@@ -24,8 +24,15 @@ namespace {
 
 const fs::path& folder() {
   static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "settings-fuzz-XXXXXX").string();
+    // Every input is flushed with fsync; a memory-backed folder keeps that cheap where there is one.
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string tmpl = (base / "settings-fuzz-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(folder(), ignored);
+    });
     return fs::path(tmpl);
   }();
   return dir;

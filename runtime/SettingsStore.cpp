@@ -222,7 +222,8 @@ void SettingsStore::load() {
 }
 
 void SettingsStore::moveAside(const std::string& reason) {
-  const std::string from = path_.string();
+  // Behind a link, the bad file is the target; moving the link would lose it.
+  const std::string from = writeTarget(path_).string();
   const std::string base = from + ".corrupt-" + utcStamp();
   // The bound only guards against a folder already full of moved-aside files.
   for (int n = 0; n < 10000; ++n) {

@@ -379,6 +379,21 @@ TEST_F(SettingsStoreTest, SymlinkedFileKeepsItsLink) {
     EXPECT_EQ(SettingsStore(link).getInt("a"), 7);
     EXPECT_EQ(entryNames(synced), (std::vector<std::string>{"settings.json"})) << "no temporary left";
   }
+  // A corrupt target is moved aside next to itself, and the link then leads to the fresh file.
+  const fs::path real = dir_ / "corrupt" / "settings.json";
+  fs::create_directories(real.parent_path());
+  writeBytes(real, "{ torn");
+  fs::create_symlink(real, dir_ / "corrupt-link.json");
+  LogCapture log;
+  {
+    SettingsStore s(dir_ / "corrupt-link.json");
+    EXPECT_EQ(log.count(LogLevel::Warning, real.string() + " is not valid JSON"), 1);
+    s.setInt("b", 2);
+    ASSERT_TRUE(s.flush());
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "corrupt-link.json"));
+  EXPECT_EQ(SettingsStore(real).getInt("b"), 2);
+  EXPECT_EQ(entryNames(real.parent_path()).size(), 2u) << "the fresh file and the corrupt one moved aside";
 }
 
 // Sets an environment variable for the life of the object, then restores it.

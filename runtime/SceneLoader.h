@@ -17,6 +17,7 @@
 // template reference the template's name (the scene's own templates first,
 // then its template files in order), and an asset an asset path.
 //
+// A file is at most kMaxFileBytes long, and no object in it repeats a key.
 // Loading builds dormant objects in file order; the scene manager activates
 // them. Any bad input refuses the whole file with one error line naming the
 // file, object, component and field, and leaves nothing behind.

@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::map<std::string, int> expected;
   const bool valid = expectedValues(text, expected);
+  if (!valid) expected.clear();  // the store starts empty
   rt::LogCapture quiet;
   {
     rt::SettingsStore store(file);

@@ -223,6 +223,20 @@ TEST_F(AudioTest, AnotherDeviceReplacesTheSilentOneAndItsMixIsKeptAndCaptured) {
   EXPECT_FALSE(audio.capturing());
 }
 
+TEST_F(AudioTest, ADeviceThatFailsIsReportedOnceAndTheRunGoesOn) {
+  struct LosingDevice : FakeDevice {
+    int warnings = 1;
+    std::string takeWarning() override { return warnings-- > 0 ? "the sound output device was lost" : ""; }
+  };
+  audio.setDevice(std::make_unique<LosingDevice>());
+  rt::LogCapture log;
+  engine.run(5);
+  EXPECT_EQ(log.count(rt::LogLevel::Warning, "the sound output device was lost"), 1);
+  EXPECT_EQ(log.lines().size(), 1u);
+  speaker.playOneShot(memClip("clips/after.wav", 100));
+  EXPECT_EQ(audio.plays().size(), 1u);
+}
+
 TEST_F(AudioTest, ACaptureNeedsABackendAndADeviceThatRenders) {
   std::string error;
   EXPECT_FALSE(audio.captureTo("out.wav", error));

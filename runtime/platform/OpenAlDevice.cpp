@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "runtime/AudioClip.h"
 #include "runtime/Error.h"
@@ -21,6 +25,32 @@ namespace {
 
 // The library's own error lines would repeat what the one warning of ours says; a user's setting wins.
 void quietLibraryLog() { setenv("ALSOFT_LOGLEVEL", "0", 0); }
+
+// While the library probes its drivers, they print their own diagnostics straight to stderr (a machine without
+// a sound card gets a dozen lines); this holds stderr shut for that call unless the user asked for the library's
+// log. Nothing of ours is written meanwhile.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    if (const char* level = std::getenv("ALSOFT_LOGLEVEL"); level && std::string(level) != "0") return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -230,7 +260,10 @@ OpenAlDevice::~OpenAlDevice() = default;
 std::unique_ptr<OpenAlDevice> OpenAlDevice::openDefault(std::string& error) {
   quietLibraryLog();
   auto m = std::make_unique<Mixer>();
-  m->device = alcOpenDevice(nullptr);
+  {
+    QuietStderr quiet;
+    m->device = alcOpenDevice(nullptr);
+  }
   if (!m->device) {
     error = "no sound output device could be opened";
     return nullptr;

@@ -1,8 +1,13 @@
 #pragma once
 // Installing the sound backend into an engine. Call one install function right
 // after making the engine, before any scene loads a clip (clips decoded before
-// would stay empty). Afterwards, Engine::audio().captureTo(file, error) writes
-// the mixed output as a float WAV, in headless and windowed runs alike.
+// would stay empty). A program links platform_audio and does, for example:
+//
+//   std::string w = headless ? installHeadlessAudio(engine) : installDefaultAudio(engine);
+//   if (!w.empty()) rt::Log::warning(w);                       // one line; the run goes on
+//   if (!engine.audio().captureTo(audioOut, error)) ...         // --audio-out: float WAV, headless or windowed,
+//                                                               // finished when the engine ends
+//   engine.audio().voiceStarted().subscribe([](const rt::PlayedVoice& v) { /* v.object, v.clip, v.pitch, v.volume */ });
 #include <string>
 
 namespace rt {

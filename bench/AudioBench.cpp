@@ -3,6 +3,8 @@
 // Reports, over all iterations, the latest first non-silent sample of the
 // tap's clip, measured from the start of the tap frame's output (the bar is
 // one frame, 16.7 ms), and the time of a tap frame plus a quiet frame.
+// BM_MixFrame: the cost of one headless frame's audio step with N voices
+// playing at pitch 1.5 through the sinc resampler.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +65,39 @@ void BM_TapToFirstSound(benchmark::State& state) {
   state.counters["frame_ms_bar"] = 1000.0 / 60;
 }
 BENCHMARK(BM_TapToFirstSound)->Unit(benchmark::kMicrosecond);
+
+void BM_MixFrame(benchmark::State& state) {
+  const auto voices = static_cast<int>(state.range(0));
+  rt::Engine engine({.assetsDir = {}, .settingsFile = {}, .seed = 1});
+  if (!rt::platform::installHeadlessAudio(engine, 48000).empty()) {
+    state.SkipWithError("no loopback device");
+    return;
+  }
+  rt::AudioSystem& audio = engine.audio();
+  audio.setKeptFrames(0);
+  auto& speaker = engine.createObject("Speaker").addComponent<rt::AudioSource>();
+  speaker.setPitch(1.5f);
+  std::vector<float> samples(44100 * 60);  // a minute, so no voice ends while measured
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.01f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 44100));
+  auto clip = std::make_shared<rt::AudioClip>("clips/long.wav", std::move(samples), 1, 44100);
+  for (int i = 0; i < voices; ++i) speaker.playOneShot(clip);
+  int frames = 0;
+  for (auto _ : state) {
+    audio.endFrame(1.0 / 60);
+    if (++frames == 60 * 50) {  // start again before the clip's end
+      state.PauseTiming();
+      speaker.setEnabled(false);
+      speaker.setEnabled(true);
+      for (int i = 0; i < voices; ++i) speaker.playOneShot(clip);
+      frames = 0;
+      state.ResumeTiming();
+    }
+  }
+  if (audio.voiceCount() != static_cast<size_t>(voices)) state.SkipWithError("voices ended early");
+  state.counters["voices"] = voices;
+}
+BENCHMARK(BM_MixFrame)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

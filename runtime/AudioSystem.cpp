@@ -45,6 +45,7 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
 void AudioSystem::play(AudioSource& source, ClipRef clip, float volumeScale) {
   RT_ASSERT(clip != nullptr, "a voice needs a clip");
   AudioDevice& d = device();
+  if (voices_.size() >= kMaxVoices) reclaimEnded();  // voices that ended since the last frame make room first
   if (voices_.size() >= kMaxVoices) {
     endVoice(voices_.front());
     voices_.erase(voices_.begin());

@@ -1,5 +1,6 @@
 // Fuzz target: one scene file, loaded through the scene manager with every
-// component type the app registers, activated, and run for three frames.
+// component type the app registers and clips decoded as the app does,
+// activated, and run for three frames.
 // The assets folder is a scratch copy made once: a sprite, a clip and the
 // seed template files, so inputs can name assets that exist.
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "runtime/Log.h"
 #include "runtime/RegisterTypes.h"
 #include "runtime/SceneLoader.h"
+#include "runtime/platform/AudioBackend.h"
 #include "transitions/Register.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.assetsDir = root;
   config.seed = 1;
   rt::Engine engine(config);
+  rt::platform::installSoundFiles(engine);  // clips are decoded, as in the app
   engine.scenes().setSource(std::make_unique<OneFile>(file));
   if (engine.scenes().loadSceneNow(0))
     for (int i = 0; i < 3; ++i) engine.step();

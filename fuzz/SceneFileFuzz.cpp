@@ -1,8 +1,9 @@
 // Fuzz target: one scene file, loaded through the scene manager with every
 // component type the app registers and clips decoded as the app does,
 // activated, and run for three frames.
-// The assets folder is a scratch copy made once: a sprite, a clip and the
-// seed template files, so inputs can name assets that exist.
+// The assets folder is a scratch copy made once: a scene list naming the
+// input, a sprite, a clip and the seed template files, so inputs can name
+// assets that exist.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,6 +58,7 @@ const fs::path& assetsRoot() {
     fs::path r = tmpl;
     writeFile(r / "sprites/block.png", "sprites are resolved, not decoded, by a headless run");
     writeFile(r / "clips/beep.wav", wav());
+    writeFile(r / "scenes/scenes.json", R"({"scenes": ["fuzz.json"]})");
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(fs::path(FUZZ_SEED_DIR) / "templates", ec))
       fs::copy_file(e.path(), r / "templates" / e.path().filename(), fs::copy_options::overwrite_existing, ec);
@@ -100,7 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.seed = 1;
   rt::Engine engine(config);
   rt::platform::installSoundFiles(engine);  // clips are decoded, as in the app
-  engine.scenes().setSource(std::make_unique<OneFile>(file));
+  // Through the scene list when it opens (its names are read on their own), else straight from the file.
+  std::string error;
+  std::unique_ptr<rt::SceneSource> source = rt::SceneLoader::open(root, error);
+  if (!source) source = std::make_unique<OneFile>(file);
+  engine.scenes().setSource(std::move(source));
   if (engine.scenes().loadSceneNow(0))
     for (int i = 0; i < 3; ++i) engine.step();
   return 0;

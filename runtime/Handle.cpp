@@ -27,6 +27,7 @@ Object::~Object() {
   auto& pool = detail::Pool::get();
   pool.slots[slot_] = {nullptr, 0};
   pool.freeSlots.push_back(slot_);
+  ++pool.released;
 }
 
 }  // namespace rt

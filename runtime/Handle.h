@@ -48,6 +48,8 @@ struct Pool {
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
   uint32_t nextGeneration = 1;
+  uint64_t released = 0;  // objects freed so far: a raw pointer cached before a change may dangle
+
 
   static Pool& get();
   /// The live object at a slot with a generation, or null.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/Engine.h"
+#include "runtime/GameObject.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
 #include "transitions/TransitionBlock.h"
@@ -21,12 +22,15 @@ constexpr float kNeverWritten = 3.4028235e38f;
 bool IsSameValue(float a, float b) { return std::fabs(a - b) < std::numeric_limits<float>::denorm_min(); }
 
 uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
+
+// How many plays ahead a step asks for its blocks' memory.
+constexpr size_t kPrefetchAhead = 12;
 }  // namespace
 
 TransitionBlockPlayer::TransitionBlockPlayer(size_t expectedRecords) {
   _records.reserve(expectedRecords);
   _cold.reserve(expectedRecords);
-  _releasedSeen = rt::detail::Pool::get().released;
+  _departuresSeen = rt::detail::Pool::get().departures;
 }
 
 uint32_t TransitionBlockPlayer::AddRecord() {
@@ -95,7 +99,7 @@ void TransitionBlockPlayer::StartPlay(const std::shared_ptr<TransitionBlockPlaye
   }
   const Settings& s = c->settings;
 
-  Play p{record, counter, {}, false};
+  Play p{record, counter, {}};
   bool apply = true;
   if (s.skipEvery != 1) {
     if (p.counter < s.skipEvery) ++p.counter;
@@ -149,7 +153,12 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
   const bool ending = !(c.elapsed < s.animationTime);
   Sample(s, ending ? (s.type == TransitionType::Out ? 1.0f : 0.0f) : PlayTime(s, c.elapsed), c.samples);
   const bool throttled = s.skipEvery != 1;
-  for (Play& p : c.plays) {
+  const size_t n = c.plays.size();
+  for (size_t i = 0; i < n; ++i) {
+    // The blocks' placements and renderers lie all over the heap: ask for a later play's lines early, so that a
+    // large grid's step waits on memory no longer than a small one's.
+    if (i + kPrefetchAhead < n) player.Prefetch(c.plays[i + kPrefetchAhead].record);
+    Play& p = c.plays[i];
     if (!IsPlayLive(engine, p)) continue;
     if (throttled && !ending) {
       if (p.counter < s.skipEvery) {
@@ -227,7 +236,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
     if (!IsSameValue(alpha, r.lastAlpha)) {
       rt::SpriteRenderer* renderer = r.renderer;
       // Gone or going: the handle raises the runtime's error, as the block's own routine would.
-      if (!renderer || renderer->isDestroying()) renderer = _cold[index].renderer.require();
+      if (!renderer) renderer = _cold[index].renderer.require();
       rt::Color color = renderer->color();
       color.a = alpha;
       renderer->setColor(color);
@@ -236,24 +245,35 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
   }
 }
 
+void TransitionBlockPlayer::Prefetch(uint32_t index) const {
+  const Record& r = _records[index];
+  const char* placement = reinterpret_cast<const char*>(r.placement);
+  const char* renderer = reinterpret_cast<const char*>(r.renderer);
+  __builtin_prefetch(placement, 1);
+  __builtin_prefetch(placement + sizeof(rt::Transform) - 1, 1);
+  __builtin_prefetch(renderer, 1);
+  __builtin_prefetch(renderer + sizeof(rt::SpriteRenderer) / 2, 1);
+  __builtin_prefetch(renderer + sizeof(rt::SpriteRenderer) - 1, 1);
+}
+
 void TransitionBlockPlayer::Fail(Play& p, const std::exception& e) {
   TransitionBlock* block = _cold[p.record].block.get();
   rt::Log::error((block ? block->describe() : std::string("engine")) + " in routine: " + e.what());
-  p.ended = true;
   p.routine.stop();
+  p.routine = {};
 }
 
 void TransitionBlockPlayer::RefreshRenderers() {
-  const uint64_t released = rt::detail::Pool::get().released;
-  if (released == _releasedSeen) return;
-  _releasedSeen = released;
+  const uint64_t departures = rt::detail::Pool::get().departures;
+  if (departures == _departuresSeen) return;
+  _departuresSeen = departures;
   for (size_t i = 0; i < _records.size(); ++i) _records[i].renderer = _cold[i].renderer.get();
 }
 
 bool TransitionBlockPlayer::IsPlayLive(const rt::Engine& engine, Play& p) {
-  if (p.ended) return false;
+  if (p.routine.generation() == 0) return false;  // seen ended before
   if (!engine.routineRunning(p.routine)) {
-    p.ended = true;
+    p.routine = {};
     return false;
   }
   return true;

@@ -65,7 +65,7 @@ class TransitionBlockPlayer {
   // One block's state, read and written at every step of its plays.
   struct Record {
     rt::Transform* placement = nullptr;       // the block's own placement: valid while one of its plays runs
-    rt::SpriteRenderer* renderer = nullptr;   // re-resolved after any object has been freed
+    rt::SpriteRenderer* renderer = nullptr;   // null once destroyed: re-resolved whenever any object departs
     rt::Vec3 baseScale{}, basePosition{};
     float baseAngle = 0;
     float lastScaleX = 0, lastScaleY = 0, lastPositionX = 0, lastPositionY = 0, lastAngle = 0, lastAlpha = 0;
@@ -90,8 +90,7 @@ class TransitionBlockPlayer {
   struct Play {
     uint32_t record;
     int counter;             // the throttled play's step counter
-    rt::RoutineRef routine;  // this play's own routine on its block
-    bool ended = false;      // its routine was seen stopped
+    rt::RoutineRef routine;  // this play's own routine on its block; none once seen ended
   };
   struct Cohort {
     Settings settings;
@@ -118,16 +117,18 @@ class TransitionBlockPlayer {
   // Applies sampled values to one record, writing only what changed; raises the runtime's error when an
   // alpha write finds the renderer gone.
   void Apply(uint32_t index, const Settings& s, const Samples& v, RotationCache& q);
+  // Hints the memory of a record's placement and renderer into the cache; a hint only, never a read.
+  void Prefetch(uint32_t index) const;
   // Reports a play's error as its routine's end would, and ends the play.
   void Fail(Play& p, const std::exception& e);
-  // Re-resolves every record's renderer when some object has been freed since the last look.
+  // Re-resolves every record's renderer when some object has been destroyed or freed since the last look.
   void RefreshRenderers();
   static bool IsPlayLive(const rt::Engine& engine, Play& p);
   static bool SameSettings(const Settings& a, const Settings& b);
 
   std::vector<Record> _records;
   std::vector<ColdRecord> _cold;
-  uint64_t _releasedSeen = 0;
+  uint64_t _departuresSeen = 0;
   std::weak_ptr<Cohort> _open;  // the latest cohort, which plays of its own step may join
 };
 

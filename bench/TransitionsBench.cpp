@@ -12,7 +12,7 @@
 //                         (481 x 857 = 412,217 blocks)
 // Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
 // this executable's global operator new), blocks, heap_bytes_per_block (heap in
-// use after a build, per block).
+// use per block: after a build, or with every block playing).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -101,6 +101,7 @@ struct Rig {
 void BM_TransitionStep(benchmark::State& state) {
   const int64_t blocks = blocksFor(state.range(0));
   Rig<TransitionOrderAllAtOnce> rig(static_cast<int>(state.range(0)));
+  const size_t heapBefore = mallinfo2().uordblks;
   auto order = rig.build();
   auto& o = *order->getComponent<TransitionOrder>();
   if (o.columns() * o.rows() != blocks) state.SkipWithError("unexpected grid size");
@@ -108,6 +109,7 @@ void BM_TransitionStep(benchmark::State& state) {
   o.Advance(1);       // every block playing
   const size_t playing = rig.engine.liveRoutineCount();
   for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
+  const double heapPerBlock = static_cast<double>(mallinfo2().uordblks - heapBefore) / static_cast<double>(blocks);
   const uint64_t fixedBefore = rig.engine.fixedStepCount();
   const uint64_t allocsBefore = bench::allocations();
   for (auto _ : state) rig.engine.step();
@@ -120,6 +122,7 @@ void BM_TransitionStep(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.counters["blocks"] = blocks;
+  state.counters["heap_bytes_per_block"] = heapPerBlock;  // the grid and its plays
 }
 BENCHMARK(BM_TransitionStep)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
 

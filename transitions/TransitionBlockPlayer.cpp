@@ -7,7 +7,6 @@
 #include <string>
 
 #include "runtime/Engine.h"
-#include "runtime/GameObject.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
 #include "transitions/TransitionBlock.h"
@@ -23,8 +22,6 @@ bool IsSameValue(float a, float b) { return std::fabs(a - b) < std::numeric_limi
 
 uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
 
-// How many plays ahead a step asks for its blocks' memory.
-constexpr size_t kPrefetchAhead = 12;
 }  // namespace
 
 TransitionBlockPlayer::TransitionBlockPlayer(size_t expectedRecords) {
@@ -155,9 +152,6 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
   const bool throttled = s.skipEvery != 1;
   const size_t n = c.plays.size();
   for (size_t i = 0; i < n; ++i) {
-    // The blocks' placements and renderers lie all over the heap: ask for a later play's lines early, so that a
-    // large grid's step waits on memory no longer than a small one's.
-    if (i + kPrefetchAhead < n) player.Prefetch(c.plays[i + kPrefetchAhead].record);
     Play& p = c.plays[i];
     if (!IsPlayLive(engine, p)) continue;
     if (throttled && !ending) {
@@ -243,17 +237,6 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
       r.lastAlpha = alpha;
     }
   }
-}
-
-void TransitionBlockPlayer::Prefetch(uint32_t index) const {
-  const Record& r = _records[index];
-  const char* placement = reinterpret_cast<const char*>(r.placement);
-  const char* renderer = reinterpret_cast<const char*>(r.renderer);
-  __builtin_prefetch(placement, 1);
-  __builtin_prefetch(placement + sizeof(rt::Transform) - 1, 1);
-  __builtin_prefetch(renderer, 1);
-  __builtin_prefetch(renderer + sizeof(rt::SpriteRenderer) / 2, 1);
-  __builtin_prefetch(renderer + sizeof(rt::SpriteRenderer) - 1, 1);
 }
 
 void TransitionBlockPlayer::Fail(Play& p, const std::exception& e) {

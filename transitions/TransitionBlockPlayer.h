@@ -117,8 +117,6 @@ class TransitionBlockPlayer {
   // Applies sampled values to one record, writing only what changed; raises the runtime's error when an
   // alpha write finds the renderer gone.
   void Apply(uint32_t index, const Settings& s, const Samples& v, RotationCache& q);
-  // Hints the memory of a record's placement and renderer into the cache; a hint only, never a read.
-  void Prefetch(uint32_t index) const;
   // Reports a play's error as its routine's end would, and ends the play.
   void Fail(Play& p, const std::exception& e);
   // Re-resolves every record's renderer when some object has been destroyed or freed since the last look.

@@ -242,5 +242,35 @@ TEST(BlockPlayer, GridPlaysShowWhatOwnRoutinesShow) {
   }
 }
 
+TEST(BlockPlayer, ABlockOutlivingItsOrderKeepsPlayingFromItsRecord) {
+  // Cell 0 starts first and leads the cohort; cell 2 follows and must take over when the leader goes.
+  for (int keptColumn : {0, 2}) {
+    rt::Engine engine(testing::stepConfig());
+    rt::GameObject& tmpl = testing::blockTemplate(engine);
+    auto& b = *tmpl.getComponent<TransitionBlock>();
+    b._xScaleOverTime = b._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+    b._usePosition = b._useRotation = b._useAlpha = false;
+    b._transitionType = TransitionType::Out;
+    auto& order = engine.createObject("Order").addComponent<TransitionOrderAllAtOnce>();
+    order.Setup(3, 1, 1.0f, TransitionType::Out, tmpl, nullptr);
+    engine.step();
+    TransitionBlock& kept = *order.blocks()[0][keptColumn];
+    kept.transform().setParent(nullptr, true);  // leaves the order's object
+    size_t before = engine.liveRoutineCount();
+    order.Advance(1);
+    engine.run(5);
+    engine.destroy(order.gameObject());
+    engine.run(5);  // ten steps of 0.02 s into a one-second play
+    EXPECT_EQ(engine.liveRoutineCount(), before + 1) << "the blocks under the order went with it; column "
+                                                     << keptColumn;
+    EXPECT_NEAR(kept.transform().localScale().x, 0.2f, 1e-5f) << keptColumn;
+    engine.run(50);
+    EXPECT_EQ(kept.transform().localScale(), (rt::Vec3{1, 1, 0})) << keptColumn;
+    EXPECT_EQ(engine.liveRoutineCount(), before) << keptColumn;
+    kept.StartAnimation();  // the record outlives the order: last written values and rest placement
+    EXPECT_EQ(kept.transform().localScale(), (rt::Vec3{0, 0, 0})) << keptColumn;
+  }
+}
+
 }  // namespace
 }  // namespace transitions

@@ -529,7 +529,8 @@ class Builder final : public FieldContext {
     }
     if (!t.is_string()) refuse("\"template\" must be a template name, got " + quote(t));
     const std::string templateName = t.get<std::string>();
-    // A template's root defaults to that template's name, any other instance to the name of what it clones.
+    // A template's root defaults to that template's name, any other instance to the name of the root it clones.
+    bool named = !name.empty() || (asTemplate && !parent);
     if (name.empty()) name = asTemplate && !parent ? defaultName : templateName;
     objectText_ = "object '" + (parentPath.empty() ? name : parentPath + "/" + name) + "'";
     for (const auto& [key, _] : j.items())
@@ -542,7 +543,7 @@ class Builder final : public FieldContext {
 
     GameObject& go = engine_.cloneDormant(*original, parent, scene, asTemplate);
     if (!parent) (asTemplate ? templateRoots_ : sceneRoots_).push_back(&go);
-    go.setName(name);
+    if (named) go.setName(name);
     object_ = &go;
     applyPlacement(go, j);
 

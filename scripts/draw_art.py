@@ -231,9 +231,10 @@ def panel(width=500, height=720):
 
 
 def block(size=64):
-    # White so that the manager's block colour tints it; a soft inner edge reads as a tile.
-    return svg(size, size, f'<rect x="1" y="1" width="{size - 2}" height="{size - 2}" rx="12" fill="white"/>'
-                           f'<rect x="7" y="7" width="{size - 14}" height="{size - 14}" rx="8" fill="none" '
+    # White so that the manager's block colour tints it; square to the edge, so that
+    # a covering grid leaves no gaps, with a soft inner edge that reads as a tile.
+    return svg(size, size, f'<rect x="0" y="0" width="{size}" height="{size}" fill="white"/>'
+                           f'<rect x="6" y="6" width="{size - 12}" height="{size - 12}" rx="10" fill="none" '
                            f'stroke="#e8e0f4" stroke-width="4"/>')
 
 

@@ -39,6 +39,7 @@ class InstanceProbe : public rt::Component {
 // sorts after it: instances inside a set are built in dependency order.
 const char* kTemplates = R"({"templates": {
   "Deck": {"children": [{"template": "Card", "name": "Top", "overrides": {"InstanceProbe.count": 4}}]},
+  "Shoe": {"name": "Dealer"},
   "Card": {"components": [{"type": "InstanceProbe", "fields": {"count": 2, "label": "card", "target": "Card/Face"}}],
            "children": [{"name": "Face", "position": [0, 1, 0],
                          "components": [{"type": "InstanceProbe", "fields": {"label": "face"}}]},
@@ -88,11 +89,11 @@ TEST_F(TemplateInstances, InstanceClonesTheTemplateWithItsOwnNamePlacementAndOve
                    "Face:InstanceProbe.sprite": "sprites/block.png", "Face:position": [0, 5, 0],
                    "Back:active": true, "Face:InstanceProbe.enabled": false},
      "children": [{"name": "Extra", "components": [{"type": "InstanceProbe", "fields": {"target": "Joker/Face"}}]}]},
-    {"template": "Deck"})"),
+    {"template": "Deck"}, {"template": "Shoe"})"),
                    &scene))
       << (log.lines().empty() ? "" : log.lines()[0].text);
   EXPECT_EQ(log.lines().size(), 0u);
-  ASSERT_EQ(scene->roots.size(), 4u);
+  ASSERT_EQ(scene->roots.size(), 5u);
   for (rt::GameObject* r : scene->roots) engine.activate(*r);
 
   rt::GameObject& plain = *scene->roots[1];
@@ -135,6 +136,7 @@ TEST_F(TemplateInstances, InstanceClonesTheTemplateWithItsOwnNamePlacementAndOve
   ASSERT_NE(top, nullptr) << "a template built from another template";
   EXPECT_EQ(top->requireComponent<InstanceProbe>().count, 4);
   EXPECT_EQ(top->requireComponent<InstanceProbe>().target.get(), top->findChild("Face"));
+  ASSERT_NE(engine.find("Dealer"), nullptr) << "an instance is named after the root it clones, which may name itself";
 
   // Overrides reach only their own instance, not the template nor the other instances.
   EXPECT_EQ(plain.findChild("Face")->requireComponent<InstanceProbe>().count, 1);

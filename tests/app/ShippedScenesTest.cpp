@@ -375,6 +375,79 @@ TEST(ShippedScenes, ScriptedRunTapsEveryButtonOfEveryScene) {
   EXPECT_EQ(log.count(rt::LogLevel::Error), 0) << (log.at(rt::LogLevel::Error).empty() ? "" : log.at(rt::LogLevel::Error)[0]);
 }
 
+// ---------------------------------------------------------------- the tour
+
+// The demo tour's script, played as the program's --script runner does (each
+// command at the first frame at or after its time): every tap reaches the
+// control it names, and the tour runs without a warning.
+TEST(ShippedScenes, TheTourScriptTapsReachTheirControls) {
+  std::ifstream in(fs::path(SOUNDBOARD_ASSETS_DIR) / "tour.script");
+  ASSERT_TRUE(in) << "assets/tour.script";
+  struct Command {
+    double time;
+    std::string name;
+    std::vector<std::string> args;
+    int line;
+  };
+  std::vector<Command> commands;
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line) {
+    if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+    std::istringstream words(text);
+    Command c{0, "", {}, line};
+    if (!(words >> c.time)) continue;
+    ASSERT_TRUE(words >> c.name) << "line " << line;
+    for (std::string w; words >> w;) c.args.push_back(w);
+    commands.push_back(c);
+  }
+  ASSERT_GT(commands.size(), 20u);
+  EXPECT_EQ(commands.back().name, "quit");
+
+  SettingsFolder settings;
+  rt::LogCapture log;
+  App a(settings.file());
+  std::vector<std::string> scenes{a.sceneName()};
+  int screenshots = 0;
+  size_t next = 0;
+  for (int frame = 0; next < commands.size() && frame < 60 * 60; ++frame) {
+    double now = frame / 60.0;
+    for (; next < commands.size() && commands[next].time <= now + 1e-9; ++next) {
+      const Command& c = commands[next];
+      SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.name);
+      if (c.name == "tap") {
+        ASSERT_EQ(c.args.size(), 1u);
+        rt::GameObject* target = c.args[0].find('/') == std::string::npos ? a.engine().find(c.args[0]) : a.at(c.args[0]);
+        ASSERT_NE(target, nullptr) << c.args[0];
+        rt::ScreenRect r = target->requireComponent<rt::UIRect>().screenRect();
+        float x = r.x + r.width / 2, y = r.y + r.height / 2;
+        ASSERT_EQ(rt::UI::hitTest(a.engine(), x, y), target) << "the tap on " << c.args[0] << " is missed";
+        a.engine().input().tap(x, y);
+      } else if (c.name == "tap-at") {
+        ASSERT_EQ(c.args.size(), 2u);
+        float x = std::stof(c.args[0]), y = std::stof(c.args[1]);
+        ASSERT_NE(rt::UI::hitTest(a.engine(), x, y), nullptr) << "the tap at " << x << ", " << y << " is missed";
+        a.engine().input().tap(x, y);
+      } else if (c.name == "screenshot") {
+        ASSERT_EQ(c.args.size(), 1u);
+        EXPECT_EQ(fs::path(c.args[0]).extension(), ".png");
+        ++screenshots;
+      } else {
+        ASSERT_EQ(c.name, "quit") << "a command this tour does not expect";
+      }
+    }
+    a.engine().step();
+    if (a.sceneName() != scenes.back()) scenes.push_back(a.sceneName());
+  }
+  EXPECT_EQ(next, commands.size()) << "the tour ran to its end";
+  EXPECT_GE(screenshots, 10);
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Normal", "Chipmunk"})) << "the tour changes the voice effect once";
+  EXPECT_EQ(a.engine().settings().getInt(app::names::kBackgroundKey, 0), 2) << "the tour leaves a red background";
+  EXPECT_EQ(a.engine().settings().getInt(app::names::kSkinKey, 0), 1);
+  EXPECT_FALSE(a.panelShown()) << "the tour ends with the panel closed";
+  EXPECT_EQ(log.count(rt::LogLevel::Warning) + log.count(rt::LogLevel::Error), 0)
+      << (log.lines().empty() ? "" : log.lines().back().text);
+}
+
 // ---------------------------------------------------------------- ads
 
 // From a fresh settings file: the 30th sound tap takes the first step of the

@@ -41,6 +41,7 @@
 #include "runtime/Sprite.h"
 #include "runtime/SpriteRenderer.h"
 #include "runtime/ui/Button.h"
+#include "runtime/ui/Image.h"
 #include "runtime/ui/Selector.h"
 #include "runtime/ui/UIControl.h"
 #include "runtime/ui/UIRect.h"
@@ -470,6 +471,20 @@ TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
   rt::GameObject* overlay = App::ads().overlayObject().get();
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(overlay->activeInHierarchy());
+  // The house creatives: the interstitial's picture, and the banner at the bottom centre.
+  rt::GameObject* picture = overlay->findChild("Picture");
+  ASSERT_NE(picture, nullptr);
+  const rt::SpriteRef& shown = picture->requireComponent<rt::Image>().sprite();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->path, "sprites/ads/interstitial.png");
+  EXPECT_TRUE(App::ads().bannerVisible());
+  rt::GameObject* strip = App::ads().bannerAdObject().get();
+  ASSERT_NE(strip, nullptr);
+  const rt::SpriteRef& banner = strip->requireComponent<rt::Panel>().sprite();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->path, "sprites/ads/banner.png");
+  rt::ScreenRect br = strip->requireComponent<rt::UIRect>().screenRect();
+  EXPECT_FLOAT_EQ(br.y + br.height, static_cast<float>(a.engine().screenHeight()));
   // The overlay stops taps on the board beneath it.
   size_t plays = rt::Audio::headless()->plays().size();
   rt::ScreenRect button = a.require(soundButton(2)).requireComponent<rt::UIRect>().screenRect();

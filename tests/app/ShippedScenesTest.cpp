@@ -376,6 +376,33 @@ TEST(ShippedScenes, ScriptedRunTapsEveryButtonOfEveryScene) {
   EXPECT_EQ(log.count(rt::LogLevel::Error), 0) << (log.at(rt::LogLevel::Error).empty() ? "" : log.at(rt::LogLevel::Error)[0]);
 }
 
+// The T key changes to the next voice effect behind a transition, round to
+// the first scene again, whose second manager gives way to the shared one.
+TEST(ShippedScenes, TheTransitionKeyCyclesThroughEveryVoiceAndBack) {
+  SettingsFolder settings;
+  rt::LogCapture log;
+  App a(settings.file());
+  ASSERT_TRUE(a.runUntil([&] { return a.ready(); }));
+  transitions::Transitioner* shared = a.manager();
+  std::vector<std::string> visited{a.sceneName()};
+  for (int i = 0; i < kEffects; ++i) {
+    a.engine().input().pressKey(rt::KeyCode{'t'});
+    a.engine().step();
+    a.engine().input().releaseKey(rt::KeyCode{'t'});
+    ASSERT_TRUE(a.runUntil([&] { return a.sceneName() != visited.back(); }));
+    visited.push_back(a.sceneName());
+    ASSERT_TRUE(a.runUntil([&] { return a.ready(); }));
+    EXPECT_EQ(a.manager(), shared);
+    EXPECT_EQ(a.game().Sound_Code_True, (i + 1) % kEffects);
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"Normal", "Chipmunk", "Helium", "Deep", "Giant", "Normal"}));
+  int managers = 0;
+  a.engine().forEachObject([&](rt::GameObject& g) { managers += g.getComponent<transitions::Transitioner>() != nullptr; });
+  EXPECT_EQ(managers, 1);
+  EXPECT_EQ(log.count(rt::LogLevel::Warning) + log.count(rt::LogLevel::Error), 0)
+      << (log.lines().empty() ? "" : log.lines().back().text);
+}
+
 // ---------------------------------------------------------------- the tour
 
 // The demo tour's script, played as the program's --script runner does (each

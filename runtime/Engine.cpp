@@ -347,9 +347,9 @@ void Engine::cloneInto(const GameObject& src, GameObject& dst, CloneMap& map) {
   }
 }
 
-GameObject& Engine::cloneDormant(const GameObject& original, Transform* parent, Scene* scene, bool asTemplate) {
+GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
   RT_ASSERT(!original.isDestroying(), "cannot clone a destroyed object");
-  GameObject& root = createDormant(original.name_, parent, parent ? nullptr : scene, asTemplate);
+  GameObject& root = createDormant(original.name_, parent, parent ? nullptr : &activeScene());
   CloneMap map;
   cloneInto(original, root, map);
   // Fields are copied once the whole tree exists, so references inside it follow the clone.
@@ -359,11 +359,6 @@ GameObject& Engine::cloneDormant(const GameObject& original, Transform* parent, 
     auto* dst = static_cast<Component*>(map.pairs[i].second);
     src->type_->copyFields(*src, *dst, map);
   }
-  return root;
-}
-
-GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
-  GameObject& root = cloneDormant(original, parent, parent ? nullptr : &activeScene());
   root.transform_.setPosition(position);
   root.transform_.setRotation(rotation);
   activate(root);

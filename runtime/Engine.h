@@ -121,9 +121,6 @@ class Engine {
   GameObject& createObject(std::string name, GameObject* parent = nullptr);
   /// Clones an object with its children and all registered component settings at a world position and rotation.
   GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-  /// Clones an object with its children and component settings into a dormant tree (a template when asTemplate
-  /// is set) under parent, or as a root of scene when there is no parent; its placement is the original's local one.
-  GameObject& cloneDormant(const GameObject& original, Transform* parent, Scene* scene, bool asTemplate = false);
   /// Destroys an object and its children at the end of the frame; handles to them are none at once.
   void destroy(GameObject& object);
   /// Destroys one component at the end of the frame.

@@ -541,7 +541,7 @@ class Builder final : public FieldContext {
       if (const Handle<GameObject>* h = set->find(templateName)) original = h->get();
     if (!original) refuse("no template named '" + templateName + "' in this file or its template files");
 
-    GameObject& go = engine_.cloneDormant(*original, parent, scene, asTemplate);
+    GameObject& go = cloneDormant(*original, parent, scene, asTemplate);
     if (!parent) (asTemplate ? templateRoots_ : sceneRoots_).push_back(&go);
     if (named) go.setName(name);
     object_ = &go;
@@ -563,6 +563,45 @@ class Builder final : public FieldContext {
       object_ = &go;
     }
     return go;
+  }
+
+  /// A dormant copy of a template's tree, with every component and its settings; references inside the tree
+  /// follow the copy. Built like any loaded object, so that it wakes with the scene.
+  GameObject& cloneDormant(const GameObject& original, Transform* parent, Scene* scene, bool asTemplate) {
+    CloneMap map;
+    std::function<GameObject&(const GameObject&, Transform*, Scene*)> copy =
+        [&](const GameObject& src, Transform* under, Scene* into) -> GameObject& {
+      GameObject& dst = engine_.createDormant(src.name(), under, into, asTemplate);
+      map.pairs.push_back({&src, &dst});
+      dst.setTag(src.tag());
+      dst.setActive(src.activeSelf());
+      dst.transform().setLocalPosition(src.transform().localPosition());
+      dst.transform().setLocalRotation(src.transform().localRotation());
+      dst.transform().setLocalScale(src.transform().localScale());
+      std::vector<Component*> claimed;
+      for (const auto& c : src.components()) {
+        if (c->isDestroying()) continue;
+        // A component added for the requirement of an earlier one stands for the original's own.
+        Component* made = nullptr;
+        for (const auto& existing : dst.components())
+          if (&existing->type() == &c->type() &&
+              std::find(claimed.begin(), claimed.end(), existing.get()) == claimed.end())
+            made = existing.get();
+        if (!made) made = &dst.addComponent(c->type());
+        claimed.push_back(made);
+        made->setEnabled(c->enabled());
+        map.pairs.push_back({c.get(), made});
+      }
+      for (const Transform* t : src.transform().children())
+        if (!t->gameObject().isDestroying()) copy(t->gameObject(), &dst.transform(), nullptr);
+      return dst;
+    };
+    GameObject& root = copy(original, parent, parent ? nullptr : scene);
+    // Fields are copied once the whole tree exists, so references inside it follow the copy.
+    for (const auto& [src, dst] : map.pairs)
+      if (const auto* from = dynamic_cast<const Component*>(src))
+        from->type().copyFields(*from, *static_cast<Component*>(dst), map);
+    return root;
   }
 
   /// Sets the active flag and placement members present in j on go.

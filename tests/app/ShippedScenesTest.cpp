@@ -403,6 +403,34 @@ TEST(ShippedScenes, TheTransitionKeyCyclesThroughEveryVoiceAndBack) {
       << (log.lines().empty() ? "" : log.lines().back().text);
 }
 
+// Back tapped while the panel's opening cover still clears: the closing cover
+// stays up until its own in-transition ends, and the panel closes.
+TEST(ShippedScenes, BackTappedWhileThePanelOpensClosesItBehindAWholeCover) {
+  SettingsFolder settings;
+  rt::LogCapture log;
+  App a(settings.file());
+  ASSERT_TRUE(a.runUntil([&] { return a.ready(); }));
+  int completions = 0;
+  transitions::TransitionComplete counter([&] { ++completions; });
+  a.manager()->SubscribeOnTransitionComplete(counter);
+  a.tap("System/Board/SettingsButton");
+  ASSERT_TRUE(a.runUntil([&] { return a.panelShown(); }));
+  a.runSeconds(0.2);
+  ASSERT_FALSE(a.ready()) << "the opening in-transition still runs";
+  a.tap(inCard("BackButton"));
+  ASSERT_TRUE(a.runUntil([&] { return !a.panelShown(); }, 60)) << "the close step runs after 0.5 s";
+  rt::Handle<rt::GameObject> closing = a.manager()->CurrentTransition();
+  ASSERT_TRUE(closing);
+  a.runSeconds(0.5);
+  EXPECT_TRUE(closing) << "the closing cover must not vanish when the opening one ends";
+  EXPECT_EQ(completions, 0);
+  ASSERT_TRUE(a.runUntil([&] { return a.ready(); }));
+  a.runSeconds(1.5);
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(a.require("System/Board/SettingsButton").requireComponent<rt::Button>().enabled());
+  EXPECT_EQ(log.count(rt::LogLevel::Warning) + log.count(rt::LogLevel::Error), 0);
+}
+
 // ---------------------------------------------------------------- the tour
 
 // The demo tour's script, played as the program's --script runner does (each

@@ -516,7 +516,8 @@ class Builder final : public FieldContext {
   //    "children": [<object>...]}
   // An override key is [path inside the instance ":"] member, where member is
   // "Type.field", "Type.enabled", "active", "position", "rotation" or "scale"; the path is
-  // relative to the instance's root (none: the root itself).
+  // relative to the instance's root (none: the root itself), and Type names the
+  // object's first component of that type (or a subtype).
 
   GameObject& buildInstance(const json& j, Transform* parent, Scene* scene, bool asTemplate,
                             const std::string& defaultName, const std::string& parentPath,

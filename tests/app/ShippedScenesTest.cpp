@@ -30,7 +30,7 @@
 #include "runtime/AdService.h"
 #include "runtime/Animator.h"
 #include "runtime/AudioClip.h"
-#include "runtime/AudioDevice.h"
+#include "runtime/AudioSystem.h"
 #include "runtime/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/LocalAdService.h"
@@ -45,6 +45,7 @@
 #include "runtime/ui/Selector.h"
 #include "runtime/ui/UIControl.h"
 #include "runtime/ui/UIRect.h"
+#include "runtime/platform/AudioBackend.h"
 #include "transitions/Register.h"
 #include "transitions/Transitioner.h"
 #include "transitions/YourGameLogic.h"
@@ -91,6 +92,9 @@ class App {
  public:
   explicit App(const fs::path& settingsFile, int firstScene = 0) : engine_(config(settingsFile)) {
     registerAll();
+    // Real decoding and mixing, so that what a tap plays can be heard in the mix.
+    if (std::string warning = rt::platform::installHeadlessAudio(engine_); !warning.empty())
+      throw std::runtime_error(warning);
     std::string error;
     auto scenes = rt::SceneLoader::open(SOUNDBOARD_ASSETS_DIR, error);
     if (!scenes) throw std::runtime_error(error);
@@ -271,8 +275,7 @@ TEST(ShippedScenes, ScriptedRunTapsEveryButtonOfEveryScene) {
   rt::LogCapture log;
   App a(settings.file());
   ASSERT_TRUE(a.runUntil([&] { return a.ready(); })) << "the opening transition clears";
-  auto* device = rt::Audio::headless();
-  ASSERT_NE(device, nullptr);
+  rt::AudioSystem* device = &a.engine().audio();
   // The second voice effect tap takes an interstitial turn; close it as a person would.
   auto closeAdIfShown = [&] {
     if (!App::ads().interstitialShowing()) return;
@@ -295,7 +298,7 @@ TEST(ShippedScenes, ScriptedRunTapsEveryButtonOfEveryScene) {
     for (int b = 0; b < app::names::kSoundButtons; ++b) {
       SCOPED_TRACE("sound button " + std::to_string(b));
       size_t plays = device->plays().size();
-      uint64_t mixedBefore = device->mixedFrameCount();
+      uint64_t mixedBefore = device->outputFrames();
       int infos = log.count(rt::LogLevel::Info, app::names::kSoundLogLines[static_cast<size_t>(b)]);
       a.tap(soundButton(b));
       ASSERT_EQ(device->plays().size(), plays + 1);
@@ -541,12 +544,12 @@ TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
   rt::ScreenRect br = strip->requireComponent<rt::UIRect>().screenRect();
   EXPECT_FLOAT_EQ(br.y + br.height, static_cast<float>(a.engine().screenHeight()));
   // The overlay stops taps on the board beneath it.
-  size_t plays = rt::Audio::headless()->plays().size();
+  size_t plays = a.engine().audio().plays().size();
   rt::ScreenRect button = a.require(soundButton(2)).requireComponent<rt::UIRect>().screenRect();
   float bx = button.x + button.width / 2, by = button.y + button.height / 2;
   EXPECT_NE(rt::UI::hitTest(a.engine(), bx, by), &a.require(soundButton(2)));
   a.tapAt(bx, by);
-  EXPECT_EQ(rt::Audio::headless()->plays().size(), plays);
+  EXPECT_EQ(a.engine().audio().plays().size(), plays);
   rt::GameObject* close = App::ads().closeObject().get();
   ASSERT_NE(close, nullptr);
   rt::ScreenRect r = close->requireComponent<rt::UIRect>().screenRect();
@@ -555,7 +558,7 @@ TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
   a.engine().step();
   EXPECT_FALSE(overlay->activeInHierarchy());
   a.tap(soundButton(2));
-  EXPECT_EQ(rt::Audio::headless()->plays().size(), plays + 1) << "the board takes taps again";
+  EXPECT_EQ(a.engine().audio().plays().size(), plays + 1) << "the board takes taps again";
 }
 
 // ---------------------------------------------------------------- settings across runs

@@ -2,8 +2,8 @@
 // component type the app registers and clips decoded as the app does,
 // activated, and run for three frames.
 // The assets folder is a scratch copy made once: a scene list naming the
-// input, a sprite, a clip and the seed template files, so inputs can name
-// assets that exist.
+// input, the shipped clips, sprites and templates, and a sprite, a clip and
+// the template files of the seeds, so inputs can name assets that exist.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,6 +60,10 @@ const fs::path& assetsRoot() {
     writeFile(r / "clips/beep.wav", wav());
     writeFile(r / "scenes/scenes.json", R"({"scenes": ["fuzz.json"]})");
     std::error_code ec;
+    // The shipped assets, so that the shipped scenes among the seeds load whole.
+    for (const char* folder : {"clips", "sprites", "templates"})
+      fs::copy(fs::path(SOUNDBOARD_ASSETS_DIR) / folder, r / folder,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     for (const auto& e : fs::directory_iterator(fs::path(FUZZ_SEED_DIR) / "templates", ec))
       fs::copy_file(e.path(), r / "templates" / e.path().filename(), fs::copy_options::overwrite_existing, ec);
     rt::registerRuntimeTypes();

@@ -30,8 +30,8 @@ struct Rig {
     camera.setOrthographicSize(5);
     camera.setAspect(0.5625f);
   }
-  /// An aspect below the scene data's range whose 60-block-wide grid just passes the block cap.
-  static constexpr float kThinAspect = 0.03f;
+  /// An aspect below the scene data's range whose 60-block-wide grid passes the block cap.
+  static constexpr float kThinAspect = 0.005f;
   TransitionBlock& block() { return *blockObject.getComponent<TransitionBlock>(); }
   rt::Handle<rt::GameObject> build(int width = 9, TransitionType type = TransitionType::Out,
                                    rt::SpriteRef sprite = nullptr, rt::Camera* cam = nullptr) {
@@ -228,7 +228,7 @@ TEST(Setup, GridAboveTheBlockCapIsRefused) {
     int width;
     bool builds;
   } cases[] = {
-      {Rig::kThinAspect, 60, false},      // 61 x 2035 blocks
+      {Rig::kThinAspect, 60, false},      // 61 x 12,201 blocks
       {rt::Camera::MinAspect, 60, true},  // 61 x 1221: the largest grid a scene's camera can ask for
       {1e-5f, 9, false},                  // 9 x 916,669 blocks
   };

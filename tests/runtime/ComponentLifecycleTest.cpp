@@ -150,8 +150,8 @@ struct World {
     actorRaw = &root("Actor");
     actorObject = actorRaw;
     if (where != Hook::Creation && where != Hook::Enable) actor = &actorObject->addComponent<Actor>();
-    after = &root("After").addComponent<Ticker>();
-    spare = &root("Spare");
+    // The dormant tree's components come between the actor's and the last ticker's in the walks: freeing them from
+    // a hook at once would shift the last ticker under the walk's cached length (it would run twice).
     rt::GameObject& d = engine.createDormant("Dormant", nullptr, &engine.activeScene());
     d.addComponent<Ticker>();
     rt::GameObject& dc = engine.createDormant("DormantChild", &d.transform(), nullptr);
@@ -159,6 +159,8 @@ struct World {
     engine.dontDestroyOnLoad(d);
     dormant = &d;
     dormantChild = &dc;
+    after = &root("After").addComponent<Ticker>();
+    spare = &root("Spare");
     longRoutine = before->startRoutine(waitForever());
   }
   ~World() { g_world = nullptr; }
@@ -325,6 +327,7 @@ const std::vector<Case>& cases() {
 }  // namespace
 
 TEST(ComponentLifecycleTest, EveryAllowedCallFromEveryKindOfHookTakesItsDocumentedEffect) {
+  size_t ran = 0;
   for (Hook hook : kHooks) {
     for (const Case& c : cases()) {
       SCOPED_TRACE(std::string(c.name) + " from a " + hookName(hook));
@@ -339,8 +342,10 @@ TEST(ComponentLifecycleTest, EveryAllowedCallFromEveryKindOfHookTakesItsDocument
       EXPECT_EQ(w.before->updates, beforeUpdates + 2) << "the frames go on";
       EXPECT_EQ(w.after->updates, afterUpdates + 2);
       c.expect(w);
+      ++ran;
     }
   }
+  EXPECT_EQ(ran, std::size(kHooks) * cases().size());
 }
 
 TEST(ComponentLifecycleDeathTest, LoadingAtOnceOrRunningAFrameFromAnyKindOfHookIsRefused) {
@@ -390,4 +395,71 @@ TEST(ComponentLifecycleDeathTest, ReparentingIntoOrOutOfATreeBeingDestroyedIsRef
         child.transform().setParent(nullptr);
       },
       "cannot reparent an object that is being destroyed");
+}
+
+namespace {
+// The names of the live objects in scene order, depth first.
+std::vector<std::string> objectNames(rt::Engine& e) {
+  std::vector<std::string> out;
+  e.forEachObject([&](rt::GameObject& g) { out.push_back(g.name()); });
+  return out;
+}
+
+// Counts destroy hooks across objects.
+struct Counted : rt::Component {
+  static void Reflect(rt::TypeBuilder<Counted>& t) { t.name("LifecycleTestCounted"); }
+  static inline int destroyed = 0;
+
+ protected:
+  void onDestroy() override { ++destroyed; }
+};
+}  // namespace
+
+TEST(ComponentLifecycleTest, TearingDownManyRootsAndChildrenAtOnceKeepsTheRestInOrder) {
+  constexpr int kRoots = 2000;
+  rt::Engine engine;
+  Counted::destroyed = 0;
+  std::vector<rt::GameObject*> roots, children;
+  for (int i = 0; i < kRoots; ++i) {
+    roots.push_back(&engine.createObject("R" + std::to_string(i)));
+    roots.back()->addComponent<Counted>();
+  }
+  rt::GameObject& parent = *roots[0];
+  for (int i = 0; i < kRoots; ++i) {
+    children.push_back(&engine.createObject("C" + std::to_string(i), &parent));
+    children.back()->addComponent<Counted>();
+  }
+  // Every odd root and every odd child; a child of root 2 first, then root 2 itself (the child goes with it).
+  rt::GameObject& grandchild = engine.createObject("G", roots[2]);
+  grandchild.addComponent<Counted>();
+  engine.destroy(grandchild);
+  engine.destroy(*roots[2]);
+  for (int i = 1; i < kRoots; i += 2) {
+    engine.destroy(*roots[i]);
+    engine.destroy(*children[i]);
+  }
+  engine.step();
+
+  std::vector<std::string> expected{"R0"};
+  for (int i = 0; i < kRoots; i += 2) expected.push_back("C" + std::to_string(i));
+  for (int i = 4; i < kRoots; i += 2) expected.push_back("R" + std::to_string(i));
+  EXPECT_EQ(objectNames(engine), expected);
+  EXPECT_EQ(engine.scenes().active().roots.size(), static_cast<size_t>(kRoots / 2 - 1));
+  EXPECT_EQ(parent.transform().children().size(), static_cast<size_t>(kRoots / 2));
+  EXPECT_EQ(Counted::destroyed, kRoots + 2) << "each destroyed component's hook ran once";
+}
+
+TEST(ComponentLifecycleTest, DiscardingADormantTreeInAFrameHookKeepsThatFramesWalkWhole) {
+  // The dormant tree's components sit in the frame walk between the actor and the last ticker (see World).
+  World w(Hook::Frame);
+  w.action = [](World& w) {
+    w.engine.discardDormant(*w.dormant);
+    w.engine.createObject("Late").addComponent<Ticker>();
+  };
+  w.trigger();
+  ASSERT_TRUE(w.fired);
+  ASSERT_EQ(w.engine.frameCount(), 1u);
+  EXPECT_EQ(w.after->updates, 1) << "the ticker after the actor ran once in that frame";
+  EXPECT_EQ(w.engine.find("Late")->getComponent<Ticker>()->updates, 0) << "a component added during a walk joins the next";
+  EXPECT_TRUE(w.dormant == nullptr);
 }

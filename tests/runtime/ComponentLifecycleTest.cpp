@@ -320,6 +320,34 @@ const std::vector<Case>& cases() {
       {"quit",
        [](World& w) { w.engine.quit(); },
        [](World& w) { EXPECT_EQ(w.before->quits, 1); }},
+      {"stop one routine",
+       [](World& w) { w.longRoutine.stop(); },
+       [](World& w) { EXPECT_FALSE(w.engine.routineRunning(w.longRoutine)); }},
+      {"call an operation",
+       [](World& w) { EXPECT_TRUE(w.engine.callOperation(*w.after, "Tick")); },
+       [](World& w) { EXPECT_EQ(w.after->ticks, 1); }},
+      {"build a scene of its own and wake it",
+       [](World& w) {
+         rt::Scene& scene = w.engine.scenes().createScene("Built");
+         rt::GameObject& g = w.engine.createDormant("BuiltRoot", nullptr, &scene);
+         g.addComponent<Ticker>();
+         w.engine.activate(g);
+       },
+       [](World& w) {
+         rt::GameObject* g = w.engine.find("BuiltRoot");
+         ASSERT_NE(g, nullptr);
+         EXPECT_GT(g->getComponent<Ticker>()->updates, 0);
+       }},
+      {"change the clock and the settings",
+       [](World& w) {
+         w.engine.setFixedDeltaTime(0.01f);
+         w.engine.setTimeScale(0.5f);
+         w.engine.settings().setInt("fromHook", 7);
+       },
+       [](World& w) {
+         EXPECT_EQ(w.engine.fixedDeltaTime(), 0.01f);
+         EXPECT_EQ(w.engine.settings().getInt("fromHook"), 7);
+       }},
   };
   return table;
 }

@@ -48,8 +48,11 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
   r.cancelled = false;
   h.promise().slot = id.slot;
   RoutineRef ref(id.slot, id.generation);
+  // Ended ones are pruned only when the list is full, so that a component with many live routines does not scan
+  // them all at every start; its capacity stays within twice the most routines it had live at once.
   auto& mine = owner.routines_;
-  if (mine.size() >= 8) std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
+  if (mine.size() >= 8 && mine.size() == mine.capacity())
+    std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
   mine.push_back(ref);
   resume(id.slot);
   return ref;

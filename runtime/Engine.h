@@ -53,6 +53,8 @@
 //   dontDestroyOnLoad, quit, find,
 //   forEachObject, settings, input,
 //   taps, audio, setRenderer, ...    at once
+//   the engine's destructor          refused (assert)
+// Refusals are programmer errors (an assert with its message), in every build.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

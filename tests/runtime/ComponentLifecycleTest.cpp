@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/Engine.h"
+#include "runtime/Log.h"
 #include "runtime/Reflection.h"
 #include "runtime/Renderer.h"
 
@@ -490,4 +491,38 @@ TEST(ComponentLifecycleTest, DiscardingADormantTreeInAFrameHookKeepsThatFramesWa
   EXPECT_EQ(w.after->updates, 1) << "the ticker after the actor ran once in that frame";
   EXPECT_EQ(w.engine.find("Late")->getComponent<Ticker>()->updates, 0) << "a component added during a walk joins the next";
   EXPECT_TRUE(w.dormant == nullptr);
+}
+
+TEST(ComponentLifecycleTest, TwoCallsInARowFromDifferentHooksLeaveTheFramesGoingOn) {
+  // Each pair of calls: the first from every kind of hook, the second from the next frame or fixed-step hook of the
+  // actor, so that the second finds the world as the first left it. A second call that uses what the first
+  // destroyed ends with the runtime's error, logged.
+  rt::LogCapture quiet;
+  size_t ran = 0;
+  for (Hook hook : kHooks)
+    for (const Case& first : cases())
+      for (const Case& second : cases())
+        for (Hook then : {Hook::Frame, Hook::FixedStep}) {
+          if (std::string(first.name) == "wake a dormant tree" && std::string(second.name) == "discard a dormant tree") {
+            ++ran;  // a woken tree is no longer dormant: discarding it is a programmer error
+            continue;
+          }
+          SCOPED_TRACE(std::string(first.name) + " from a " + hookName(hook) + ", then " + second.name + " from a " +
+                       hookName(then));
+          World w(hook);
+          w.action = [&](World& w) {
+            first.act(w);
+            w.where = then;
+            w.fired = false;
+            w.action = second.act;
+          };
+          w.trigger();
+          for (int i = 0; i < 3; ++i) w.engine.step(w.engine.fixedDeltaTime());
+          int afterUpdates = w.after->updates;
+          w.engine.step(w.engine.fixedDeltaTime());
+          EXPECT_EQ(w.after->updates, afterUpdates + 1);
+          quiet.clear();
+          ++ran;
+        }
+  EXPECT_EQ(ran, std::size(kHooks) * cases().size() * cases().size() * 2);
 }

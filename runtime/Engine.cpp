@@ -66,7 +66,11 @@ void Engine::setSortingLayers(std::vector<std::string> layers) {
 
 void Engine::step(double unscaledDelta) {
   RT_ASSERT(!inStep_ && !inHook(), "step() cannot run inside a frame or a hook: frames do not nest");
-  inStep_ = true;
+  struct InStep {
+    bool& flag;
+    explicit InStep(bool& f) : flag(f) { flag = true; }
+    ~InStep() { flag = false; }  // also when an error no boundary catches leaves the frame
+  } inStep(inStep_);
   ++frame_;
   double scaled = std::min(unscaledDelta, static_cast<double>(config_.maxDelta)) * timeScale_;
   frameDelta_ = static_cast<float>(scaled);
@@ -99,7 +103,6 @@ void Engine::step(double unscaledDelta) {
   }
   // 10. audio
   audio_->endFrame(unscaledDelta);
-  inStep_ = false;
 }
 
 void Engine::runFixedStep() {

@@ -141,8 +141,8 @@ class GameObject : public Object {
   bool dormant_ = false;     // built but not yet activated (scene load, clone); no hooks run
   bool isTemplate_ = false;  // permanently dormant
   bool survives_ = false;
-  bool unlinking_ = false;      // being freed: leaves its parent's children or its scene's roots
-  bool childrenUnlinking_ = false;  // some children are being freed; their entries go in one pass
+  bool unlinking_ = false;   // being freed: leaves its parent's children or its scene's roots
+  bool childrenUnlinking_ = false;  // some children are being freed: their entries go in one pass
   size_t ownerIndex_ = 0;    // position in the engine's object list
 };
 

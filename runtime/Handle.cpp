@@ -11,16 +11,15 @@ Pool& Pool::get() {
 
 Object::Object() {
   auto& pool = detail::Pool::get();
-  IdPool::Id id = pool.ids.acquire();
+  auto id = pool.ids.acquire();
   slot_ = id.slot;
   generation_ = id.generation;
-  if (pool.objects.size() < pool.ids.capacity()) pool.objects.resize(pool.ids.capacity(), nullptr);
-  pool.objects[slot_] = this;
+  pool.ids[slot_] = this;
 }
 
 Object::~Object() {
   auto& pool = detail::Pool::get();
-  pool.objects[slot_] = nullptr;
+  pool.ids[slot_] = nullptr;
   pool.ids.release(slot_);
 }
 

@@ -40,16 +40,15 @@ class Object {
 };
 
 namespace detail {
-/// The process-wide table behind handles: ids from an IdPool, the object of each live slot.
+/// The process-wide table behind handles: each live slot holds its object.
 struct Pool {
-  IdPool ids;
-  std::vector<Object*> objects;  // per slot; null while the slot is free
+  IdPool<Object*> ids;
 
   static Pool& get();
   /// The live object at a slot with a generation, or null.
   Object* resolve(uint32_t slot, uint32_t generation) const {
     if (!ids.live(slot, generation)) return nullptr;
-    Object* o = objects[slot];
+    Object* o = ids[slot];
     return o->isDestroying() ? nullptr : o;
   }
 };

@@ -15,16 +15,16 @@ constexpr double kTimeEpsilon = 1e-9;
 RoutineScheduler::RoutineScheduler(Engine& engine, ComponentLifecycle& lifecycle)
     : engine_(engine), lifecycle_(lifecycle) {
   slots_.reserve(1024);
-  ids_.acquire();  // slot 0 stays live and unused, so that a zero slot never names a routine
-  slots_.emplace_back();
+  slots_.acquire();  // slot 0 stays live and unused, so that a zero slot never names a routine
 }
 
 RoutineScheduler::~RoutineScheduler() { clear(); }
 
 void RoutineScheduler::clear() {
-  for (auto& s : slots_)
+  slots_.forEachRecord([](Slot& s) {
     if (s.handle) s.handle.destroy();
-  slots_.clear();
+    s.handle = {};
+  });
   stopped_.clear();
   ready_.clear();
   fixedWaiters_.clear();
@@ -40,8 +40,7 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
     h.destroy();
     return {};
   }
-  IdPool::Id id = ids_.acquire();
-  if (slots_.size() < ids_.capacity()) slots_.resize(ids_.capacity());
+  auto id = slots_.acquire();
   Slot& r = slots_[id.slot];
   r.handle = h;
   r.owner = &owner;
@@ -59,7 +58,7 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
 }
 
 bool RoutineScheduler::running(RoutineRef ref) const {
-  if (!ids_.live(ref.slot(), ref.generation())) return false;
+  if (!slots_.live(ref.slot(), ref.generation())) return false;
   const Slot& r = slots_[ref.slot()];
   return !r.cancelled && r.handle;
 }
@@ -111,7 +110,7 @@ void RoutineScheduler::release(uint32_t slot) {
   r.owner = nullptr;
   r.cancelled = false;
   r.joiners.clear();
-  ids_.release(slot);
+  slots_.release(slot);
 }
 
 void RoutineScheduler::stop(RoutineRef ref) {
@@ -132,8 +131,9 @@ void RoutineScheduler::stopAll(Component& owner) {
 
 size_t RoutineScheduler::liveCount() const {
   size_t n = 0;
-  for (const auto& r : slots_)
+  slots_.forEachRecord([&n](const Slot& r) {
     if (r.handle && !r.cancelled) ++n;
+  });
   return n;
 }
 

@@ -83,15 +83,14 @@ class RoutineScheduler {
     uint64_t frame;
   };
 
-  RoutineRef refOf(uint32_t slot) const { return RoutineRef(slot, ids_.generation(slot)); }
+  RoutineRef refOf(uint32_t slot) const { return RoutineRef(slot, slots_.generation(slot)); }
   void resume(uint32_t slot);
   bool step(uint32_t slot);  // resumes once; true when the routine ended there
   void release(uint32_t slot);
 
   Engine& engine_;
   ComponentLifecycle& lifecycle_;
-  IdPool ids_;
-  std::vector<Slot> slots_;           // indexed like ids_
+  IdPool<Slot> slots_;
   std::vector<uint32_t> stopped_;     // ended by stop, frames not yet freed
   std::vector<RoutineRef> ready_;     // joiners of ended routines, resumed last in first out
   std::vector<RoutineRef> fixedWaiters_, fixedSpare_;

@@ -526,3 +526,19 @@ TEST(ComponentLifecycleTest, TwoCallsInARowFromDifferentHooksLeaveTheFramesGoing
         }
   EXPECT_EQ(ran, std::size(kHooks) * cases().size() * cases().size() * 2);
 }
+
+TEST(ComponentLifecycleTest, ACloneMadeUnderAPartOfItsOriginalCopiesTheOriginalAsItWas) {
+  // The clone is attached once whole, so it does not copy itself.
+  rt::Engine engine;
+  rt::GameObject& original = engine.createObject("Original");
+  rt::GameObject& child = engine.createObject("Child", &original);
+  child.addComponent<Ticker>();
+  rt::GameObject& clone = engine.instantiate(original, {}, rt::Quat::identity(), &child.transform());
+  EXPECT_EQ(clone.transform().parent(), &child.transform());
+  ASSERT_EQ(clone.transform().children().size(), 1u);
+  rt::GameObject& cloneChild = clone.transform().children()[0]->gameObject();
+  EXPECT_EQ(cloneChild.name(), "Child");
+  EXPECT_TRUE(cloneChild.transform().children().empty()) << "the original's child had no children when cloned";
+  EXPECT_NE(cloneChild.getComponent<Ticker>(), nullptr);
+  EXPECT_EQ(child.transform().children().size(), 1u);
+}

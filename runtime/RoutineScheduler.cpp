@@ -53,6 +53,7 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
   if (mine.size() >= 8 && mine.size() == mine.capacity())
     std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
   mine.push_back(ref);
+  ComponentLifecycle::HookScope scope(lifecycle_);
   resume(id.slot);
   return ref;
 }
@@ -63,26 +64,11 @@ bool RoutineScheduler::running(RoutineRef ref) const {
   return !r.cancelled && r.handle;
 }
 
-void RoutineScheduler::resume(uint32_t slot) {
-  const size_t base = ready_.size();
-  if (!step(slot)) return;
-  // The routines that waited on one that ended resume here, one after another instead of nested inside each
-  // other, so a long chain of ends does not deepen the stack. Each ender's waiters are pushed in reverse and
-  // taken from the back, which keeps the nested order: a waiter's own waiters resume before the next waiter.
-  while (ready_.size() > base) {
-    RoutineRef j = ready_.back();
-    ready_.pop_back();
-    if (running(j)) step(j.slot());
-  }
-}
-
-bool RoutineScheduler::step(uint32_t slot) {
+inline bool RoutineScheduler::step(uint32_t slot) {
+  // Every caller holds a hook scope: a routine step is a hook.
   Routine::Handle h = slots_[slot].handle;
   slots_[slot].running = true;
-  {
-    ComponentLifecycle::HookScope scope(lifecycle_);
-    h.resume();
-  }
+  h.resume();
   Slot& r = slots_[slot];  // the table may have grown meanwhile
   r.running = false;
   if (!h.done()) return false;
@@ -101,6 +87,19 @@ bool RoutineScheduler::step(uint32_t slot) {
   if (!r.cancelled) release(slot);
   ready_.insert(ready_.end(), joiners.rbegin(), joiners.rend());
   return true;
+}
+
+void RoutineScheduler::resume(uint32_t slot) {
+  const size_t base = ready_.size();
+  if (!step(slot)) return;
+  // The routines that waited on one that ended resume here, one after another instead of nested inside each
+  // other, so a long chain of ends does not deepen the stack. Each ender's waiters are pushed in reverse and
+  // taken from the back, which keeps the nested order: a waiter's own waiters resume before the next waiter.
+  while (ready_.size() > base) {
+    RoutineRef j = ready_.back();
+    ready_.pop_back();
+    if (running(j)) step(j.slot());
+  }
 }
 
 void RoutineScheduler::release(uint32_t slot) {
@@ -176,7 +175,9 @@ void RoutineScheduler::scheduleCall(Component& component, const OpInfo& op, floa
 // ---------------------------------------------------------------- passes
 
 void RoutineScheduler::runFixedWaiters() {
-  // Routines that wait again during this pass go to the fresh list: the next step.
+  // Routines that wait again during this pass go to the fresh list: the next step. One hook scope covers the
+  // pass rather than each step, which keeps a resume at its cost.
+  ComponentLifecycle::HookScope scope(lifecycle_);
   std::swap(fixedWaiters_, fixedSpare_);
   for (RoutineRef r : fixedSpare_)
     if (running(r)) resume(r.slot());
@@ -194,6 +195,7 @@ void RoutineScheduler::runTimedWork() {
     else timed_.push_back(w);
   }
   timedSpare_.clear();
+  ComponentLifecycle::HookScope scope(lifecycle_);  // for the routine steps below (conditions and calls have their own)
   for (RoutineRef r : due_)
     if (running(r)) resume(r.slot());
   due_.clear();

@@ -21,6 +21,12 @@ Object::~Object() {
   auto& pool = detail::Pool::get();
   pool.ids[slot_] = nullptr;
   pool.ids.release(slot_);
+  ++pool.departures;
+}
+
+void Object::markDestroying() {
+  destroying_ = true;
+  ++detail::Pool::get().departures;
 }
 
 }  // namespace rt

@@ -30,7 +30,7 @@ class Object {
 
  protected:
   /// Marks the object destroyed for every handle; called by the object lifecycle only.
-  void markDestroying() { destroying_ = true; }
+  void markDestroying();
   friend class ComponentLifecycle;
 
  private:
@@ -43,6 +43,9 @@ namespace detail {
 /// The process-wide table behind handles: each live slot holds its object.
 struct Pool {
   IdPool<Object*> ids;
+  // Counts every destruction request and every free: a raw pointer cached before the count changed may now
+  // reach a destroyed or freed object, one cached since may not.
+  uint64_t departures = 0;
 
   static Pool& get();
   /// The live object at a slot with a generation, or null.

@@ -15,14 +15,22 @@ namespace {
 // no disable hook ran; the next engine then gets a subscription of its own.
 std::weak_ptr<int> g_subscribed;
 
-// The canvas order of an object; false when a canvas above it is switched off.
-bool canvasOrder(const GameObject& g, int& order) {
+int layerIndex(const Engine& engine, const std::string& name) {
+  const auto& layers = engine.sortingLayers();
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+// Where an object's canvas sorts; false when a canvas above it is switched off.
+bool canvasPlace(const Engine& engine, const GameObject& g, UIElement& e) {
   for (const Transform* t = &g.transform(); t; t = t->parent())
     if (const auto* c = t->gameObject().getComponent<Canvas>()) {
-      order = c->sortingOrder();
+      e.canvasOrder = c->sortingOrder();
+      e.canvasLayer = layerIndex(engine, c->sortingLayerName());
+      e.overlay = c->overlay();
       return c->enabled();
     }
-  order = 0;
   return true;
 }
 
@@ -52,13 +60,16 @@ void UIControl::onEnable() {
 std::vector<UIElement> UI::drawList(Engine& engine) {
   std::vector<UIElement> list;
   engine.forEachObject([&](GameObject& g) {
-    int order = 0;
-    if (!g.activeInHierarchy() || !hasLiveControl(g, false) || !canvasOrder(g, order)) return;
-    const auto* r = g.getComponent<UIRect>();
-    list.push_back({&g, r ? r->screenRect() : ScreenRect{}, order});
+    UIElement e{&g, {}, 0};
+    if (!g.activeInHierarchy() || !hasLiveControl(g, false) || !canvasPlace(engine, g, e)) return;
+    if (const auto* r = g.getComponent<UIRect>()) e.rect = r->screenRect();
+    list.push_back(e);
   });
-  std::stable_sort(list.begin(), list.end(),
-                   [](const UIElement& a, const UIElement& b) { return a.canvasOrder < b.canvasOrder; });
+  std::stable_sort(list.begin(), list.end(), [](const UIElement& a, const UIElement& b) {
+    if (a.overlay != b.overlay) return b.overlay;
+    if (a.canvasLayer != b.canvasLayer) return a.canvasLayer < b.canvasLayer;
+    return a.canvasOrder < b.canvasOrder;
+  });
   return list;
 }
 

@@ -106,12 +106,14 @@ std::filesystem::path settingsPath(const AppOptions& o) {
 // The session's input, written as a script at the end.
 class Recorder {
  public:
-  void tap(double t, float x, float y) {
+  // A tap at a position, or (from a script) at a named object's control, which replays through the hit test again.
+  void tap(double t, float x, float y, const std::string& name) {
     ScriptCommand c;
     c.time = t;
-    c.kind = ScriptCommand::Kind::TapAt;
+    c.kind = name.empty() ? ScriptCommand::Kind::TapAt : ScriptCommand::Kind::Tap;
     c.x = x;
     c.y = y;
+    c.name = name;
     lines_.push_back(c);
   }
   void keyDown(double t, uint64_t frame, int key) { held_[key] = {t, frame}; }
@@ -130,8 +132,13 @@ class Recorder {
     lines_.push_back(c);
     held_.erase(it);
   }
-  bool write(const std::filesystem::path& file, double endTime, uint64_t endFrame, std::string& error) {
+  // Writes the script; the session's last frame, started at lastFrameStart, ends it with a quit.
+  bool write(const std::filesystem::path& file, double lastFrameStart, double endTime, uint64_t endFrame,
+             std::string& error) {
     while (!held_.empty()) keyUp(endTime, endFrame + 2, held_.begin()->first);  // still held: a hold to the end
+    ScriptCommand quit;
+    quit.time = lastFrameStart;
+    lines_.push_back(quit);
     std::stable_sort(lines_.begin(), lines_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "# recorded by soundboard " << kVersion << "\n";
@@ -293,8 +300,8 @@ void Run::installTrace() {
 
 void Run::queueTap(float x, float y, rt::Handle<rt::GameObject> target, std::string targetName) {
   engine_->input().tap(x, y);
+  recorder_.tap(now_, x, y, targetName);
   tapNotes_.push_back({std::move(target), std::move(targetName)});
-  recorder_.tap(now_, x, y);
 }
 
 void Run::runCommands(double now) {
@@ -411,6 +418,7 @@ int Run::execute() {
   scriptLeft_ = setup_.script.size();
 
   uint64_t framesRun = 0;
+  double lastFrameStart = 0;
   auto last = std::chrono::steady_clock::now();
   std::vector<rt::InputEvent> events;
   bool closed = false;
@@ -444,6 +452,7 @@ int Run::execute() {
       if (framesRun > 0) delta = std::min(std::chrono::duration<double>(t - last).count(), kMaxWindowDelta);
       last = t;
     }
+    lastFrameStart = now_;
     e.step(delta);
     ++framesRun;
     afterFrame();
@@ -456,12 +465,13 @@ int Run::execute() {
   } else if (!setup_.fallbackScreenshot.empty() && takeScreenshot(setup_.fallbackScreenshot)) {
     std::printf("soundboard: the last frame is in %s\n", setup_.fallbackScreenshot.string().c_str());
   }
-  if (!o_.record.empty() && !recorder_.write(o_.record, now_, e.frameCount(), error)) {
+  if (!o_.record.empty() && !recorder_.write(o_.record, lastFrameStart, now_, e.frameCount(), error)) {
     std::fprintf(stderr, "soundboard: %s\n", error.c_str());
     exitCode = 1;
   }
   e.quit();
   e.settings().flush();
+  now_ = lastFrameStart;  // the quit belongs to the last frame
   trace_.event("quit");
   trace_.flush();
   return exitCode;

@@ -151,8 +151,9 @@ void SceneDrawer::build(Engine& engine) {
         float x = 0, y = 0, depth = 0;
         visible = proj.project(worldPoint(item.position, item.rotation, item.scale, corners[k]), x, y, depth);
         if (depth <= proj.farClip) allFar = false;
-        xy[2 * k] = ox + x * s;
-        xy[2 * k + 1] = oy + y * s;
+        // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
+        xy[2 * k] = std::round(ox + x * s);
+        xy[2 * k + 1] = std::round(oy + y * s);
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
       }
       // Behind the camera, past the far plane or wholly off the view: nothing to draw.

@@ -25,12 +25,14 @@ void DrawList::reset(int outputWidth, int outputHeight, PixelRect view, Rgba8 ba
 }
 
 void DrawList::addQuad(uint32_t texture, const float (&xy)[8], const float (&uv)[8], Rgba8 color) {
-  int base = static_cast<int>(vertices_.size());
-  for (int i = 0; i < 4; ++i) vertices_.push_back({xy[2 * i], xy[2 * i + 1], color, uv[2 * i], uv[2 * i + 1]});
   if (batches_.empty() || batches_.back().texture != texture)
-    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()), 0});
+    batches_.push_back({texture, static_cast<uint32_t>(vertices_.size()), 0, static_cast<uint32_t>(indices_.size()), 0});
+  DrawBatch& b = batches_.back();
+  int base = static_cast<int>(b.vertexCount);
+  for (int i = 0; i < 4; ++i) vertices_.push_back({xy[2 * i], xy[2 * i + 1], color, uv[2 * i], uv[2 * i + 1]});
   for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
-  batches_.back().indexCount += 6;
+  b.vertexCount += 4;
+  b.indexCount += 6;
 }
 
 void DrawList::addRect(uint32_t texture, float x, float y, float width, float height, Rgba8 color, float u0, float v0,

@@ -27,9 +27,11 @@ struct DrawVertex {
   float u = 0, v = 0;
 };
 
-/// A run of indexed triangles sharing one texture.
+/// A run of indexed triangles sharing one texture; its indices count from its own first vertex.
 struct DrawBatch {
   uint32_t texture = 0;
+  uint32_t firstVertex = 0;
+  uint32_t vertexCount = 0;
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
 };
@@ -64,7 +66,7 @@ class DrawList {
   Rgba8 background() const { return background_; }
   /// The vertices.
   const std::vector<DrawVertex>& vertices() const { return vertices_; }
-  /// The indices, six per quad.
+  /// The indices, six per quad, each relative to its batch's first vertex.
   const std::vector<int>& indices() const { return indices_; }
   /// The batches in drawing order.
   const std::vector<DrawBatch>& batches() const { return batches_; }

@@ -6,6 +6,7 @@
 #include "runtime/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/Sprite.h"
 #include "runtime/SpriteRenderer.h"
 #include "runtime/TextLayout.h"
@@ -26,18 +27,33 @@ int layerIndex(const Engine& engine, const std::string& name) {
   return 0;
 }
 
+// A rotation as a 3 x 3 matrix: cheaper than a quaternion for the many points a frame maps.
+struct Mat3 {
+  float m[9];
+  explicit Mat3(Quat q) {
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    float r[9] = {1 - 2 * (yy + zz), 2 * (xy - wz),     2 * (xz + wy),
+                  2 * (xy + wz),     1 - 2 * (xx + zz), 2 * (yz - wx),
+                  2 * (xz - wy),     2 * (yz + wx),     1 - 2 * (xx + yy)};
+    for (int i = 0; i < 9; ++i) m[i] = r[i];
+  }
+  Vec3 operator*(Vec3 v) const {
+    return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z, m[6] * v.x + m[7] * v.y + m[8] * v.z};
+  }
+  Vec3 column(int i) const { return {m[i], m[3 + i], m[6 + i]}; }
+};
+
 // The main camera's projection from world space to view pixels.
 struct Projection {
   Vec3 position;
-  Quat toView;  // inverse of the camera's world rotation
+  Mat3 toView{Quat{}};  // inverse of the camera's world rotation
   bool orthographic = true;
   float halfHeight = 5, aspect = 1, tanHalfFov = 0.577f, nearClip = 0.3f, farClip = 1000;
   float viewWidth = 0, viewHeight = 0;
 
-  // False when the point lies behind the near plane of a perspective camera.
-  bool project(Vec3 world, float& x, float& y, float& depth) const {
-    Vec3 v = toView * (world - position);
-    depth = v.z;
+  // Maps a point in view space; false when it lies behind the near plane of a perspective camera.
+  bool project(Vec3 v, float& x, float& y) const {
     float nx, ny;
     if (orthographic) {
       nx = v.x / (halfHeight * aspect);
@@ -53,9 +69,8 @@ struct Projection {
   }
 };
 
-Vec3 worldPoint(Vec3 position, Quat rotation, Vec3 scale, Vec3 local) {
-  return rotation * Vec3::scale(scale, local) + position;
-}
+// Rounds half away from zero to a whole pixel; |v| is bounded by the culling before this is called.
+float wholePixel(float v) { return static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f))); }
 }  // namespace
 
 const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
@@ -78,6 +93,7 @@ void SceneDrawer::collect(Engine& engine) {
   struct Walk {
     Engine& engine;
     std::vector<Item>& items;
+    const TypeInfo* spriteType = &typeOf<SpriteRenderer>();
     void visit(GameObject& g, Vec3 parentPos, Quat parentRot, Vec3 parentScale, bool root) {
       if (g.isDestroying() || !g.activeSelf()) return;
       const Transform& t = g.transform();
@@ -85,8 +101,9 @@ void SceneDrawer::collect(Engine& engine) {
       Quat rot = root ? t.localRotation() : parentRot * t.localRotation();
       Vec3 scale = root ? t.localScale() : Vec3::scale(parentScale, t.localScale());
       for (const auto& c : g.components()) {
-        auto* r = dynamic_cast<const SpriteRenderer*>(c.get());
-        if (!r || !r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
+        if (&c->type() != spriteType) continue;  // exact type: a pointer test, not a cast per component
+        auto* r = static_cast<const SpriteRenderer*>(c.get());
+        if (!r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
         items.push_back({false, layerIndex(engine, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r,
                          pos, scale, rot});
       }
@@ -100,12 +117,17 @@ void SceneDrawer::collect(Engine& engine) {
   auto ui = UI::drawList(engine);
   for (size_t i = 0; i < ui.size(); ++i)
     items_.push_back({ui[i].overlay, ui[i].canvasLayer, ui[i].canvasOrder, 1, i, ui[i].object, {}, {}, {}});
-  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-    if (a.overlay != b.overlay) return b.overlay;
-    if (a.layer != b.layer) return a.layer < b.layer;
-    if (a.order != b.order) return a.order < b.order;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.rank < b.rank;
+  // Sorted through small keys: overlay, layer, order and kind packed into one word, then the rank.
+  keys_.clear();
+  for (uint32_t i = 0; i < items_.size(); ++i) {
+    const Item& it = items_[i];
+    uint64_t primary = (static_cast<uint64_t>(it.overlay) << 50) | (static_cast<uint64_t>(it.layer & 0xFFFF) << 33) |
+                       (static_cast<uint64_t>(static_cast<uint32_t>(it.order) ^ 0x80000000u) << 1) |
+                       static_cast<uint64_t>(it.kind);
+    keys_.push_back({primary, it.rank, i});
+  }
+  std::stable_sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
+    return a.primary != b.primary ? a.primary < b.primary : a.rank < b.rank;
   });
 }
 
@@ -123,7 +145,7 @@ void SceneDrawer::build(Engine& engine) {
   proj.viewHeight = static_cast<float>(engine.screenHeight());
   if (camera) {
     proj.position = camera->transform().position();
-    proj.toView = camera->transform().rotation().inverse();
+    proj.toView = Mat3(camera->transform().rotation().inverse());
     proj.orthographic = camera->orthographic();
     proj.halfHeight = camera->orthographicSize();
     proj.aspect = camera->aspect();
@@ -136,30 +158,38 @@ void SceneDrawer::build(Engine& engine) {
                            proj.aspect > 0 && proj.tanHalfFov > 0 && std::isfinite(proj.tanHalfFov);
   auto toOutput = [&](ScreenRect r) { return ScreenRect{ox + r.x * s, oy + r.y * s, r.width * s, r.height * s}; };
 
-  for (const Item& item : items_) {
+  for (const SortKey& key : keys_) {
+    const Item& item = items_[key.index];
     if (item.kind == 0) {
       if (!projectable) continue;
       const auto* r = static_cast<const SpriteRenderer*>(item.what);
       const Textured& tex = textureOf(*r->sprite());
       if (!tex.ok) continue;
       float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
-      const Vec3 corners[4] = {{-halfW, halfH, 0}, {halfW, halfH, 0}, {halfW, -halfH, 0}, {-halfW, -halfH, 0}};
+      // The quad's centre and half axes in view space; its corners follow by adding them.
+      Mat3 rot(item.rotation);
+      Vec3 centre = proj.toView * (item.position - proj.position);
+      Vec3 ax = proj.toView * (rot.column(0) * (item.scale.x * halfW));
+      Vec3 ay = proj.toView * (rot.column(1) * (item.scale.y * halfH));
+      const Vec3 corners[4] = {centre - ax + ay, centre + ax + ay, centre + ax - ay, centre - ax - ay};
       float xy[8];
       bool visible = true, allFar = true;
       float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
       for (int k = 0; k < 4 && visible; ++k) {
-        float x = 0, y = 0, depth = 0;
-        visible = proj.project(worldPoint(item.position, item.rotation, item.scale, corners[k]), x, y, depth);
-        if (depth <= proj.farClip) allFar = false;
-        // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
-        xy[2 * k] = std::round(ox + x * s);
-        xy[2 * k + 1] = std::round(oy + y * s);
+        float x = 0, y = 0;
+        visible = proj.project(corners[k], x, y);
+        if (corners[k].z <= proj.farClip) allFar = false;
+        xy[2 * k] = ox + x * s;
+        xy[2 * k + 1] = oy + y * s;
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
       }
       // Behind the camera, past the far plane or wholly off the view: nothing to draw.
       if (!visible || (allFar && !proj.orthographic) || maxX < 0 || maxY < 0 || minX > proj.viewWidth ||
-          minY > proj.viewHeight || !std::isfinite(minX + maxX + minY + maxY))
+          minY > proj.viewHeight || !std::isfinite(minX + maxX + minY + maxY) || maxX - minX > 1e7f ||
+          maxY - minY > 1e7f)
         continue;
+      // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
+      for (float& v : xy) v = wholePixel(v);
       static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
       list_.addQuad(tex.info.id, xy, uv, toRgba8(r->color()));
       continue;

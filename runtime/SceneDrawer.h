@@ -53,6 +53,10 @@ class SceneDrawer : public Renderer {
     Vec3 position, scale;
     Quat rotation;
   };
+  struct SortKey {
+    uint64_t primary, rank;
+    uint32_t index;
+  };
   struct Textured {
     std::string file;
     bool ok = false;
@@ -65,6 +69,7 @@ class SceneDrawer : public Renderer {
   DrawList list_;
   Letterbox letterbox_;
   std::vector<Item> items_;
+  std::vector<SortKey> keys_;
   std::unordered_map<const Sprite*, Textured> textures_;  // sprites live as long as the engine's asset cache
   const Sprite* lastSprite_ = nullptr;
   const Textured* lastTexture_ = nullptr;

@@ -140,23 +140,29 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
 void SdlVideoDevice::render(const DrawList& list) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   PixelRect v = list.view();
   SDL_Rect view{v.x, v.y, v.width, v.height};
   Rgba8 bg = list.background();
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderFillRect(renderer_, &view);
+  if (v.x == 0 && v.y == 0 && v.width == list.outputWidth() && v.height == list.outputHeight()) {
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);  // no bars: one fill
+    SDL_RenderClear(renderer_);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(renderer_, &view);
+  }
   SDL_RenderSetClipRect(renderer_, &view);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   const auto& vertices = list.vertices();
   if (vertices.empty()) return;
-  const DrawVertex* base = vertices.data();
   const int stride = static_cast<int>(sizeof(DrawVertex));
+  // One call per batch, given only the batch's own vertices (SDL checks every vertex it is given).
   for (const DrawBatch& b : list.batches()) {
     SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
+    const DrawVertex* base = vertices.data() + b.firstVertex;
     SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, reinterpret_cast<const SDL_Color*>(&base->color), stride,
-                          &base->u, stride, static_cast<int>(vertices.size()), list.indices().data() + b.firstIndex,
+                          &base->u, stride, static_cast<int>(b.vertexCount), list.indices().data() + b.firstIndex,
                           static_cast<int>(b.indexCount), sizeof(int));
   }
 }

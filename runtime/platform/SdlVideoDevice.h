@@ -46,6 +46,8 @@ class SdlVideoDevice : public VideoDevice {
   uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
   /// The renderer, for benchmarks that draw next to the device.
   SDL_Renderer* renderer() const { return renderer_; }
+  /// The SDL texture of an id (null for none or an unknown id), for benchmarks that draw next to the device.
+  SDL_Texture* sdlTexture(uint32_t id) const { return id < textures_.size() ? textures_[id] : nullptr; }
 
  private:
   SdlVideoDevice() = default;

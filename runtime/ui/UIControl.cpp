@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 
@@ -34,10 +36,18 @@ bool canvasPlace(const Engine& engine, const GameObject& g, UIElement& e) {
   return true;
 }
 
+// The control a component is, or null. Whether a type is a control is worked out once per type, so the
+// per-frame walk over every object (thousands of transition blocks) costs no cast per component.
+const UIControl* asControl(const Component& c) {
+  static std::unordered_map<const TypeInfo*, bool> isControl;
+  auto [it, fresh] = isControl.try_emplace(&c.type(), false);
+  if (fresh) it->second = dynamic_cast<const UIControl*>(&c) != nullptr;
+  return it->second ? static_cast<const UIControl*>(&c) : nullptr;
+}
+
 bool hasLiveControl(const GameObject& g, bool catching) {
   for (const auto& c : g.components())
-    if (auto* u = dynamic_cast<const UIControl*>(c.get()); u && u->isActiveAndEnabled() && (!catching || u->catchesTaps()))
-      return true;
+    if (const UIControl* u = asControl(*c); u && u->isActiveAndEnabled() && (!catching || u->catchesTaps())) return true;
   return false;
 }
 }  // namespace
@@ -61,7 +71,7 @@ std::vector<UIElement> UI::drawList(Engine& engine) {
   std::vector<UIElement> list;
   engine.forEachObject([&](GameObject& g) {
     UIElement e{&g, {}, 0};
-    if (!g.activeInHierarchy() || !hasLiveControl(g, false) || !canvasPlace(engine, g, e)) return;
+    if (!hasLiveControl(g, false) || !g.activeInHierarchy() || !canvasPlace(engine, g, e)) return;
     if (const auto* r = g.getComponent<UIRect>()) e.rect = r->screenRect();
     list.push_back(e);
   });

@@ -197,7 +197,7 @@ TEST_F(Program, TapsThroughTheRealHitTest) {
 }
 
 TEST_F(Program, TraceFieldsReadBack) {
-  fs::path s = script("t.txt", "2.5 tap Centre\n2.6 key q\n2.7 hold e 0.5\n");
+  fs::path s = script("t.txt", "2.5 tap Centre\n2.6 key q\n2.7 hold e 0.5\n2.8 tap AdButton\n2.9 tap AdButton\n");
   ProgramRun r = runProgram(base() + " --trace " + file("trace.jsonl").string() + " --script " + s.string());
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto trace = readTrace(file("trace.jsonl"));
@@ -226,6 +226,16 @@ TEST_F(Program, TraceFieldsReadBack) {
   EXPECT_EQ(transitions[0]["rows"], 17);
   EXPECT_EQ(transitions[1]["phase"], "end");
   EXPECT_EQ(trace.back()["event"], "quit");
+  // The ad service: initialised in test mode, both placements ready after a second, the banner shown,
+  // and the second step of the interstitial pacing shows one.
+  std::vector<std::string> actions;
+  for (const auto& a : eventsOf(trace, "ad")) actions.push_back(a["action"]);
+  EXPECT_EQ(actions, (std::vector<std::string>{"initialise", "ready", "ready", "banner_position", "banner_show", "show",
+                                               "show_started"}));
+  auto ads = eventsOf(trace, "ad");
+  EXPECT_EQ(ads[0]["test"], true);
+  EXPECT_EQ(ads[5]["placement"], "interstitial");
+  EXPECT_EQ(ads[5]["frame"], eventsOf(trace, "tap").back()["frame"]);
   // The time-scale keys of the test scenes are not bound: no time_scale event.
   EXPECT_TRUE(eventsOf(trace, "time_scale").empty());
 }

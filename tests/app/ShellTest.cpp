@@ -39,8 +39,9 @@ uint32_t blockTexture(const testsupport::FakeVideo& v) {
 }
 
 TEST_F(Shell, EveryFrameIsPresentedWithTheBlocksInOneBatchAboveTheUi) {
-  ASSERT_EQ(app::runApp(setup("1.0 screenshot mid.png\n1.0 quit\n")), 0);
-  ASSERT_EQ(video.frames.size(), 61u);  // frames start at 0, 1/60, ... 1.0
+  // At 0.9 s the blocks are shrinking and the ad banner (drawn above them once loaded, at 1 s) is not up yet.
+  ASSERT_EQ(app::runApp(setup("0.9 screenshot mid.png\n0.9 quit\n")), 0);
+  ASSERT_EQ(video.frames.size(), 55u);  // frames start at 0, 1/60, ... 0.9
   const rt::DrawList& mid = video.frames.back();
   uint32_t block = blockTexture(video);
   ASSERT_NE(block, 0u);

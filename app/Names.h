@@ -22,6 +22,9 @@ inline constexpr const char* kAdCounterKey = "ad_counter";
 /// Settings key of the background index (0 to 12), saved by the background selector.
 inline constexpr const char* kBackgroundKey = "background_index";
 
+/// Settings key of the chosen character skin (0 upward), written by the skin buttons.
+inline constexpr const char* kSkinKey = "skin_index";
+
 /// Number of sound buttons.
 inline constexpr int kSoundButtons = 5;
 /// The character's animation trigger of each sound button, by button code.

@@ -1,10 +1,12 @@
 #include "app/Register.h"
 
 #include "app/BackBtn.h"
+#include "app/CharacterSkin.h"
 #include "app/GameSystem.h"
 #include "app/OtherSound.h"
 #include "app/RandomCameraColor.h"
 #include "app/SceneLoad.h"
+#include "app/SkinButton.h"
 #include "app/SoundChooseButton.h"
 #include "app/SoundManager.h"
 #include "app/T.h"
@@ -23,6 +25,8 @@ void registerAppTypes() {
   rt::typeOf<SceneLoad>();
   rt::typeOf<SoundChooseButton>();
   rt::typeOf<T>();
+  rt::typeOf<CharacterSkin>();
+  rt::typeOf<SkinButton>();
 }
 
 }  // namespace app

@@ -1,8 +1,8 @@
 #pragma once
 // A decoded sound clip: interleaved float samples at the file's own rate.
 // Clips are immutable once decoded and shared by every voice that plays them.
+// Decoding is the sound backend's (it installs a decoder into the asset cache).
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,12 +13,18 @@ namespace rt {
 /// A sound clip decoded into interleaved float samples.
 class AudioClip {
  public:
-  /// The most samples (frames times channels) one clip may hold; longer files are refused.
-  static constexpr int64_t kMaxSamples = int64_t{1} << 26;
+  /// The longest clip, in seconds of its own rate; a decoder refuses longer ones.
+  static constexpr int64_t kMaxSeconds = 10 * 60;
+  /// The most samples (frames times channels) one clip may hold: ten minutes of 48 kHz stereo.
+  static constexpr int64_t kMaxSamples = kMaxSeconds * 48000 * 2;
+  /// The highest sample rate a clip may have.
+  static constexpr int kMaxSampleRate = 192000;
+  /// The most channels a clip keeps; only the first two of a wider file are heard.
+  static constexpr int kMaxChannels = 2;
 
   /// An empty clip named by its asset path (one channel at 48 kHz, no frames).
   explicit AudioClip(std::string path) : path_(std::move(path)) {}
-  /// A clip of interleaved samples; asserts channels >= 1, sampleRate > 0 and whole frames.
+  /// A clip of interleaved samples; asserts 1 <= channels <= kMaxChannels, sampleRate > 0 and whole frames.
   AudioClip(std::string path, std::vector<float> samples, int channels, int sampleRate);
 
   /// The asset path, relative to the assets folder.
@@ -33,9 +39,6 @@ class AudioClip {
   int64_t frames() const { return static_cast<int64_t>(samples_.size()) / channels_; }
   /// Length in seconds.
   double duration() const { return static_cast<double>(frames()) / sampleRate_; }
-
-  /// Decodes a WAV, OGG or FLAC file; returns null and sets error (naming the asset path) when it cannot.
-  static ClipRef decode(const std::string& path, const std::filesystem::path& file, std::string& error);
 
  private:
   std::string path_;

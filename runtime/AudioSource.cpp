@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/AudioDevice.h"
+#include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
 
 namespace rt {
@@ -24,16 +24,11 @@ void AudioSource::setVolume(float volume) { volume_ = clampOr(volume, 0, 1); }
 
 void AudioSource::playOneShot(const ClipRef& clip, float volumeScale) {
   if (!clip) raiseMissingReference("sound clip");
-  Engine::current().audio().device().play(*this, clip, clampOr(volumeScale, 0, 1e6f));
+  Engine::current().audio().play(*this, clip, clampOr(volumeScale, 0, 1e6f));
 }
 
-size_t AudioSource::playingVoices() const {
-  AudioDevice* d = Engine::current().audio().deviceOrNull();
-  return d ? d->voiceCount(this) : 0;
-}
+size_t AudioSource::playingVoices() const { return Engine::current().audio().voiceCount(this); }
 
-void AudioSource::onDisable() {
-  if (AudioDevice* d = Engine::current().audio().deviceOrNull()) d->stopVoices(*this);
-}
+void AudioSource::onDisable() { Engine::current().audio().stopVoices(*this); }
 
 }  // namespace rt

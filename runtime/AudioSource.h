@@ -7,7 +7,7 @@
 
 namespace rt {
 
-/// Plays clips as one-shot voices through the engine's audio device.
+/// Plays clips as one-shot voices through the engine's audio system (AudioSystem.h).
 class AudioSource : public Component {
  public:
   /// The highest accepted pitch.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/Assets.h"
-#include "runtime/AudioDevice.h"
+#include "runtime/AudioSystem.h"
 #include "runtime/EngineInternal.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"

@@ -23,7 +23,7 @@
 //   7. a requested scene load
 //   8. settings flush
 //   9. pending start-ups, then drawing
-//  10. audio: the frame's unscaled seconds of sound are mixed (AudioDevice.h)
+//  10. audio: the frame's unscaled seconds of sound are mixed (AudioSystem.h)
 // Every hook, tap, routine step and delayed call is a boundary: a runtime error
 // raised inside it is logged with the object, component and hook, and ends only
 // that call. Lists are never mutated while walked: walks cover a snapshot of
@@ -173,7 +173,7 @@ class Engine {
   SettingsStore& settings() { return *settings_; }
   /// The asset cache.
   Assets& assets() { return *assets_; }
-  /// The audio output and clip decoder (AudioDevice.h).
+  /// The voices, the output device and the capture (AudioSystem.h).
   AudioSystem& audio() { return *audio_; }
   /// The screen size in pixels.
   int screenWidth() const { return config_.screenWidth; }
@@ -278,7 +278,7 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   Event<float, float> taps_;
   Renderer* renderer_ = nullptr;
-  std::unique_ptr<AudioSystem> audio_;  // after assets_: it installs the clip decoder there
+  std::unique_ptr<AudioSystem> audio_;
 };
 
 /// The game clock of the current engine.

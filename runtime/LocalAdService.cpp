@@ -271,6 +271,16 @@ void LocalAdService::advance(float seconds) {
   }
 }
 
+SpriteRef LocalAdService::pictureOf(const std::string& placementId) {
+  const Slot* s = find(placementId);
+  Assets& assets = Engine::current().assets();
+  if (!s || s->placement.image.empty() || assets.root().empty()) return nullptr;
+  std::string err;
+  SpriteRef sprite = assets.sprite(s->placement.image, err);
+  if (!sprite) Log::warning("ad service: placement '" + placementId + "': " + err);
+  return sprite;
+}
+
 void LocalAdService::refreshVisuals() {
   if (!driver_.get()) return;
   for (const auto& m : marks_)
@@ -280,16 +290,7 @@ void LocalAdService::refreshVisuals() {
   if (GameObject* overlay = overlay_.get()) {
     if (!showing_.empty())
       if (GameObject* picture = picture_.get())
-        if (auto* image = picture->getComponent<Image>()) {
-          SpriteRef sprite;
-          const Slot* s = find(showing_);
-          if (s && !s->placement.image.empty()) {
-            std::string err;
-            sprite = Engine::current().assets().sprite(s->placement.image, err);
-            if (!sprite) Log::warning("ad service: placement '" + showing_ + "': " + err);
-          }
-          image->setSprite(sprite);
-        }
+        if (auto* image = picture->getComponent<Image>()) image->setSprite(pictureOf(showing_));
     overlay->setActive(!showing_.empty());
   }
 
@@ -309,6 +310,12 @@ void LocalAdService::refreshVisuals() {
         rect->setAnchors(at, at);
         rect->setPivot(at);
         rect->setPosition({0, 0});
+      }
+    if (GameObject* strip = bannerAd_.get())
+      if (auto* panel = strip->getComponent<Panel>(); panel && !bannerShown_.empty()) {
+        panel->setSprite(pictureOf(bannerShown_));
+        // A picture brings its own colours; the plain strip stays light grey.
+        panel->setColor(panel->sprite() ? Color{1, 1, 1, 1} : Color{0.95f, 0.95f, 0.95f, 1});
       }
     banner->setActive(bannerVisible_);
   }

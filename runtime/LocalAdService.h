@@ -30,7 +30,7 @@ enum class AdKind { Interstitial, Banner };
 struct LocalPlacement {
   std::string id;
   AdKind kind = AdKind::Interstitial;
-  std::string image;  // asset path of the house ad's picture; empty: a plain panel
+  std::string image;  // asset path of the house ad's picture; empty, or an engine without assets: a plain panel
 };
 
 /// Settings of the local service.
@@ -39,8 +39,9 @@ struct LocalAdConfig {
   float loadSeconds = 1.0f;
   /// Game seconds an interstitial runs; closing it earlier skips it.
   float interstitialSeconds = 5.0f;
-  /// The placements served.
-  std::vector<LocalPlacement> placements{{"interstitial", AdKind::Interstitial, ""}, {"banner", AdKind::Banner, ""}};
+  /// The placements served, with the shipped house-ad pictures.
+  std::vector<LocalPlacement> placements{{"interstitial", AdKind::Interstitial, "sprites/ads/interstitial.png"},
+                                         {"banner", AdKind::Banner, "sprites/ads/banner.png"}};
 };
 
 /// Drives the local service with the engine's frames and carries its overlay's close operation.
@@ -147,6 +148,7 @@ class LocalAdService : public AdService {
   void checkRun();
   void resetRun();
   void refreshVisuals();
+  SpriteRef pictureOf(const std::string& placementId);  // none: a plain panel
   void error(const std::string& message);
 
   LocalAdConfig config_;

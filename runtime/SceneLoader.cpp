@@ -1,6 +1,8 @@
 #include "runtime/SceneLoader.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -212,6 +214,8 @@ struct PendingFields {
 };
 
 const char* const kObjectMembers[] = {"name", "active", "tag", "position", "rotation", "scale", "components", "children"};
+const char* const kInstanceMembers[] = {"template", "name", "active", "position", "rotation", "scale", "overrides",
+                                        "children"};
 
 /// Builds one scene file (and the templates it uses) and reads every field; throws Refusal.
 class Builder final : public FieldContext {
@@ -373,7 +377,9 @@ class Builder final : public FieldContext {
     scopes_ = std::move(scopes);
     scopes_.insert(scopes_.begin(), set);
     try {
-      for (const auto& [name, def] : defs.items()) {
+      std::vector<std::string> sources;
+      for (const std::string& name : instanceOrder(defs, sources)) {
+        const json& def = defs[name];
         templateName_ = name;
         size_t first = pending.size();
         GameObject& root = buildTree(def, nullptr, nullptr, true, name, "", nullptr, pending);
@@ -382,6 +388,12 @@ class Builder final : public FieldContext {
         for (size_t i = first; i < pending.size(); ++i) {
           pending[i].index = indexes.back().get();
           pending[i].templateName = name;
+        }
+        // A template that others of this set are built from needs its fields before it is cloned.
+        if (std::find(sources.begin(), sources.end(), name) != sources.end()) {
+          std::vector<PendingFields> own(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+          pending.resize(first);
+          readFields(own);
         }
       }
       readFields(pending);
@@ -418,6 +430,7 @@ class Builder final : public FieldContext {
     clearPlace();
     if (parentObject) objectText_ = "a child of '" + parentObject->path() + "'";
     if (!j.is_object()) refuse("an object must be a JSON object, got " + quote(j));
+    if (j.contains("template")) return buildInstance(j, parent, scene, asTemplate, defaultName, parentPath, pending);
     std::string name = defaultName;
     if (auto n = j.find("name"); n != j.end()) {
       if (!n->is_string()) refuse("\"name\" must be a string, got " + quote(*n));
@@ -494,6 +507,198 @@ class Builder final : public FieldContext {
     return go;
   }
 
+  // --- template instances ---
+  // An object naming a template is a clone of it, with its own name, placement,
+  // active flag and field overrides, and children added after the template's:
+  //   {"template": "Board", "name": "Board", "position": [0, 1, 0], "active": true,
+  //    "overrides": {"SoundManager.Button_Code": 2, "Icon:Image.sprite": "sprites/x.png",
+  //                  "Icon/Mark:active": false, "Icon:position": [0, 1, 0]},
+  //    "children": [<object>...]}
+  // An override key is [path inside the instance ":"] member, where member is
+  // "Type.field", "Type.enabled", "active", "position", "rotation" or "scale"; the path is
+  // relative to the instance's root (none: the root itself), and Type names the
+  // object's first component of that type (or a subtype).
+
+  GameObject& buildInstance(const json& j, Transform* parent, Scene* scene, bool asTemplate,
+                            const std::string& defaultName, const std::string& parentPath,
+                            std::vector<PendingFields>& pending) {
+    const json& t = j["template"];
+    std::string name;
+    if (auto n = j.find("name"); n != j.end()) {
+      if (!n->is_string()) refuse("\"name\" must be a string, got " + quote(*n));
+      name = n->get<std::string>();
+    }
+    if (!t.is_string()) refuse("\"template\" must be a template name, got " + quote(t));
+    const std::string templateName = t.get<std::string>();
+    // A template's root defaults to that template's name, any other instance to the name of the root it clones.
+    bool named = !name.empty() || (asTemplate && !parent);
+    if (name.empty()) name = asTemplate && !parent ? defaultName : templateName;
+    objectText_ = "object '" + (parentPath.empty() ? name : parentPath + "/" + name) + "'";
+    for (const auto& [key, _] : j.items())
+      if (std::find(std::begin(kInstanceMembers), std::end(kInstanceMembers), key) == std::end(kInstanceMembers))
+        refuse("unknown member '" + key + "' of a template instance");
+    GameObject* original = nullptr;
+    for (const auto& set : scopes_)
+      if (const Handle<GameObject>* h = set->find(templateName)) original = h->get();
+    if (!original) refuse("no template named '" + templateName + "' in this file or its template files");
+
+    GameObject& go = cloneDormant(*original, parent, scene, asTemplate);
+    if (!parent) (asTemplate ? templateRoots_ : sceneRoots_).push_back(&go);
+    if (named) go.setName(name);
+    object_ = &go;
+    applyPlacement(go, j);
+
+    if (auto o = j.find("overrides"); o != j.end()) {
+      field_ = "overrides";
+      if (!o->is_object()) refuse("expected an object of \"[path:]member\": value, got " + quote(*o));
+      field_.clear();
+      for (const auto& [key, value] : o->items()) applyOverride(go, templateName, key, value, pending);
+      clearPlace();
+      object_ = &go;
+    }
+    if (auto kids = j.find("children"); kids != j.end()) {
+      if (!kids->is_array()) refuse("\"children\" must be an array");
+      std::string path = go.path();
+      for (const auto& k : *kids) buildTree(k, &go.transform(), nullptr, asTemplate, "GameObject", path, &go, pending);
+      clearPlace();
+      object_ = &go;
+    }
+    return go;
+  }
+
+  /// A dormant copy of a template's tree, with every component and its settings; references inside the tree
+  /// follow the copy. Built like any loaded object, so that it wakes with the scene.
+  GameObject& cloneDormant(const GameObject& original, Transform* parent, Scene* scene, bool asTemplate) {
+    CloneMap map;
+    std::function<GameObject&(const GameObject&, Transform*, Scene*)> copy =
+        [&](const GameObject& src, Transform* under, Scene* into) -> GameObject& {
+      GameObject& dst = engine_.createDormant(src.name(), under, into, asTemplate);
+      map.pairs.push_back({&src, &dst});
+      dst.setTag(src.tag());
+      dst.setActive(src.activeSelf());
+      dst.transform().setLocalPosition(src.transform().localPosition());
+      dst.transform().setLocalRotation(src.transform().localRotation());
+      dst.transform().setLocalScale(src.transform().localScale());
+      std::vector<Component*> claimed;
+      for (const auto& c : src.components()) {
+        if (c->isDestroying()) continue;
+        // A component added for the requirement of an earlier one stands for the original's own.
+        Component* made = nullptr;
+        for (const auto& existing : dst.components())
+          if (&existing->type() == &c->type() &&
+              std::find(claimed.begin(), claimed.end(), existing.get()) == claimed.end())
+            made = existing.get();
+        if (!made) made = &dst.addComponent(c->type());
+        claimed.push_back(made);
+        made->setEnabled(c->enabled());
+        map.pairs.push_back({c.get(), made});
+      }
+      for (const Transform* t : src.transform().children())
+        if (!t->gameObject().isDestroying()) copy(t->gameObject(), &dst.transform(), nullptr);
+      return dst;
+    };
+    GameObject& root = copy(original, parent, parent ? nullptr : scene);
+    // Fields are copied once the whole tree exists, so references inside it follow the copy.
+    for (const auto& [src, dst] : map.pairs)
+      if (const auto* from = dynamic_cast<const Component*>(src))
+        from->type().copyFields(*from, *static_cast<Component*>(dst), map);
+    return root;
+  }
+
+  /// Sets the active flag and placement members present in j on go.
+  void applyPlacement(GameObject& go, const json& j) {
+    if (auto a = j.find("active"); a != j.end()) {
+      field_ = "active";
+      if (!a->is_boolean()) refuse("expected true or false, got " + quote(*a));
+      field_.clear();
+      go.setActive(a->get<bool>());
+    }
+    if (auto p = j.find("position"); p != j.end()) go.transform().setLocalPosition(readVec3(*p, "position"));
+    if (auto r = j.find("rotation"); r != j.end()) go.transform().setLocalEulerAngles(readVec3(*r, "rotation"));
+    if (auto s = j.find("scale"); s != j.end()) go.transform().setLocalScale(readVec3(*s, "scale"));
+  }
+
+  /// Applies one override of an instance: placement and the active flag at once, fields with the other fields.
+  void applyOverride(GameObject& root, const std::string& templateName, const std::string& key, const json& value,
+                     std::vector<PendingFields>& pending) {
+    clearPlace();
+    object_ = &root;
+    field_ = "overrides";
+    auto fail = [&](const std::string& why) { refuse("override '" + key + "': " + why); };
+    std::string path, member = key;
+    if (auto colon = key.rfind(':'); colon != std::string::npos) {
+      path = key.substr(0, colon);
+      member = key.substr(colon + 1);
+      if (path.empty()) fail("the path before ':' is empty");
+    }
+    GameObject* target = &root;
+    for (size_t start = 0; !path.empty() && start <= path.size();) {
+      size_t end = path.find('/', start);
+      if (end == std::string::npos) end = path.size();
+      target = target->findChild(std::string_view(path).substr(start, end - start));
+      if (!target) fail("no object '" + path + "' in the template '" + templateName + "'");
+      start = end + 1;
+    }
+    object_ = target;
+    if (member == "active" || member == "position" || member == "rotation" || member == "scale") {
+      field_.clear();
+      applyPlacement(*target, json{{member, value}});
+      return;
+    }
+    auto dot = member.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == member.size())
+      fail("expected \"Type.field\", \"active\", \"position\", \"rotation\" or \"scale\" after the path");
+    std::string typeName = member.substr(0, dot), fieldName = member.substr(dot + 1);
+    const TypeInfo* info = TypeRegistry::get().find(typeName);
+    if (!info) fail("unknown component type '" + typeName + "'");
+    Component* comp = nullptr;
+    for (const auto& c : target->components())
+      if (!comp && info->isInstance(*c)) comp = c.get();
+    if (!comp) fail("object '" + target->path() + "' has no " + typeName + " component");
+    const FieldInfo* f = comp->type().field(fieldName);
+    if (!f && fieldName == "enabled") {
+      if (!value.is_boolean()) fail("expected true or false, got " + quote(value));
+      comp->setEnabled(value.get<bool>());
+      return;
+    }
+    if (!f || f->hidden) fail(comp->type().name + " has no field '" + fieldName + "'");
+    // Read with the scene's other fields, so references resolve like theirs; the place names the field.
+    overrideFields_.push_back(json{{fieldName, value}});
+    pending.push_back({comp, &overrideFields_.back(), nullptr, templateName_});
+    field_.clear();
+  }
+
+  /// The template names of a set of definitions, each after the templates of the same set it is built from
+  /// (which sources lists).
+  std::vector<std::string> instanceOrder(const json& defs, std::vector<std::string>& sources) {
+    std::vector<std::string> order;
+    std::vector<std::string> visiting;
+    std::function<void(const std::string&)> visit = [&](const std::string& name) {
+      if (std::find(order.begin(), order.end(), name) != order.end()) return;
+      if (std::find(visiting.begin(), visiting.end(), name) != visiting.end()) {
+        std::string chain;
+        for (const auto& v : visiting) chain += "'" + v + "' -> ";
+        templateName_ = name;
+        refuse("template is built from itself: " + chain + "'" + name + "'");
+      }
+      visiting.push_back(name);
+      std::function<void(const json&)> scan = [&](const json& o) {
+        if (!o.is_object()) return;
+        if (auto t = o.find("template"); t != o.end() && t->is_string() && defs.contains(t->get<std::string>())) {
+          visit(t->get<std::string>());
+          sources.push_back(t->get<std::string>());
+        }
+        if (auto kids = o.find("children"); kids != o.end() && kids->is_array())
+          for (const auto& k : *kids) scan(k);
+      };
+      scan(defs[name]);
+      visiting.pop_back();
+      order.push_back(name);
+    };
+    for (const auto& [name, _] : defs.items()) visit(name);
+    return order;
+  }
+
   void readFields(const std::vector<PendingFields>& pending) {
     for (const auto& p : pending) {
       clearPlace();
@@ -531,6 +736,7 @@ class Builder final : public FieldContext {
   std::vector<GameObject*> templateRoots_;  // template roots built by this load, in order
   std::vector<std::shared_ptr<TemplateSet>> scopes_;  // template lookup order
   std::vector<std::pair<std::string, std::shared_ptr<TemplateSet>>> newSets_;
+  std::deque<json> overrideFields_;  // the instances' field overrides, read with the other fields
 };
 
 bool loadSceneFile(Engine& engine, const fs::path& file, const std::string& label, Scene& scene) {

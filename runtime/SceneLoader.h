@@ -10,7 +10,11 @@
 // and an object
 //   {"name", "active", "tag", "position": [x,y,z], "rotation": [euler degrees],
 //    "scale": [x,y,z], "components": [{"type", "enabled", "fields": {...}}],
-//    "children": [<object>...]}.
+//    "children": [<object>...]},
+// or an instance of a template, {"template", "name", "active", "position",
+// "rotation", "scale", "overrides": {"[Path/In/Instance:]member": value},
+// "children"}: a copy of the template with those members applied (member is
+// "Type.field", "Type.enabled", "active", "position", "rotation" or "scale").
 // Field values are read by the field's FieldTraits. An object reference is the
 // object's "Root/Child" path in the same scene (inside a template: in the same
 // template), a component reference the path of an object carrying it, a

@@ -17,8 +17,18 @@ json vec3(const char* what) {
   return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 3}, {"maxItems", 3}, {"description", what}};
 }
 
+json plainObjectSchema(const json& components);
+json instanceSchema();
+
 json objectSchema() {
   json components = {{"type", "array"}, {"items", {{"$ref", "#/definitions/component"}}}};
+  // An object that names a template is an instance of it, with members of its own.
+  return {{"if", {{"type", "object"}, {"required", {"template"}}}},
+          {"then", {{"$ref", "#/definitions/instance"}}},
+          {"else", plainObjectSchema(components)}};
+}
+
+json plainObjectSchema(const json& components) {
   return {{"type", "object"},
           {"properties",
            {{"name", {{"type", "string"}, {"description", "Object name; a template's root defaults to the template's name"}}},
@@ -29,6 +39,31 @@ json objectSchema() {
             {"scale", vec3("Local scale [x, y, z]")},
             {"components", components},
             {"children", {{"type", "array"}, {"items", {{"$ref", "#/definitions/object"}}}}}}},
+          {"additionalProperties", false}};
+}
+
+json instanceSchema() {
+  return {{"type", "object"},
+          {"description",
+           "An instance of a template: a clone of it with its own name, placement and active flag, field overrides "
+           "and added children"},
+          {"properties",
+           {{"template", {{"type", "string"}, {"minLength", 1}, {"description", "The template's name"}}},
+            {"name", {{"type", "string"}, {"description", "Object name; defaults to the template's name"}}},
+            {"active", {{"type", "boolean"}, {"description", "The instance's own active flag"}}},
+            {"position", vec3("Local position [x, y, z]")},
+            {"rotation", vec3("Local rotation as Euler angles in degrees [x, y, z]")},
+            {"scale", vec3("Local scale [x, y, z]")},
+            {"overrides",
+             {{"type", "object"},
+              {"description",
+               "Values by \"[Path/In/Instance:]member\", where member is \"Type.field\", \"Type.enabled\", "
+               "\"active\", \"position\", \"rotation\" or \"scale\"; each is checked like the field it names"},
+              {"propertyNames",
+               {{"pattern", "^([^:]+:)?([A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*|active|position|rotation|scale)$"}}}}},
+            {"children", {{"type", "array"}, {"items", {{"$ref", "#/definitions/object"}}},
+                          {"description", "Objects added under the instance's root, after the template's children"}}}}},
+          {"required", {"template"}},
           {"additionalProperties", false}};
 }
 
@@ -118,6 +153,7 @@ json sceneSchema() {
           {"additionalProperties", false},
           {"definitions",
            {{"object", objectSchema()},
+            {"instance", instanceSchema()},
             {"component", component},
             {"components", byType},
             {"templateFile", templateFile}}}};

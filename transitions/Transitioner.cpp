@@ -211,9 +211,16 @@ rt::Routine Transitioner::RunWhenReady(rt::Routine routine) {
 }
 
 rt::Routine Transitioner::TransitionInAndFinish() {
-  co_await startRoutine(RunTransition(TransitionType::In));
+  const uint64_t serial = ++_inTransitionSerial;
+  rt::RoutineRef run = startRoutine(RunTransition(TransitionType::In));
+  // The object this in-transition created (the build's first part has run by now); a later
+  // in-transition replaces _currentTransition, and this one must leave that one alone.
+  rt::Handle<rt::GameObject> own = _currentTransition;
+  co_await run;
   rt::Engine& engine = rt::Engine::current();
-  if (rt::GameObject* current = _currentTransition.get()) engine.destroy(*current);
+  if (rt::GameObject* current = own.get()) engine.destroy(*current);
+  // Cut short by a later in-transition: that one is current, and it sets the flag and calls the subscribers.
+  if (serial != _inTransitionSerial) co_return;
   _canTransition = true;
   // The ready flag is set first, so a subscriber may start the next transition at once.
   auto subscribers = _onTransitionComplete;

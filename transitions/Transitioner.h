@@ -168,6 +168,7 @@ class Transitioner : public rt::Component {
   bool _canTransition = true;
   bool _finishTransitionRequested = false;
   rt::Handle<rt::GameObject> _currentTransition;
+  uint64_t _inTransitionSerial = 0;  // counts the in-transitions started; the last one is current
   // Replaced as a whole on every change, so a notification walks the list as it stood when it began.
   std::shared_ptr<const std::vector<TransitionComplete>> _onTransitionComplete =
       std::make_shared<const std::vector<TransitionComplete>>();

@@ -19,7 +19,7 @@
 #include "app/SoundManager.h"
 #include "runtime/Animator.h"
 #include "runtime/AudioClip.h"
-#include "runtime/AudioDevice.h"
+#include "runtime/AudioSystem.h"
 #include "runtime/AudioSource.h"
 #include "runtime/Camera.h"
 #include "runtime/Engine.h"
@@ -126,8 +126,8 @@ inline app::SoundManager& addSoundButton(const Maker& m, int buttonCode, int cli
   return sm;
 }
 
-/// The voices played so far on the engine's headless device.
-inline const std::vector<rt::PlayedVoice>& plays() { return rt::Audio::headless()->plays(); }
+/// The voices played so far by the current engine.
+inline const std::vector<rt::PlayedVoice>& plays() { return rt::Audio::plays(); }
 
 /// A scene list built in code: each scene is a function that fills it.
 class CodeScenes : public rt::SceneSource {

@@ -794,6 +794,55 @@ TEST_F(TransitionerTest, ACutShortSceneChangeStillLoadsItsScene) {
   EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
 }
 
+// The settings panel's sequence when the back button is tapped while the panel's
+// opening in-transition still runs: the second in-transition keeps its own grid
+// to its end, and only it sets the flag and calls the subscribers, once.
+TEST_F(TransitionerTest, AnInTransitionCutShortByAnotherLeavesTheNewOneToFinish) {
+  ManagerWorld w(threeScenes());
+  Transitioner& m = w.sharedManager();
+  ASSERT_TRUE(w.runUntilReady());
+  int completions = 0;
+  TransitionComplete counter([&] { ++completions; });
+  m.SubscribeOnTransitionComplete(counter);
+  auto runSeconds = [&](double seconds) {
+    for (double t = 0; t < seconds; t += w.engine.config().frameDelta) w.engine.step();
+  };
+
+  m.TransitionOutNoSceneSwitch();  // the settings tap
+  runSeconds(1.0);
+  m.TransitionInNoSceneSwitch();  // the open step: the panel shows, its cover clears
+  rt::Handle<rt::GameObject> opening = m.CurrentTransition();
+  ASSERT_TRUE(opening);
+  runSeconds(0.3);
+  ASSERT_TRUE(opening) << "the opening in-transition still runs";
+  m.TransitionOutNoSceneSwitch();  // the back tap: dropped, the manager is busy
+  EXPECT_EQ(m.CurrentTransition(), opening);
+  runSeconds(0.5);
+  m.TransitionInNoSceneSwitch();  // the close step
+  rt::Handle<rt::GameObject> closing = m.CurrentTransition();
+  ASSERT_TRUE(closing);
+  ASSERT_NE(closing, opening);
+  w.engine.step();
+  EXPECT_FALSE(opening) << "the cut-short grid is removed";
+
+  // The closing cover lives through its whole in-transition: one fixed step, 1 s of pacing, 1 s of animation.
+  runSeconds(1.9);
+  EXPECT_TRUE(closing) << "the first in-transition's end must not remove the second one's grid";
+  EXPECT_EQ(liveType(m), TransitionType::In);
+  EXPECT_FALSE(m.CanTransition());
+  EXPECT_EQ(completions, 0);
+  ASSERT_TRUE(w.runUntilReady(60));
+  w.engine.step();
+  EXPECT_FALSE(closing);
+  EXPECT_EQ(completions, 1);
+  runSeconds(3);
+  EXPECT_EQ(completions, 1) << "the cut-short in-transition finishes nothing";
+  int orders = 0;
+  w.engine.forEachObject([&](rt::GameObject& g) { orders += g.getComponent<TransitionOrder>() != nullptr; });
+  EXPECT_EQ(orders, 0);
+  EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
+}
+
 // ---------------------------------------------------------------- subscribers
 
 TEST_F(TransitionerTest, SubscribersChangeOnlyLaterNotificationsAndUnsubscribeTheLastEqualEntry) {

@@ -1,0 +1,78 @@
+// The default output device of a windowed run. Each suite runs under its own
+// driver list (see tests/CMakeLists.txt): none that works, or the library's
+// silent "null" output.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/AudioSource.h"
+#include "runtime/AudioSystem.h"
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+#include "runtime/SilentAudioDevice.h"
+#include "runtime/platform/AudioBackend.h"
+#include "runtime/platform/OpenAlDevice.h"
+#include "tests/platform/ToneAnalysis.h"
+
+namespace {
+
+rt::EngineConfig config() { return {.assetsDir = {}, .settingsFile = {}, .seed = 1}; }
+
+TEST(NoOutputDevice, OneWarningAndTheRunGoesOnSilently) {
+  rt::Engine engine(config());
+  const std::string warning = rt::platform::installDefaultAudio(engine);
+  EXPECT_NE(warning.find("no sound output device"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find('\n'), std::string::npos);
+  ASSERT_NE(dynamic_cast<rt::SilentAudioDevice*>(engine.audio().deviceOrNull()), nullptr);
+
+  rt::LogCapture log;
+  auto& speaker = engine.createObject("Speaker").addComponent<rt::AudioSource>();
+  speaker.playOneShot(tone::constant("clips/dc.wav", 4800, 0.5f));
+  EXPECT_EQ(speaker.playingVoices(), 1u);
+  engine.run(10);
+  EXPECT_EQ(speaker.playingVoices(), 0u);
+  EXPECT_EQ(engine.audio().plays().size(), 1u);  // still recorded, for the trace
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(NullOutputDevice, VoicesPlayOnTheDeviceAndTheCaptureHearsThem) {
+  std::random_device rd;
+  const auto file = std::filesystem::temp_directory_path() / ("device-capture-" + std::to_string(rd()) + ".wav");
+  {
+    rt::Engine engine(config());
+    ASSERT_EQ(rt::platform::installDefaultAudio(engine), "");
+    auto* device = dynamic_cast<rt::platform::OpenAlDevice*>(engine.audio().deviceOrNull());
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->isLoopback());
+    EXPECT_FALSE(device->renders());
+    std::string error;
+    ASSERT_TRUE(engine.audio().captureTo(file, error)) << error;
+    EXPECT_TRUE(device->renders());
+
+    auto& speaker = engine.createObject("Speaker").addComponent<rt::AudioSource>();
+    speaker.setPitch(1.5f);
+    speaker.playOneShot(tone::sine("clips/tone.wav", 1000, 44100, 1.0));
+    EXPECT_EQ(speaker.playingVoices(), 1u);
+    engine.run(30);  // half a second of app time, unpaced
+  }
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+  std::vector<float> stereo(static_cast<size_t>(info.frames) * 2);
+  sf_readf_float(sf, stereo.data(), info.frames);
+  sf_close(sf);
+  std::filesystem::remove(file);
+  EXPECT_EQ(info.frames, info.samplerate / 2);
+  const auto x = tone::channel(stereo, 0, static_cast<size_t>(info.frames));
+  EXPECT_NEAR(tone::frequency(x, info.samplerate), 1500, 15);
+}
+
+}  // namespace

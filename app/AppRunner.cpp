@@ -408,6 +408,8 @@ int Run::execute() {
   engine_ = std::make_unique<rt::Engine>(config);
   rt::Engine& e = *engine_;
   installTrace();
+  if (setup_.installAudio)
+    if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
   if (setup_.video) {
     drawer_ = std::make_unique<rt::SceneDrawer>(*setup_.video);
     e.setRenderer(drawer_.get());

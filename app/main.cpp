@@ -9,6 +9,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "runtime/Schema.h"
+#include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/SdlVideoDevice.h"
 
 int main(int argc, char** argv) {
@@ -47,5 +48,9 @@ int main(int argc, char** argv) {
     }
   }
   setup.video = video.get();
+  bool windowed = setup.windowed;
+  setup.installAudio = [windowed](rt::Engine& engine) {
+    return windowed ? rt::platform::installDefaultAudio(engine) : rt::platform::installHeadlessAudio(engine);
+  };
   return app::runApp(setup);
 }

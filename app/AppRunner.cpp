@@ -458,6 +458,7 @@ int Run::execute() {
     e.step(delta);
     ++framesRun;
     afterFrame();
+    if (setup_.windowed) trace_.flush();  // a person or a driving script can follow a live session
     // Headless time is counted in whole frames, so it does not drift from frame / 60.
     now_ = setup_.windowed ? now_ + delta : static_cast<double>(framesRun) * kFrame;
   }

@@ -1,5 +1,8 @@
 #include "runtime/FieldTraits.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "runtime/AudioClip.h"
 #include "runtime/Reflection.h"
 #include "runtime/Sprite.h"

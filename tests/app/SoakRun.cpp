@@ -3,14 +3,17 @@
 // panel opened behind its transition, background steps, a skin, on every
 // other cycle the panel closed and opened again, then a voice effect that
 // loads the next scene behind a transition. At the end of every transition the
-// run's resident memory and live object count are sampled. It passes when:
+// run's resident memory, heap in use and live object count are sampled. The
+// ad pacing turn starts at a value that takes no interstitial step, so no
+// interstitial covers the board at a moment the script cannot know. It passes when:
 //   - every tap reached the control it aimed at and there were N scene changes;
 //   - the live object count at each point of a cycle is the same in every
 //     cycle after the first lap of the scenes (nothing piles up);
-//   - resident memory after the first lap grows by less than a bound
+//   - resident memory after the first two laps grows by less than a bound
 //     (not checked under AddressSanitizer, whose quarantine grows by design);
 //   - the settings file ends exactly as the taps imply.
 //   soak_run [--scenes N] [--work DIR] [--no-drawing]   (default 1000 scene changes)
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +52,7 @@ using Cmd = app::ScriptCommand;
 constexpr int kScenes = 5;           // the shipped scene list
 constexpr int kBackgrounds = 13;     // the background selector's entries (it wraps)
 constexpr int kAdThreshold = 30;     // sound taps that reset the ad counter
-constexpr long kRssBoundKiB = 8 * 1024;  // growth after the first two laps; the full soak shows about 0.1 MiB
+constexpr long kRssBoundKiB = 4 * 1024;  // growth after the first two laps; the full soak shows about 0.1 MiB
 
 long residentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -58,8 +61,12 @@ long residentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Bytes the allocator has handed out and not had back: growth here is memory kept, not fragmentation.
+long heapKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
 struct Sample {
   long rssKiB;
+  long heapKiB;
   int objects;
 };
 
@@ -147,7 +154,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-drawing") draw = false;
     else return fail("usage: soak_run [--scenes N] [--work DIR] [--no-drawing]");
   }
-  if (n < 2 * kScenes + 1) return fail("--scenes needs at least " + std::to_string(2 * kScenes + 1));
+  if (n < 4 * kScenes + 1) return fail("--scenes needs at least " + std::to_string(4 * kScenes + 1));
   bool ownWork = work.empty();
   if (ownWork) {
     std::string tmpl = (fs::temp_directory_path() / "soak-XXXXXX").string();
@@ -189,7 +196,7 @@ int main(int argc, char** argv) {
         if (phase != transitions::TransitionPhase::End) return;
         int objects = 0;
         e.forEachObject([&](rt::GameObject&) { ++objects; });
-        samples.push_back({residentKiB(), objects});
+        samples.push_back({residentKiB(), heapKiB(), objects});
       });
   int code = app::runApp(setup);
   transitions::Transitioner::PhaseChanged().unsubscribe(sub);
@@ -220,7 +227,9 @@ int main(int argc, char** argv) {
   if (loadsAt.size() != static_cast<size_t>(n) + 1) return fail("scene loads were not all seen");
   loadsAt.push_back(samples.size());
   const int period = 2 * kScenes;
-  const size_t warm = loadsAt[period];  // after the first two laps
+  // Memory is compared from the end of the second run of every cycle kind on: until then a background
+  // label or a skin is drawn for the first time now and then, and its glyphs and textures are cached.
+  const size_t warm = loadsAt[2 * period];
   for (int c = period; c + period < n; ++c) {
     size_t a = loadsAt[c], b = loadsAt[c + period];
     size_t len = loadsAt[c + 1] - a;
@@ -237,18 +246,21 @@ int main(int argc, char** argv) {
   }
   const long rssWarm = samples[warm].rssKiB;
   const long rssLast = samples.back().rssKiB;
-  std::printf("soak: resident memory %ld KiB before the run, %ld KiB after the first lap, %ld KiB at the last scene, "
-              "%ld KiB after the run\n",
+  std::printf("soak: resident memory %ld KiB before the run, %ld KiB after the first two laps, %ld KiB at the last "
+              "scene, %ld KiB after the run\n",
               rssStart, rssWarm, rssLast, rssEnd);
-  std::printf("soak: live objects %d at the first scene, %d..%d after the first lap, %d at the last scene\n",
+  std::printf("soak: live objects %d at the first scene, %d..%d after the first two laps, %d at the last scene\n",
               samples[0].objects, minObj, maxObj, samples.back().objects);
   std::printf("soak: resident memory (KiB) at scene changes");
   for (int c = period; c <= n; c += std::max(period, n / 10 / period * period))
     std::printf(" %d: %ld", c, samples[std::min(loadsAt[c], samples.size() - 1)].rssKiB);
+  std::printf("\nsoak: heap in use (KiB) at scene changes");
+  for (int c = period; c <= n; c += std::max(period, n / 10 / period * period))
+    std::printf(" %d: %ld", c, samples[std::min(loadsAt[c], samples.size() - 1)].heapKiB);
   std::printf("\n");
 #ifndef SOAK_ASAN
   if (rssLast - rssWarm > kRssBoundKiB)
-    return fail("resident memory grew by " + std::to_string(rssLast - rssWarm) + " KiB after the first lap");
+    return fail("resident memory grew by " + std::to_string(rssLast - rssWarm) + " KiB after the first two laps");
 #endif
 
   // The settings, exactly as the taps imply.

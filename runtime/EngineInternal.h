@@ -1,6 +1,6 @@
 #pragma once
 // Private records of the engine's routine table and wait lists.
-#include <coroutine>
+#include "runtime/Coroutine.h"
 #include <functional>
 #include <vector>
 

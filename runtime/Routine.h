@@ -8,7 +8,7 @@
 //   co_await someRoutineRef;             // resumed as soon as that routine has ended
 // A routine ends when its body returns, when a runtime error escapes it (the
 // error is logged), or when its component or the component's object is destroyed.
-#include <coroutine>
+#include "runtime/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -1,19 +1,25 @@
 // The cost of a running transition at the app's largest grid: 60 blocks
 // across a 9:16 orthographic view, 61 x 109 = 6,649 blocks, all six curves
-// animated with three keys each and every block playing.
-//   BM_TransitionStep   one frame holding one fixed step, through the real runtime
-//                       (routines, handles, placement and colour writes)
-//   BM_CurveFloor       the same curves, evaluation and writes (rotation included)
-//                       over a flat array of records in a plain loop
-//   BM_BuildTransition  TransitionSetup::BuildTransition of that grid
+// animated with three keys each and every block playing; and the same at 240
+// blocks across (241 x 429 = 103,389 blocks), where the step's cost per block
+// must stay flat.
+//   BM_TransitionStep/W   one frame holding one fixed step, through the real runtime
+//                         (routines, placement and colour writes), W blocks across
+//   BM_CurveFloor/W       the same curves, evaluation and writes (rotation included)
+//                         over a flat array of records in a plain loop, same block count
+//   BM_BuildTransition    TransitionSetup::BuildTransition of the 6,649-block grid
+//   BM_BuildRandomGrid    the same with the random order at 480 blocks across
+//                         (481 x 857 = 412,217 blocks)
 // Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
-// this executable's global operator new), blocks.
+// this executable's global operator new), blocks, heap_bytes_per_block (heap in
+// use per block: after a build, or with every block playing).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
@@ -25,13 +31,21 @@
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
+#include "transitions/orders/TransitionOrderRandom.h"
 
 namespace {
 
 using namespace transitions;
 
-constexpr int kWidth = 60;
-constexpr int kBlocks = 61 * 109;
+// Blocks of a 9:16 grid of a width: (width + 1) columns by the setup's row count.
+int64_t blocksFor(int64_t width) {
+  switch (width) {
+    case 60: return 61 * 109;
+    case 240: return 241 * 429;
+    case 480: return 481 * 857;
+    default: return 0;
+  }
+}
 // Long enough that no block finishes during a run, short enough that every step changes every value.
 constexpr float kAnimationTime = 1000;
 
@@ -44,14 +58,17 @@ struct Curves {
   rt::Curve alpha{{{0, 0, 1.5f, 1.5f}, {0.3f, 0.6f, 0.8f, 0.8f}, {1, 1, 0, 0}}};
 };
 
+template <class Order>
 struct Rig {
+  int width;
   rt::Engine engine;
   rt::Camera& camera;
   TransitionSetup& setup;
   rt::GameObject& blockTemplate;
   rt::GameObject& orderTemplate;
-  Rig()
-      : engine([] {
+  explicit Rig(int width = 60)
+      : width(width),
+        engine([] {
           rt::EngineConfig c;
           c.seed = 1;
           c.fixedDelta = 0.02f;
@@ -72,24 +89,27 @@ struct Rig {
     b._yPositionOverTime = c.yPosition;
     b._rotationOverTime = c.rotation;
     b._alphaOverTime = c.alpha;
-    orderTemplate.addComponent<TransitionOrderAllAtOnce>();
+    orderTemplate.addComponent<Order>();
   }
   rt::Handle<rt::GameObject> build() {
-    return setup.BuildTransition(TransitionType::Out, kWidth, kAnimationTime, nullptr, rt::Color{0.2f, 0.3f, 0.4f, 1},
+    return setup.BuildTransition(TransitionType::Out, width, kAnimationTime, nullptr, rt::Color{0.2f, 0.3f, 0.4f, 1},
                                  rt::TemplateRef{&blockTemplate, "Block"}, rt::TemplateRef{&orderTemplate, "Order"}, 1,
                                  &camera);
   }
 };
 
 void BM_TransitionStep(benchmark::State& state) {
-  Rig rig;
+  const int64_t blocks = blocksFor(state.range(0));
+  Rig<TransitionOrderAllAtOnce> rig(static_cast<int>(state.range(0)));
+  const size_t heapBefore = mallinfo2().uordblks;
   auto order = rig.build();
   auto& o = *order->getComponent<TransitionOrder>();
-  if (o.columns() * o.rows() != kBlocks) state.SkipWithError("unexpected grid size");
+  if (o.columns() * o.rows() != blocks) state.SkipWithError("unexpected grid size");
   rig.engine.step();  // start-ups
   o.Advance(1);       // every block playing
   const size_t playing = rig.engine.liveRoutineCount();
   for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
+  const double heapPerBlock = static_cast<double>(mallinfo2().uordblks - heapBefore) / static_cast<double>(blocks);
   const uint64_t fixedBefore = rig.engine.fixedStepCount();
   const uint64_t allocsBefore = bench::allocations();
   for (auto _ : state) rig.engine.step();
@@ -98,12 +118,13 @@ void BM_TransitionStep(benchmark::State& state) {
   if (steps != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not one fixed step per frame");
   if (rig.engine.liveRoutineCount() != playing) state.SkipWithError("blocks stopped playing during the run");
   state.counters["ns_per_block"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlocks,
+      benchmark::Counter(static_cast<double>(state.iterations()) * blocks,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
-  state.counters["blocks"] = kBlocks;
+  state.counters["blocks"] = blocks;
+  state.counters["heap_bytes_per_block"] = heapPerBlock;  // the grid and its plays
 }
-BENCHMARK(BM_TransitionStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionStep)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
 
 // One block's placement and colour as a flat record, with the state the real block keeps.
 struct Record {
@@ -119,9 +140,10 @@ struct Record {
 bool same(float a, float b) { return std::fabs(a - b) < std::numeric_limits<float>::denorm_min(); }
 
 void BM_CurveFloor(benchmark::State& state) {
+  const int64_t blocks = blocksFor(state.range(0));
   const Curves c;
-  std::vector<Record> records(kBlocks);
-  for (int i = 0; i < kBlocks; ++i) {
+  std::vector<Record> records(static_cast<size_t>(blocks));
+  for (int64_t i = 0; i < blocks; ++i) {
     Record& r = records[static_cast<size_t>(i)];
     r.baseScale = {0.04f, 0.04f, 0};
     r.basePosition = {0.01f * static_cast<float>(i % 61), 0.01f * static_cast<float>(i / 61), 0};
@@ -161,25 +183,45 @@ void BM_CurveFloor(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["ns_per_block"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlocks,
+      benchmark::Counter(static_cast<double>(state.iterations()) * blocks,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["blocks"] = kBlocks;
+  state.counters["blocks"] = blocks;
 }
-BENCHMARK(BM_CurveFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveFloor)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
 
-void BM_BuildTransition(benchmark::State& state) {
-  Rig rig;
+template <class Order>
+void buildGrids(benchmark::State& state) {
+  const int64_t blocks = blocksFor(state.range(0));
+  Rig<Order> rig(static_cast<int>(state.range(0)));
+  // One build outside the timing: the grid's size, and the heap it keeps once started up.
+  const size_t before = mallinfo2().uordblks;
+  auto first = rig.build();
+  if (!first || first->template getComponent<TransitionOrder>()->columns() *
+                        first->template getComponent<TransitionOrder>()->rows() !=
+                    blocks) {
+    state.SkipWithError("the build failed or gave an unexpected grid size");
+    return;
+  }
+  rig.engine.step();  // start-ups, and the configured block freed
+  const double heapPerBlock = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(blocks);
+  rig.engine.destroy(*first);
+  rig.engine.step();
   for (auto _ : state) {
     auto order = rig.build();
     state.PauseTiming();
-    if (!order) state.SkipWithError("the build failed");
-    else rig.engine.destroy(*order);
+    if (order) rig.engine.destroy(*order);
     rig.engine.step();
     state.ResumeTiming();
   }
-  state.counters["blocks"] = kBlocks;
+  state.counters["blocks"] = static_cast<double>(blocks);
+  state.counters["heap_bytes_per_block"] = heapPerBlock;
 }
-BENCHMARK(BM_BuildTransition)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_BuildTransition(benchmark::State& state) { buildGrids<TransitionOrderAllAtOnce>(state); }
+BENCHMARK(BM_BuildTransition)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_BuildRandomGrid(benchmark::State& state) { buildGrids<TransitionOrderRandom>(state); }
+BENCHMARK(BM_BuildRandomGrid)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

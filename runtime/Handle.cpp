@@ -27,6 +27,12 @@ Object::~Object() {
   auto& pool = detail::Pool::get();
   pool.slots[slot_] = {nullptr, 0};
   pool.freeSlots.push_back(slot_);
+  ++pool.departures;
+}
+
+void Object::markDestroying() {
+  destroying_ = true;
+  ++detail::Pool::get().departures;
 }
 
 }  // namespace rt

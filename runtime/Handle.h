@@ -29,7 +29,7 @@ class Object {
 
  protected:
   /// Marks the object destroyed for every handle; called by the engine only.
-  void markDestroying() { destroying_ = true; }
+  void markDestroying();
   friend class Engine;
 
  private:
@@ -48,6 +48,9 @@ struct Pool {
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
   uint32_t nextGeneration = 1;
+  // Counts every destruction request and every free: a raw pointer cached before the count changed may now
+  // reach a destroyed or freed object, one cached since may not.
+  uint64_t departures = 0;
 
   static Pool& get();
   /// The live object at a slot with a generation, or null.

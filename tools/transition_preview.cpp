@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "runtime/Camera.h"
@@ -32,34 +33,21 @@ constexpr const char* kOrders[] = {
     "TransitionOrderDiamond",   "TransitionOrderSpiral",      "TransitionOrderTeeth",
 };
 constexpr std::string_view kPrefix = "TransitionOrder";
-// Keeps a mistyped --grid from asking for millions of objects.
-constexpr long long kMaxCells = 4'000'000;
+// Measured: a grid takes about 0.75 KB a block built and 1.0 KB playing in the app, and this tool about
+// 1.5 KB a block with its dump (0.74 GB at 500,000 blocks, where 4,000,000 took 5.7 GB). 500,000 blocks
+// stay within the memory a phone gives an app, and well above the largest grid a valid scene asks for
+// (60 blocks across an aspect of 0.05: 61 x 1221 = 74,481 blocks).
+constexpr long long kMaxCells = 500'000;
 
-const char* kHelp = R"(usage: transition-preview --order NAME (--grid CxR | --ortho-size S --aspect A --width W
-                          [--perspective --fov F --near N]) [options]
-
-Builds one transition order's grid and groups headless and prints them.
-
-  --order NAME        the order's class name (TransitionOrderSpiral, ...) or its short name (Spiral):
-                      AllAtOnce, CheckerBoard, Random, CornerWipe, SideWipe, Lines, Diamond, Spiral, Teeth
-  --grid CxR          C columns and R rows of block size 1; the order's Setup is called directly, scale 1
-  --ortho-size S      the camera's orthographic size (half the view height)
-  --aspect A          the camera's aspect (view width / view height)
-  --width W           the requested width in blocks (made odd)
-  --perspective       a perspective camera instead of an orthographic one (needs --fov and --near)
-  --fov F             the perspective camera's vertical field of view in degrees
-  --near N            the perspective camera's near clip distance (default 0.3)
-  --set FIELD=VALUE   sets one of the order's fields as a scene file would, enum values by name
-                      (repeatable), e.g. --set _transitionStartCorner=BottomRight
-  --type In|Out       the transition type (default Out)
-  --seed N            seeds the shared random generator (without it a run is not reproducible)
-  --dump              prints one JSON object: order, type, columns, rows, blockSize, scale, settings,
-                      groups ([[row, column], ...] per group, in queue order) and starts
-  --help              prints this text
-
-Camera-sized grids go through the transition setup exactly as a transition does.
-Bad arguments: a message on stderr and exit code 2.
-)";
+// The ranges scene data accepts for a camera; a preview outside them shows nothing the app could play.
+struct Range {
+  const char* option;
+  float min, max;
+};
+constexpr Range kAspect{"--aspect", 0.05f, 20.0f};
+constexpr Range kFieldOfView{"--fov", 1.0f, 179.0f};
+constexpr Range kNearClip{"--near", 0.001f, 1000.0f};
+constexpr Range kOrthoSize{"--ortho-size", 0.001f, 100000.0f};
 
 [[noreturn]] void bad(const std::string& message) {
   std::fprintf(stderr, "transition-preview: %s\n(see --help)\n", message.c_str());
@@ -74,6 +62,18 @@ N number(std::string_view option, std::string_view text) {
     bad(std::string(option) + " takes a number, got '" + std::string(text) + "'");
   if constexpr (std::is_floating_point_v<N>)
     if (!std::isfinite(value)) bad(std::string(option) + " takes a finite number, got '" + std::string(text) + "'");
+  return value;
+}
+
+// A camera value within the scene data's range for it.
+float cameraValue(const Range& range, const std::string& text) {
+  float value = number<float>(range.option, text);
+  if (!(value >= range.min && value <= range.max)) {
+    char bounds[64];
+    std::snprintf(bounds, sizeof bounds, "%g to %g", static_cast<double>(range.min), static_cast<double>(range.max));
+    bad(std::string(range.option) + " " + text + " lies outside the range a scene's camera accepts (" + bounds +
+        "): a scene would have refused this camera");
+  }
   return value;
 }
 
@@ -98,62 +98,111 @@ struct Options {
   bool dump = false;
 };
 
+std::string footer() {
+  return "Short order names: AllAtOnce, CheckerBoard, Random, CornerWipe, SideWipe, Lines, Diamond, Spiral, Teeth.\n"
+         "Use --grid CxR, or --ortho-size, --aspect and --width (with --perspective, also --fov and --near).\n"
+         "Camera-sized grids go through the transition setup exactly as a transition does; the camera values\n"
+         "take the ranges a scene's camera accepts: aspect 0.05 to 20, field of view 1 to 179, near clip\n"
+         "distance 0.001 to 1000, orthographic size 0.001 to 100000.\n"
+         "A grid of more than " +
+         std::to_string(kMaxCells) +
+         " blocks is refused: at about 1.5 KB a block that bounds a run by the memory a\n"
+         "phone gives an app (0.74 GB).\n"
+         "Bad arguments: a message on stderr and exit code 2.";
+}
+
 Options parse(int argc, char** argv) {
-  Options o;
-  auto value = [&](int& i, std::string_view option) -> std::string_view {
-    if (i + 1 >= argc) bad(std::string(option) + " needs a value");
-    return argv[++i];
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      std::exit(0);
-    } else if (a == "--order") {
-      std::string name(value(i, a));
-      std::string full = name.starts_with(kPrefix) ? name : std::string(kPrefix) + name;
-      bool known = false;
-      for (const char* n : kOrders) known = known || full == n;
-      if (!known) bad("unknown order '" + name + "'");
-      o.order = full;
-    } else if (a == "--grid") {
-      std::string_view g = value(i, a);
-      size_t x = g.find('x');
-      if (x == std::string_view::npos) bad("--grid takes CxR, for example 9x17, got '" + std::string(g) + "'");
-      o.columns = number<int>(a, g.substr(0, x));
-      o.rows = number<int>(a, g.substr(x + 1));
-      if (o.columns < 1 || o.rows < 1) bad("--grid needs at least one column and one row");
-      if (static_cast<long long>(o.columns) * o.rows > kMaxCells)
-        bad("--grid of more than " + std::to_string(kMaxCells) + " blocks");
-      o.grid = true;
-    } else if (a == "--ortho-size") {
-      o.orthoSize = number<float>(a, value(i, a)), o.orthoSizeSet = true;
-    } else if (a == "--aspect") {
-      o.aspect = number<float>(a, value(i, a)), o.aspectSet = true;
-    } else if (a == "--width") {
-      o.width = number<int>(a, value(i, a)), o.widthSet = true;
-    } else if (a == "--perspective") {
-      o.perspective = true;
-    } else if (a == "--fov") {
-      o.fov = number<float>(a, value(i, a)), o.fovSet = true;
-    } else if (a == "--near") {
-      o.nearClip = number<float>(a, value(i, a));
-    } else if (a == "--set") {
-      std::string_view s = value(i, a);
-      size_t eq = s.find('=');
-      if (eq == std::string_view::npos || eq == 0) bad("--set takes FIELD=VALUE, got '" + std::string(s) + "'");
-      o.sets.emplace_back(std::string(s.substr(0, eq)), std::string(s.substr(eq + 1)));
-    } else if (a == "--type") {
-      std::string_view t = value(i, a);
-      if (!rt::enumFromName(t, o.type)) bad("--type takes In or Out, got '" + std::string(t) + "'");
-    } else if (a == "--seed") {
-      o.seed = number<uint64_t>(a, value(i, a)), o.seeded = true;
-    } else if (a == "--dump") {
-      o.dump = true;
-    } else {
-      bad("unknown argument '" + std::string(a) + "'");
-    }
+  CLI::App app("Builds one transition order's grid and groups headless and prints them.", "transition-preview");
+  app.footer(footer());
+  app.get_formatter()->column_width(26);
+  app.allow_extras();  // reported below in the tool's own words
+  // Values are taken as text and checked here, so that every refusal names the option and the value.
+  std::string order, grid, orthoSize, aspect, width, fov, nearClip, type, seed;
+  std::vector<std::string> sets;
+  bool perspective = false, dump = false;
+  const auto last = CLI::MultiOptionPolicy::TakeLast;  // an option given twice: the last one counts
+  app.add_option("--order", order, "the order's class name (TransitionOrderSpiral, ...) or its short name (Spiral)")
+      ->type_name("NAME")
+      ->multi_option_policy(last);
+  app.add_option("--grid", grid, "C columns and R rows of block size 1; the order's Setup is called directly, scale 1")
+      ->type_name("CxR")
+      ->multi_option_policy(last);
+  app.add_option("--ortho-size", orthoSize, "the camera's orthographic size (half the view height)")
+      ->type_name("S")
+      ->multi_option_policy(last);
+  app.add_option("--aspect", aspect, "the camera's aspect (view width / view height)")
+      ->type_name("A")
+      ->multi_option_policy(last);
+  app.add_option("--width", width, "the requested width in blocks (made odd)")->type_name("W")->multi_option_policy(last);
+  app.add_flag("--perspective", perspective, "a perspective camera instead of an orthographic one (needs --fov)")
+      ->disable_flag_override();
+  app.add_option("--fov", fov, "the perspective camera's vertical field of view in degrees")
+      ->type_name("F")
+      ->multi_option_policy(last);
+  app.add_option("--near", nearClip, "the perspective camera's near clip distance (default 0.3)")
+      ->type_name("N")
+      ->multi_option_policy(last);
+  app.add_option("--set", sets,
+                 "sets one of the order's fields as a scene file would, enum values by name (repeatable), "
+                 "e.g. --set _transitionStartCorner=BottomRight")
+      ->type_name("FIELD=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--type", type, "the transition type (default Out)")->type_name("In|Out")->multi_option_policy(last);
+  app.add_option("--seed", seed, "seeds the shared random generator (without it a run is not reproducible)")
+      ->type_name("N")
+      ->multi_option_policy(last);
+  app.add_flag("--dump", dump,
+               "prints one JSON object: order, type, columns, rows, blockSize, scale, settings, groups "
+               "([[row, column], ...] per group, in queue order) and starts")
+      ->disable_flag_override();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    std::exit(0);
+  } catch (const CLI::ParseError& e) {
+    // The library names a flag given a value by its bare name; say it as the option is written.
+    const std::string what = e.what(), override = " was given a disallowed flag override";
+    if (size_t at = what.find(override); at != std::string::npos) bad("--" + what.substr(0, at) + " takes no value");
+    bad(what);
   }
+  if (!app.remaining().empty()) bad("unknown argument '" + app.remaining().front() + "'");
+
+  Options o;
+  auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (given("--order")) {
+    std::string full = order.starts_with(kPrefix) ? order : std::string(kPrefix) + order;
+    bool known = false;
+    for (const char* n : kOrders) known = known || full == n;
+    if (!known) bad("unknown order '" + order + "'");
+    o.order = full;
+  }
+  if (given("--grid")) {
+    std::string_view g = grid;
+    size_t x = g.find('x');
+    if (x == std::string_view::npos) bad("--grid takes CxR, for example 9x17, got '" + grid + "'");
+    o.columns = number<int>("--grid", g.substr(0, x));
+    o.rows = number<int>("--grid", g.substr(x + 1));
+    if (o.columns < 1 || o.rows < 1) bad("--grid needs at least one column and one row");
+    if (static_cast<long long>(o.columns) * o.rows > kMaxCells)
+      bad("--grid of more than " + std::to_string(kMaxCells) + " blocks");
+    o.grid = true;
+  }
+  if (given("--ortho-size")) o.orthoSize = cameraValue(kOrthoSize, orthoSize), o.orthoSizeSet = true;
+  if (given("--aspect")) o.aspect = cameraValue(kAspect, aspect), o.aspectSet = true;
+  if (given("--width")) o.width = number<int>("--width", width), o.widthSet = true;
+  o.perspective = perspective;
+  if (given("--fov")) o.fov = cameraValue(kFieldOfView, fov), o.fovSet = true;
+  if (given("--near")) o.nearClip = cameraValue(kNearClip, nearClip);
+  for (const std::string& s : sets) {
+    size_t eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) bad("--set takes FIELD=VALUE, got '" + s + "'");
+    o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+  }
+  if (given("--type") && !rt::enumFromName(type, o.type)) bad("--type takes In or Out, got '" + type + "'");
+  if (given("--seed")) o.seed = number<uint64_t>("--seed", seed), o.seeded = true;
+  o.dump = dump;
+
   if (o.order.empty()) bad("--order is required");
   bool camera = o.orthoSizeSet || o.aspectSet || o.widthSet || o.perspective || o.fovSet;
   if (o.grid && camera) bad("--grid and the camera options exclude each other");

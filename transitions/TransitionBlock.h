@@ -4,11 +4,16 @@
 // for an Out transition and backward for an In transition. Every block of a
 // grid is a clone of one configured block, so they share curves and settings;
 // the curves act relative to the placement the block has at its start-up.
+// A block's state and plays are kept by a TransitionBlockPlayer: its grid's,
+// or one of its own for a block outside any grid.
+#include <memory>
+
 #include "runtime/Component.h"
 #include "runtime/Curve.h"
 #include "runtime/Reflection.h"
 #include "runtime/Routine.h"
 #include "runtime/SpriteRenderer.h"
+#include "transitions/TransitionBlockPlayer.h"
 #include "transitions/TransitionTypes.h"
 
 namespace transitions {
@@ -21,6 +26,8 @@ class TransitionBlock : public rt::Component {
 
   /// Starts one play: every step for a skip count of 1, throttled otherwise; the first step runs inside this call.
   void StartAnimation();
+  /// Keeps the block's state in a grid's record; the grid's order calls this as it builds the block, before its start-up.
+  void AttachToPlayer(std::shared_ptr<TransitionBlockPlayer> player, uint32_t record);
 
   // Authored on the block template.
   rt::Curve _xScaleOverTime;     // factor on the base x scale
@@ -45,27 +52,12 @@ class TransitionBlock : public rt::Component {
 
  private:
   void StartUp();
-  float PlayTime(float elapsed) const;
-  float EndTime() const { return _transitionType == TransitionType::Out ? 1.0f : 0.0f; }
-  void ApplyCurves(float t);
-  void ApplyScale(float t);
-  void ApplyPosition(float t);
-  void ApplyRotation(float t);
-  void ApplyAlpha(float t);
-  static bool IsSameValue(float a, float b);
-  rt::Routine AnimateEveryStep();
-  rt::Routine AnimateThrottled(int skipEvery);
+  TransitionBlockPlayer::Settings CurrentSettings() const;
 
   bool _startedUp = false;
-  rt::Transform* _placement = nullptr;  // the block's own placement: lives as long as the component
-  rt::Handle<rt::SpriteRenderer> _renderer;
-  rt::Vec3 _baseScale{};
-  rt::Vec3 _basePosition{};
-  float _baseAngle = 0;
-  float _lastScaleX = 0, _lastScaleY = 0;
-  float _lastPositionX = 0, _lastPositionY = 0;
-  float _lastAngle = 0;
-  float _lastAlpha = 0;
+  // The block's rest placement, last written values and plays live in its record there.
+  std::shared_ptr<TransitionBlockPlayer> _player;
+  uint32_t _record = 0;
 };
 
 }  // namespace transitions

@@ -21,6 +21,7 @@ void TransitionOrder::Setup(int columns, int rows, float blockSize, TransitionTy
   _centerColumn = columns / 2;
   _centerRow = rows / 2;
 
+  _player = std::make_shared<TransitionBlockPlayer>(static_cast<size_t>(rows) * static_cast<size_t>(columns));
   _blocks.assign(static_cast<size_t>(rows), std::vector<rt::Handle<TransitionBlock>>(static_cast<size_t>(columns)));
   float half = blockSize * 0.5f;
   float xOffset = half - static_cast<float>(columns) * half;
@@ -50,7 +51,9 @@ rt::Handle<TransitionBlock> TransitionOrder::CreateBlock(int row, int column, fl
   rt::GameObject& clone = engine.instantiate(configuredBlock, position, rt::Quat::identity());
   clone.transform().setLocalScale({_blockSize, _blockSize, 0});
   clone.transform().setParent(_placement, true);
-  return clone.getComponent<TransitionBlock>();
+  TransitionBlock* block = clone.getComponent<TransitionBlock>();
+  if (block) block->AttachToPlayer(_player, _player->AddRecord());
+  return block;
 }
 
 void TransitionOrder::EnqueueGroup(Group group) {

@@ -8,6 +8,7 @@
 // Grid coordinates: [row][column], row 0 at the bottom of the view and column
 // 0 at the left; IsInGrid takes (column, row).
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "runtime/Camera.h"
@@ -81,6 +82,7 @@ class TransitionOrder : public rt::Component {
   rt::Transform* _placement = nullptr;  // the order object's own placement
   float _referenceOrthographicSize = 0;
   rt::Handle<rt::Camera> _camera;
+  std::shared_ptr<TransitionBlockPlayer> _player;  // the blocks' records, in grid order
 };
 
 }  // namespace transitions

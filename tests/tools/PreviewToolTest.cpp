@@ -115,7 +115,18 @@ TEST(PreviewTool, BadArgumentsExitWithTwoAndSayWhy) {
       {"--order Lines --ortho-size 5 --aspect nan --width 9", "finite number"},
       {"--order Lines --ortho-size 5 --aspect 1 --width 9 --perspective", "--perspective needs --fov"},
       {"--order Lines --ortho-size 0 --aspect 1 --width 9", "refused this camera"},
-      {"--order Lines --ortho-size 5 --aspect 0.5625 --width 3000", "blocks, more than 4000000"},
+      {"--order Lines --ortho-size 5 --aspect 0.5625 --width 3000", "blocks, more than 500000"},
+      {"--order Lines --grid 1000x1000", "--grid of more than 500000 blocks"},
+      // The ranges a scene's camera accepts.
+      {"--order Lines --ortho-size 5 --aspect 1 --width 9 --perspective --fov 0", "--fov 0 lies outside the range"},
+      {"--order Lines --ortho-size 5 --aspect 1 --width 9 --perspective --fov 179.5", "(1 to 179)"},
+      {"--order Lines --ortho-size 5 --aspect 1 --width 9 --perspective --fov 60 --near 1e38", "--near 1e38 lies outside"},
+      {"--order Lines --ortho-size 5 --aspect 1 --width 9 --perspective --fov 60 --near 0", "(0.001 to 1000)"},
+      {"--order Lines --ortho-size 5 --aspect 0.00001 --width 9", "--aspect 0.00001 lies outside the range"},
+      {"--order Lines --ortho-size 5 --aspect 21 --width 9", "(0.05 to 20)"},
+      {"--order Lines --ortho-size 100001 --aspect 1 --width 9", "(0.001 to 100000)"},
+      {"--order Lines --grid 3x3 --dump=1", "--dump takes no value"},
+      {"--order", "--order"},
       {"--order Lines --grid 3x3 --bogus", "unknown argument '--bogus'"},
   };
   for (const auto& c : cases) {
@@ -131,6 +142,11 @@ TEST(PreviewTool, HelpDescribesEveryOption) {
   for (const char* option : {"--order", "--grid", "--ortho-size", "--aspect", "--width", "--perspective", "--fov",
                              "--near", "--set", "--type", "--seed", "--dump", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_NE(r.out.find("more than 500000 blocks"), std::string::npos) << "the block cap";
+  EXPECT_NE(r.out.find("field of view 1 to 179"), std::string::npos) << "the camera ranges";
+
+  ToolRun edge = run("--order Diamond --ortho-size 0.001 --aspect 20 --width 9 --perspective --fov 179 --near 1000 --dump");
+  EXPECT_EQ(edge.exitCode, 0) << "the ends of every range are accepted";
 }
 
 }  // namespace

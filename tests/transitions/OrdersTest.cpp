@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -200,6 +201,43 @@ TEST(Orders, RandomDrawsFollowTheSharedGenerator) {
   std::vector<Cell> drawn;
   for (const auto& g : testing::groupCells(order)) drawn.insert(drawn.end(), g.begin(), g.end());
   EXPECT_EQ(drawn, expected);
+}
+
+// The groups as the order first drew them: one draw per block from a pool list, erasing the drawn
+// block so that the rest keep their order. The order builds the same groups faster.
+Groups referenceRandomGroups(int columns, int rows, int perGroup) {
+  std::vector<Cell> pool;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) pool.push_back({r, c});
+  Groups groups;
+  while (!pool.empty()) {
+    groups.emplace_back();
+    for (int i = 0; i < std::max(1, perGroup) && !pool.empty(); ++i) {
+      int index = rt::Random::range(0, static_cast<int>(pool.size()));
+      groups.back().push_back(pool[static_cast<size_t>(index)]);
+      pool.erase(pool.begin() + index);
+    }
+  }
+  return groups;
+}
+
+TEST(Orders, RandomGroupsEqualTheListErasingDrawsForFixedSeeds) {
+  struct Case {
+    int columns, rows, perGroup;
+  } cases[] = {{1, 1, 1}, {5, 1, 2}, {1, 7, 3}, {9, 17, 1}, {9, 17, 4}, {61, 109, 1}, {61, 109, 50}, {13, 467, 7},
+               {64, 3, 5}, {63, 65, 1}};  // power-of-two and odd pool sizes around the tree's steps
+  for (const auto& c : cases) {
+    for (uint64_t seed : {1u, 42u, 2026u}) {
+      rt::Engine engine(testing::stepConfig());
+      rt::Random::seed(seed);
+      Groups expected = referenceRandomGroups(c.columns, c.rows, c.perGroup);
+      rt::Random::seed(seed);
+      auto& order = testing::buildOrder<TransitionOrderRandom>(engine, c.columns, c.rows,
+                                                                [&](auto& o) { o._blocksPerGroup = c.perGroup; });
+      EXPECT_EQ(testing::groupCells(order), expected)
+          << c.columns << "x" << c.rows << " by " << c.perGroup << ", seed " << seed;
+    }
+  }
 }
 
 // Every order, for every setting (Random included), enqueues every block exactly once in the group count it promises.

@@ -1,0 +1,272 @@
+#include "transitions/TransitionBlockPlayer.h"
+
+#include <bit>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "runtime/Engine.h"
+#include "runtime/Log.h"
+#include "runtime/Random.h"
+#include "transitions/TransitionBlock.h"
+
+namespace transitions {
+
+namespace {
+// Last-written values start here so that the first application always writes.
+constexpr float kNeverWritten = 3.4028235e38f;
+
+// Only an identical value counts as the same; a NaN never does.
+bool IsSameValue(float a, float b) { return std::fabs(a - b) < std::numeric_limits<float>::denorm_min(); }
+
+uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
+
+}  // namespace
+
+TransitionBlockPlayer::TransitionBlockPlayer(size_t expectedRecords) {
+  _records.reserve(expectedRecords);
+  _cold.reserve(expectedRecords);
+  _departuresSeen = rt::detail::Pool::get().departures;
+}
+
+uint32_t TransitionBlockPlayer::AddRecord() {
+  _records.emplace_back();
+  _cold.emplace_back();
+  return static_cast<uint32_t>(_records.size() - 1);
+}
+
+void TransitionBlockPlayer::StartUp(uint32_t record, TransitionBlock& block, const Settings& settings, float t) {
+  RT_ASSERT(record < _records.size(), "a block's record index lies outside its player");
+  Record& r = _records[record];
+  ColdRecord& cold = _cold[record];
+  rt::Transform& placement = block.transform();
+  rt::SpriteRenderer* renderer = block.getComponent<rt::SpriteRenderer>();
+  r.placement = &placement;
+  r.renderer = renderer;
+  cold.block = &block;
+  cold.renderer = renderer;
+  r.baseScale = placement.localScale();
+  r.basePosition = placement.localPosition();
+  r.baseAngle = placement.localEulerAngles().z;
+  r.lastScaleX = r.lastScaleY = kNeverWritten;
+  r.lastPositionX = r.lastPositionY = kNeverWritten;
+  r.lastAngle = kNeverWritten;
+  r.lastAlpha = kNeverWritten;
+  Samples v;
+  Sample(settings, t, v);
+  RotationCache q;
+  Apply(record, settings, v, q);  // a missing renderer raises the runtime's error out of the start-up
+}
+
+void TransitionBlockPlayer::StartPlay(const std::shared_ptr<TransitionBlockPlayer>& self, uint32_t record,
+                                      TransitionBlock& block, Settings settings) {
+  RT_ASSERT(self.get() == this, "a play is started through the player's own shared pointer");
+  if (block.isDestroying()) return;  // a destroyed component starts no routine
+  rt::Engine& engine = rt::Engine::current();
+  // The throttled play draws its phase first, as the start of its routine would.
+  int counter = settings.skipEvery == 1 ? 0 : rt::Random::range(0, settings.skipEvery);
+  const float delta = rt::Time::deltaTime();
+  RefreshRenderers();
+
+  if (!(0.0f < settings.animationTime)) {
+    // No time to play: the end pose at once, and the play is over within this call.
+    Samples end;
+    Sample(settings, settings.type == TransitionType::Out ? 1.0f : 0.0f, end);
+    RotationCache q;
+    try {
+      Apply(record, settings, end, q);
+    } catch (const std::exception& e) {
+      rt::Log::error(block.describe() + " in routine: " + e.what());
+    }
+    return;
+  }
+
+  std::shared_ptr<Cohort> c = _open.lock();
+  if (!c || c->done || c->startStep != engine.fixedStepCount() || c->firstDeltaBits != bitsOf(delta) ||
+      !SameSettings(c->settings, settings)) {
+    c = std::make_shared<Cohort>();
+    c->settings = std::move(settings);
+    c->startStep = engine.fixedStepCount();
+    c->firstDeltaBits = bitsOf(delta);
+    c->elapsed = 0.0f + delta;
+    c->advancedAt = c->startStep;
+    c->player = self;
+    _open = c;
+  }
+  const Settings& s = c->settings;
+
+  Play p{record, counter, {}};
+  bool apply = true;
+  if (s.skipEvery != 1) {
+    if (p.counter < s.skipEvery) ++p.counter;
+    else apply = false, p.counter = 1;
+  }
+  if (apply) {
+    Sample(s, PlayTime(s, 0.0f), c->samples);
+    try {
+      Apply(record, s, c->samples, c->rotation);
+    } catch (const std::exception& e) {
+      rt::Log::error(block.describe() + " in routine: " + e.what());
+      return;  // the play ended at its first step
+    }
+  }
+  const uint32_t index = static_cast<uint32_t>(c->plays.size());
+  c->plays.push_back(p);
+  rt::RoutineRef ref = block.startRoutine(Follow(c, index));
+  c->plays[index].routine = ref;
+}
+
+rt::Routine TransitionBlockPlayer::Follow(std::shared_ptr<Cohort> c, uint32_t play) {
+  while (!c->done) {
+    const uint32_t l = c->leader;
+    if (l != play && l != kNoPlay) {
+      rt::RoutineRef leader = c->plays[l].routine;  // a copy: the play list may grow while this waits
+      if (leader.running()) {
+        co_await leader;
+        continue;
+      }
+    }
+    c->leader = play;
+    CatchUp(*c);
+    if (c->done) break;
+    co_await rt::NextFixedStep{};
+    Step(*c, rt::Time::deltaTime(), rt::Engine::current().fixedStepCount());
+  }
+}
+
+void TransitionBlockPlayer::CatchUp(Cohort& c) {
+  // Steps that ran while the cohort had no leader: the leader was stopped before its turn.
+  rt::Engine& engine = rt::Engine::current();
+  const uint64_t now = engine.fixedStepCount();
+  for (uint64_t n = c.advancedAt + 1; n <= now && !c.done; ++n) Step(c, engine.fixedDeltaTime(), n);
+}
+
+void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
+  TransitionBlockPlayer& player = *c.player;
+  const rt::Engine& engine = rt::Engine::current();
+  player.RefreshRenderers();
+  const Settings& s = c.settings;
+  const bool ending = !(c.elapsed < s.animationTime);
+  Sample(s, ending ? (s.type == TransitionType::Out ? 1.0f : 0.0f) : PlayTime(s, c.elapsed), c.samples);
+  const bool throttled = s.skipEvery != 1;
+  const size_t n = c.plays.size();
+  for (size_t i = 0; i < n; ++i) {
+    Play& p = c.plays[i];
+    if (!IsPlayLive(engine, p)) continue;
+    if (throttled && !ending) {
+      if (p.counter < s.skipEvery) {
+        ++p.counter;
+      } else {
+        p.counter = 1;
+        continue;
+      }
+    }
+    try {
+      player.Apply(p.record, s, c.samples, c.rotation);
+    } catch (const std::exception& e) {
+      player.Fail(p, e);
+    }
+  }
+  if (ending) {
+    c.done = true;
+  } else {
+    c.elapsed += delta;
+    c.advancedAt = stepNumber;
+  }
+}
+
+float TransitionBlockPlayer::PlayTime(const Settings& s, float elapsed) {
+  float f = elapsed / s.animationTime;
+  return s.type == TransitionType::Out ? f : 1.0f - f;
+}
+
+void TransitionBlockPlayer::Sample(const Settings& s, float t, Samples& out) {
+  const uint32_t bits = bitsOf(t);
+  if (out.valid && out.timeBits == bits) return;
+  out.timeBits = bits;
+  out.valid = true;
+  if (s.useScale) out.xScale = s.xScale.evaluate(t), out.yScale = s.yScale.evaluate(t);
+  if (s.usePosition) out.xPosition = s.xPosition.evaluate(t), out.yPosition = s.yPosition.evaluate(t);
+  if (s.useRotation) out.turn = s.rotation.evaluate(t) * 360.0f;
+  if (s.useAlpha) out.alpha = s.alpha.evaluate(t);
+}
+
+void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Samples& v, RotationCache& q) {
+  Record& r = _records[index];
+  if (s.useScale) {
+    float sx = r.baseScale.x * v.xScale;
+    float sy = r.baseScale.y * v.yScale;
+    if (!IsSameValue(sx, r.lastScaleX) || !IsSameValue(sy, r.lastScaleY)) {
+      r.placement->setLocalScale({sx, sy, r.baseScale.z});
+      r.lastScaleX = sx;
+      r.lastScaleY = sy;
+    }
+  }
+  if (s.usePosition) {
+    float px = r.basePosition.x + v.xPosition * r.baseScale.x;
+    float py = r.basePosition.y + v.yPosition * r.baseScale.y;
+    if (!IsSameValue(px, r.lastPositionX) || !IsSameValue(py, r.lastPositionY)) {
+      r.placement->setLocalPosition({px, py, r.basePosition.z});
+      r.lastPositionX = px;
+      r.lastPositionY = py;
+    }
+  }
+  if (s.useRotation) {
+    float a = r.baseAngle + v.turn;
+    if (!IsSameValue(a, r.lastAngle)) {
+      const uint32_t bits = bitsOf(a);
+      if (!q.valid || q.angleBits != bits) {
+        q.rotation = rt::Quat::fromEuler({0, 0, a});
+        q.angleBits = bits;
+        q.valid = true;
+      }
+      r.placement->setLocalRotation(q.rotation);
+      r.lastAngle = a;
+    }
+  }
+  if (s.useAlpha) {
+    float alpha = v.alpha;
+    if (!IsSameValue(alpha, r.lastAlpha)) {
+      rt::SpriteRenderer* renderer = r.renderer;
+      // Gone or going: the handle raises the runtime's error, as the block's own routine would.
+      if (!renderer) renderer = _cold[index].renderer.require();
+      rt::Color color = renderer->color();
+      color.a = alpha;
+      renderer->setColor(color);
+      r.lastAlpha = alpha;
+    }
+  }
+}
+
+void TransitionBlockPlayer::Fail(Play& p, const std::exception& e) {
+  TransitionBlock* block = _cold[p.record].block.get();
+  rt::Log::error((block ? block->describe() : std::string("engine")) + " in routine: " + e.what());
+  p.routine.stop();
+  p.routine = {};
+}
+
+void TransitionBlockPlayer::RefreshRenderers() {
+  const uint64_t departures = rt::detail::Pool::get().departures;
+  if (departures == _departuresSeen) return;
+  _departuresSeen = departures;
+  for (size_t i = 0; i < _records.size(); ++i) _records[i].renderer = _cold[i].renderer.get();
+}
+
+bool TransitionBlockPlayer::IsPlayLive(const rt::Engine& engine, Play& p) {
+  if (p.routine.generation() == 0) return false;  // seen ended before
+  if (!engine.routineRunning(p.routine)) {
+    p.routine = {};
+    return false;
+  }
+  return true;
+}
+
+bool TransitionBlockPlayer::SameSettings(const Settings& a, const Settings& b) {
+  return bitsOf(a.animationTime) == bitsOf(b.animationTime) && a.type == b.type && a.skipEvery == b.skipEvery &&
+         a.useScale == b.useScale && a.usePosition == b.usePosition && a.useRotation == b.useRotation &&
+         a.useAlpha == b.useAlpha && a.xScale == b.xScale && a.yScale == b.yScale && a.xPosition == b.xPosition &&
+         a.yPosition == b.yPosition && a.rotation == b.rotation && a.alpha == b.alpha;
+}
+
+}  // namespace transitions

@@ -1,0 +1,133 @@
+#pragma once
+// Plays the blocks of one grid (or one lone block). The state of every block
+// lives here in contiguous records, in grid order, so that a step walks memory
+// in order instead of visiting every block component.
+//
+// Plays that start in the same step, after the same time increment and with
+// equal settings see the same elapsed time at every later step, so they form a
+// cohort: its curves are sampled once per step and the values shared by all of
+// its plays. Each play still owns a routine on its block, so stopping the
+// block's routines or destroying the block ends exactly that play. Only the
+// routine of one play per cohort, its leader, waits for the fixed step and steps
+// the whole cohort; the others wait for the leader to end. A follower woken by
+// a leader that was stopped takes over and first applies the steps it missed.
+//
+// Each play applies its block exactly as a routine of its own would: the same
+// curve times, the same write-on-change test against the block's last written
+// values, the same throttling counter, the same end pose.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "runtime/Curve.h"
+#include "runtime/Handle.h"
+#include "runtime/Math.h"
+#include "runtime/Routine.h"
+#include "runtime/SpriteRenderer.h"
+#include "transitions/TransitionTypes.h"
+
+namespace rt {
+class Engine;
+class Transform;
+}  // namespace rt
+
+namespace transitions {
+
+class TransitionBlock;
+
+/// Block records and running plays of one grid; shared by the grid's order and its blocks.
+class TransitionBlockPlayer {
+ public:
+  /// What a play takes from its block when it starts.
+  struct Settings {
+    rt::Curve xScale, yScale, xPosition, yPosition, rotation, alpha;
+    float animationTime = 0;
+    TransitionType type = TransitionType::In;
+    int skipEvery = 1;
+    bool useScale = true, usePosition = true, useRotation = true, useAlpha = true;
+  };
+
+  explicit TransitionBlockPlayer(size_t expectedRecords = 1);
+
+  /// Appends the record of one more block and returns its index.
+  uint32_t AddRecord();
+  /// Number of records.
+  size_t recordCount() const { return _records.size(); }
+
+  /// Captures the block's rest placement and renderer into its record and shows the pose of curve time t.
+  void StartUp(uint32_t record, TransitionBlock& block, const Settings& settings, float t);
+  /// Starts one play of the block: its first step runs inside this call, later ones after each fixed step.
+  void StartPlay(const std::shared_ptr<TransitionBlockPlayer>& self, uint32_t record, TransitionBlock& block,
+                 Settings settings);
+
+ private:
+  // One block's state, read and written at every step of its plays.
+  struct Record {
+    rt::Transform* placement = nullptr;       // the block's own placement: valid while one of its plays runs
+    rt::SpriteRenderer* renderer = nullptr;   // null once destroyed: re-resolved whenever any object departs
+    rt::Vec3 baseScale{}, basePosition{};
+    float baseAngle = 0;
+    float lastScaleX = 0, lastScaleY = 0, lastPositionX = 0, lastPositionY = 0, lastAngle = 0, lastAlpha = 0;
+  };
+  // What a step needs only on its slow paths.
+  struct ColdRecord {
+    rt::Handle<TransitionBlock> block;
+    rt::Handle<rt::SpriteRenderer> renderer;
+  };
+  // The curve values of one curve time, shared by every play of a cohort.
+  struct Samples {
+    uint32_t timeBits = 0;
+    bool valid = false;
+    float xScale = 0, yScale = 0, xPosition = 0, yPosition = 0, turn = 0, alpha = 0;  // turn: rotation x 360
+  };
+  // The rotation of the last angle written: grid blocks share their base angle, so one sine serves them all.
+  struct RotationCache {
+    uint32_t angleBits = 0;
+    bool valid = false;
+    rt::Quat rotation{};
+  };
+  struct Play {
+    uint32_t record;
+    int counter;             // the throttled play's step counter
+    rt::RoutineRef routine;  // this play's own routine on its block; none once seen ended
+  };
+  struct Cohort {
+    Settings settings;
+    uint64_t startStep = 0;    // fixed steps run when the cohort's plays started
+    uint32_t firstDeltaBits = 0;
+    float elapsed = 0;
+    uint64_t advancedAt = 0;   // fixed step of the latest advance
+    bool done = false;         // end poses applied
+    uint32_t leader = kNoPlay;
+    std::vector<Play> plays;
+    Samples samples;
+    RotationCache rotation;
+    std::shared_ptr<TransitionBlockPlayer> player;
+  };
+  static constexpr uint32_t kNoPlay = UINT32_MAX;
+
+  static rt::Routine Follow(std::shared_ptr<Cohort> cohort, uint32_t play);
+  // One step of every play of the cohort; delta is the step's time increment, stepNumber its fixed step.
+  static void Step(Cohort& c, float delta, uint64_t stepNumber);
+  // Applies the steps a new leader's predecessor missed.
+  static void CatchUp(Cohort& c);
+  static float PlayTime(const Settings& s, float elapsed);
+  static void Sample(const Settings& s, float t, Samples& out);
+  // Applies sampled values to one record, writing only what changed; raises the runtime's error when an
+  // alpha write finds the renderer gone.
+  void Apply(uint32_t index, const Settings& s, const Samples& v, RotationCache& q);
+  // Reports a play's error as its routine's end would, and ends the play.
+  void Fail(Play& p, const std::exception& e);
+  // Re-resolves every record's renderer when some object has been destroyed or freed since the last look.
+  void RefreshRenderers();
+  static bool IsPlayLive(const rt::Engine& engine, Play& p);
+  static bool SameSettings(const Settings& a, const Settings& b);
+
+  std::vector<Record> _records;
+  std::vector<ColdRecord> _cold;
+  uint64_t _departuresSeen = 0;
+  std::weak_ptr<Cohort> _open;  // the latest cohort, which plays of its own step may join
+};
+
+}  // namespace transitions

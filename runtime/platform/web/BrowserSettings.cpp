@@ -1,6 +1,6 @@
 #include "runtime/platform/web/BrowserSettings.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include <cstdlib>
 #include <fstream>

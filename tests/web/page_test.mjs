@@ -1,0 +1,121 @@
+// The page in headless Chromium: node --experimental-websocket page_test.mjs SITE_DIR TESTS_DIR
+// Serves the built folder on 127.0.0.1, opens the page, drives it with a script through the query string
+// and checks the trace, the browser's OpenAL, a screenshot and browser storage across reloads.
+// Prints one line per check and "N passed, N failed" at the end; exits non-zero on any failure.
+import { createServer } from 'node:http';
+import { readFileSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { join, extname, normalize } from 'node:path';
+import { launchBrowser, openPage } from './cdp.mjs';
+import { decodePng, mainColour } from './png.mjs';
+
+const [site, testsDir] = process.argv.slice(2);
+const outDir = process.env.SOUNDBOARD_WEB_OUT || join(site, '..', 'web-test');
+mkdirSync(outDir, { recursive: true });
+const WIDTH = 540, HEIGHT = 960;
+const RED = [236, 48, 48], WHITE = [255, 255, 255];
+const HELIUM_PITCH = 2.5;
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.script': 'text/plain' };
+const sent = new Map();  // path -> bytes, per load
+const server = createServer((req, res) => {
+  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+  const file = path.startsWith('/tests/') ? join(testsDir, path.slice(7)) : join(site, path === '/' ? 'index.html' : path);
+  if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
+    res.writeHead(404).end();
+    return;
+  }
+  const body = readFileSync(file);
+  sent.set(path, body.length);
+  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+  res.end(body);
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+let passed = 0, failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+}
+const near = (a, b, tol = 2) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
+const traceOf = (page) => page.evaluate('window.soundboardTrace').then((lines) => lines.map((l) => JSON.parse(l)));
+
+const browser = await launchBrowser({ width: WIDTH, height: HEIGHT });
+try {
+  const page = await openPage(browser);
+
+  // 1. A fresh profile, a scripted run on the helium scene.
+  sent.clear();
+  const t0 = Date.now();
+  await page.goto(`${base}index.html?scene=helium&script=tests/board.script&trace=1&fixed=1&timer=1&seed=7`);
+  const firstFrame = await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first drawn frame');
+  const bytes = [...sent.values()].reduce((a, b) => a + b, 0);
+  console.log(`page: ${(bytes / 1e6).toFixed(2)} MB transferred in ${sent.size} files; first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock)`);
+  check('the page and its assets stay under 8 MB', bytes < 8e6, `${bytes} bytes`);
+  check('the first frame is drawn within 3 s of page load', firstFrame < 3000, `${Math.round(firstFrame)} ms`);
+
+  // While the script runs, the browser's own OpenAL sources are sampled: the voice of the tap must play at the pitch.
+  const voices = [];
+  const end = Date.now() + 30000;
+  while (Date.now() < end) {
+    const v = await page.evaluate('Module.soundboardVoices()');
+    voices.push(...v);
+    if (await page.evaluate('Module.soundboardExit !== undefined')) break;
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  const exit = await page.evaluate('Module.soundboardExit');
+  check('the scripted run ends by its quit with exit code 0', exit === 0, `exit ${exit}`);
+  const trace = await traceOf(page);
+  writeFileSync(join(outDir, 'trace.jsonl'), trace.map((e) => JSON.stringify(e)).join('\n') + '\n');
+  const loaded = trace.find((e) => e.event === 'scene_loaded');
+  check('the first scene loads', loaded && /helium/i.test(loaded.scene), JSON.stringify(loaded));
+  const tap = trace.find((e) => e.event === 'tap' && e.target === 'SoundButton0');
+  check('the script taps the sound button', tap && tap.hit === true, JSON.stringify(tap));
+  const sound = trace.find((e) => e.event === 'sound' && tap && e.frame >= tap.frame);
+  check('the tap plays a sound at the scene\'s pitch', sound && Math.abs(sound.pitch - HELIUM_PITCH) < 1e-6, JSON.stringify(sound));
+  const trigger = trace.find((e) => e.event === 'trigger' && tap && e.frame >= tap.frame);
+  check('the tap fires the character\'s trigger', !!trigger, JSON.stringify(trigger));
+  const started = voices.filter((v) => v.state === 'playing' || v.state === 'stopped');
+  const atPitch = started.find((v) => Math.abs(v.pitch - HELIUM_PITCH) < 1e-6 && v.nodeRates.every((r) => Math.abs(r - HELIUM_PITCH) < 1e-3));
+  check('the browser\'s OpenAL plays the voice at that pitch', !!atPitch,
+        atPitch ? `source ${atPitch.source}, Web Audio rate ${atPitch.nodeRates.join(',') || '(node done)'}, context ${atPitch.audioContext}` : JSON.stringify(voices.slice(-3)));
+  const setting = trace.filter((e) => e.event === 'setting' && e.key === 'background_index').pop();
+  check('the background selector saves red (index 2)', setting && setting.value === 2, JSON.stringify(setting));
+  const stored = await page.evaluate('localStorage.getItem("soundboard.settings")');
+  check('the settings are in browser storage', stored && JSON.parse(stored).background_index === 2, stored);
+  const errors = page.console.filter((c) => c.type === 'exception' || c.type === 'error');
+  check('no page errors', errors.length === 0, JSON.stringify(errors.slice(0, 3)));
+
+  // 2. A second load without a script keeps the settings: the background is the saved red.
+  await page.goto(`${base}index.html?scene=helium&trace=1&timer=1`);
+  await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame of the second load');
+  await page.waitFor('window.soundboardTrace.some((l) => l.includes("\\"end\\"") && l.includes("\\"In\\""))', 15000, 'the opening transition to end');
+  const shot = await page.screenshot();
+  writeFileSync(join(outDir, 'reload.png'), shot);
+  const main = mainColour(decodePng(shot));
+  check('after a reload the screenshot\'s main colour is the saved background', near(main.rgb, RED),
+        `rgb(${main.rgb}) on ${(main.share * 100).toFixed(0)}% of the pixels`);
+
+  // 3. A corrupt stored value is set aside under a name of its own, with one warning, and the app starts afresh.
+  await page.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
+  await page.goto(`${base}index.html?scene=helium&trace=1&timer=1`);
+  await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame after the corrupt value');
+  await page.waitFor('window.soundboardTrace.some((l) => l.includes("\\"end\\"") && l.includes("\\"In\\""))', 15000, 'the opening transition to end');
+  // The store reads its file as the engine starts, before the trace is attached: the warning is a console line.
+  const warnings = page.console.filter((c) => !c.text.startsWith('{') && /settings file .*corrupt|settings file .*not valid/i.test(c.text));
+  check('a corrupt stored value gives one warning', warnings.length === 1, JSON.stringify(warnings));
+  const keys = await page.evaluate('Object.keys(localStorage)');
+  const aside = keys.find((k) => k.startsWith('soundboard.settings.corrupt-'));
+  const asideText = aside ? await page.evaluate(`localStorage.getItem(${JSON.stringify(aside)})`) : null;
+  check('the corrupt value is kept aside as it was', asideText === '{"background_index": 2, oops', `${aside}: ${asideText}`);
+  const fresh = mainColour(decodePng(await page.screenshot()));
+  check('the app starts on the default (white) background', near(fresh.rgb, WHITE), `rgb(${fresh.rgb})`);
+} catch (e) {
+  check('the page test ran to its end', false, e.stack || String(e));
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

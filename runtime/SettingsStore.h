@@ -35,6 +35,9 @@ class SettingsStore {
   /// The file (empty for a memory-only store).
   const std::filesystem::path& path() const { return path_; }
 
+  /// Sets a function told of every write of a value (none: no observer).
+  void setObserver(std::function<void(std::string_view key, int value)> observer) { observer_ = std::move(observer); }
+
   /// Default file: $XDG_CONFIG_HOME/<app>/settings.json, else $HOME/.config/<app>/settings.json (folders are created on first flush).
   static std::filesystem::path defaultPath(std::string_view app);
 
@@ -45,6 +48,7 @@ class SettingsStore {
   std::filesystem::path path_;
   std::map<std::string, int, std::less<>> values_;
   bool dirty_ = false;
+  std::function<void(std::string_view, int)> observer_;
 };
 
 }  // namespace rt

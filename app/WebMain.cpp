@@ -45,7 +45,7 @@ void frame(void* arg) {
     page.firstFrame = false;
     EM_ASM({
       Module.soundboardFirstFrame = performance.now();
-      Module.setStatus('');
+      Module.setStatus("");
     });
   }
   std::fflush(stdout);

@@ -27,9 +27,10 @@ struct Page {
   bool firstFrame = true;
 };
 
-void finish(Page& page, int code) {
+// Ends the page's run; code is begin()'s when the run never started its frames.
+void finish(Page& page, int code, bool started) {
   emscripten_cancel_main_loop();
-  if (page.run) code = page.run->end();
+  if (started) code = page.run->end();
   if (page.settings) page.settings->persist();
   std::printf("soundboard: the run ended (exit code %d)\n", code);
   std::fflush(stdout);
@@ -49,7 +50,7 @@ void frame(void* arg) {
     });
   }
   std::fflush(stdout);
-  if (!more) finish(page, 0);
+  if (!more) finish(page, 0, true);
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   page->setup.installAudio = [](rt::Engine& engine) { return rt::platform::installWebAudio(engine); };
   page->run = std::make_unique<app::SteppedRun>(page->setup);
   if (int code = page->run->begin(); code >= 0) {
-    finish(*page, code);
+    finish(*page, code, false);
     return code;
   }
   if (page->settings) page->settings->keepAside();

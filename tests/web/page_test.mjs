@@ -41,14 +41,16 @@ function check(name, ok, detail = '') {
 const near = (a, b, tol = 2) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
 const traceOf = (page) => page.evaluate('window.soundboardTrace').then((lines) => lines.map((l) => JSON.parse(l)));
 
+let lastPage = null;
 const browser = await launchBrowser({ width: WIDTH, height: HEIGHT });
 try {
   const page = await openPage(browser);
+  lastPage = page;
 
   // 1. A fresh profile, a scripted run on the helium scene.
   sent.clear();
   const t0 = Date.now();
-  await page.goto(`${base}index.html?scene=helium&script=tests/board.script&trace=1&fixed=1&timer=1&seed=7`);
+  await page.goto(`${base}index.html?script=tests/board.script&trace=1&fixed=1&timer=1&seed=7`);
   const firstFrame = await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first drawn frame');
   const bytes = [...sent.values()].reduce((a, b) => a + b, 0);
   console.log(`page: ${(bytes / 1e6).toFixed(2)} MB transferred in ${sent.size} files; first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock)`);
@@ -68,9 +70,10 @@ try {
   check('the scripted run ends by its quit with exit code 0', exit === 0, `exit ${exit}`);
   const trace = await traceOf(page);
   writeFileSync(join(outDir, 'trace.jsonl'), trace.map((e) => JSON.stringify(e)).join('\n') + '\n');
-  const loaded = trace.find((e) => e.event === 'scene_loaded');
-  check('the first scene loads', loaded && /helium/i.test(loaded.scene), JSON.stringify(loaded));
-  const tap = trace.find((e) => e.event === 'tap' && e.target === 'SoundButton0');
+  const loaded = trace.filter((e) => e.event === 'scene_loaded');
+  check('the first scene loads, then the helium voice\'s', loaded.length === 2 && loaded[0].index === 0 && /helium/i.test(loaded[1].scene),
+        JSON.stringify(loaded));
+  const tap = trace.filter((e) => e.event === 'tap' && e.target === 'SoundButton0').pop();
   check('the script taps the sound button', tap && tap.hit === true, JSON.stringify(tap));
   const sound = trace.find((e) => e.event === 'sound' && tap && e.frame >= tap.frame);
   check('the tap plays a sound at the scene\'s pitch', sound && Math.abs(sound.pitch - HELIUM_PITCH) < 1e-6, JSON.stringify(sound));
@@ -88,7 +91,7 @@ try {
   check('no page errors', errors.length === 0, JSON.stringify(errors.slice(0, 3)));
 
   // 2. A second load without a script keeps the settings: the background is the saved red.
-  await page.goto(`${base}index.html?scene=helium&trace=1&timer=1`);
+  await page.goto(`${base}index.html?trace=1&timer=1`);
   await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame of the second load');
   await page.waitFor('window.soundboardTrace.some((l) => l.includes("\\"end\\"") && l.includes("\\"In\\""))', 15000, 'the opening transition to end');
   const shot = await page.screenshot();
@@ -99,7 +102,7 @@ try {
 
   // 3. A corrupt stored value is set aside under a name of its own, with one warning, and the app starts afresh.
   await page.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
-  await page.goto(`${base}index.html?scene=helium&trace=1&timer=1`);
+  await page.goto(`${base}index.html?trace=1&timer=1`);
   await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame after the corrupt value');
   await page.waitFor('window.soundboardTrace.some((l) => l.includes("\\"end\\"") && l.includes("\\"In\\""))', 15000, 'the opening transition to end');
   // The store reads its file as the engine starts, before the trace is attached: the warning is a console line.
@@ -113,6 +116,7 @@ try {
   check('the app starts on the default (white) background', near(fresh.rgb, WHITE), `rgb(${fresh.rgb})`);
 } catch (e) {
   check('the page test ran to its end', false, e.stack || String(e));
+  if (lastPage) for (const c of lastPage.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);
 } finally {
   await browser.close();
   server.close();

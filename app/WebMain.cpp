@@ -40,7 +40,14 @@ void finish(Page& page, int code, bool started) {
 void frame(void* arg) {
   Page& page = *static_cast<Page*>(arg);
   page.video->fitCanvas();
+  const double start = emscripten_get_now();
   const bool more = page.run->frame();
+  // The frame's own time (update, draw list, WebGL submission), kept for the page's benchmark.
+  EM_ASM({
+    var t = Module.soundboardFrameMs || (Module.soundboardFrameMs = []);
+    t.push($0);
+    if (t.length > 3600) t.shift();
+  }, emscripten_get_now() - start);
   page.settings->persist();
   if (page.firstFrame) {
     page.firstFrame = false;

@@ -9,10 +9,13 @@
 //   timer=1       frames by timer rather than by the display's refresh (headless browsers)
 //   scene=NAME    first scene, by name or index
 //   seed=N, frames=N, seconds=S   as the command-line options of the same names
+//   assets=URL    another assets folder, fetched file by file from URL/files.json (a JSON list of relative
+//                 paths) instead of the packed one (test scenes, benchmarks)
 var Module = typeof Module !== 'undefined' ? Module : {};
 (function () {
   var query = new URLSearchParams(window.location.search);
-  var args = ['--assets', '/assets', '--settings', '/settings/settings.json'];
+  var assetsUrl = query.get('assets');
+  var args = ['--assets', assetsUrl ? '/fetched-assets' : '/assets', '--settings', '/settings/settings.json'];
   if (query.get('trace') === '1') args.push('--trace', '-');
   ['scene', 'seed', 'frames', 'seconds'].forEach(function (name) {
     if (query.has(name)) args.push('--' + name, query.get(name));
@@ -34,6 +37,36 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (s) s.textContent = text;
   };
   Module.onAbort = function (what) { Module.setStatus('The app stopped: ' + what); };
+
+  function fetchInto(url, path, binary) {
+    return fetch(url).then(function (r) {
+      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+      return binary ? r.arrayBuffer() : r.text();
+    }).then(function (data) {
+      var parts = path.split('/').filter(Boolean);
+      for (var i = 1, dir = ''; i < parts.length; ++i) {
+        dir += '/' + parts[i - 1];
+        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+      }
+      FS.writeFile(path, binary ? new Uint8Array(data) : data);
+    });
+  }
+  if (assetsUrl) {
+    Module.preRun = Module.preRun || [];
+    Module.preRun.push(function () {
+      addRunDependency('assets');
+      var base = assetsUrl.replace(/\/$/, '') + '/';
+      fetch(base + 'files.json').then(function (r) {
+        if (!r.ok) throw new Error(base + 'files.json: HTTP ' + r.status);
+        return r.json();
+      }).then(function (files) {
+        return Promise.all(files.map(function (f) { return fetchInto(base + f, '/fetched-assets/' + f, true); }));
+      }).then(function () { removeRunDependency('assets'); }, function (e) {
+        Module.setStatus('The assets cannot be fetched: ' + e.message);
+        console.error('soundboard: the assets cannot be fetched: ' + e.message);
+      });
+    });
+  }
 
   if (scriptUrl) {
     Module.preRun = Module.preRun || [];

@@ -3,7 +3,7 @@
 // and checks the trace, the browser's OpenAL, a screenshot and browser storage across reloads.
 // Prints one line per check and "N passed, N failed" at the end; exits non-zero on any failure.
 import { createServer } from 'node:http';
-import { readFileSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { readFileSync, existsSync, statSync, writeFileSync, mkdirSync, readdirSync } from 'node:fs';
 import { join, extname, normalize } from 'node:path';
 import { launchBrowser, openPage } from './cdp.mjs';
 import { decodePng, mainColour } from './png.mjs';
@@ -16,10 +16,20 @@ const RED = [236, 48, 48], WHITE = [255, 255, 255];
 const HELIUM_PITCH = 2.5;
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.script': 'text/plain' };
+// The runtime's test scenes (tests/scenes), served as an assets folder with its file list for the page's assets=.
+const benchAssets = join(testsDir, '..', 'scenes');
+const listFiles = (dir, prefix = '') => readdirSync(join(dir, prefix), { withFileTypes: true }).flatMap((d) =>
+  d.isDirectory() ? listFiles(dir, join(prefix, d.name)) : [join(prefix, d.name)]);
 const sent = new Map();  // path -> bytes, per load
 const server = createServer((req, res) => {
   const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  const file = path.startsWith('/tests/') ? join(testsDir, path.slice(7)) : join(site, path === '/' ? 'index.html' : path);
+  if (path === '/bench-assets/files.json') {
+    res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(listFiles(benchAssets)));
+    return;
+  }
+  const file = path.startsWith('/tests/') ? join(testsDir, path.slice(7))
+    : path.startsWith('/bench-assets/') ? join(benchAssets, path.slice(14))
+    : join(site, path === '/' ? 'index.html' : path);
   if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
     res.writeHead(404).end();
     return;
@@ -39,6 +49,10 @@ function check(name, ok, detail = '') {
   console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 const near = (a, b, tol = 2) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
+// Page expressions: a trace event of a kind, and the end of the opening In transition.
+const traceHas = (event, extra = 'true') =>
+  `window.soundboardTrace.some((l) => { const e = JSON.parse(l); return e.event === ${JSON.stringify(event)} && (${extra}); })`;
+const OPENED = traceHas('transition', 'e.phase === "end" && e.type === "In"');
 const traceOf = (page) => page.evaluate('window.soundboardTrace').then((lines) => lines.map((l) => JSON.parse(l)));
 
 let lastPage = null;
@@ -93,7 +107,7 @@ try {
   // 2. A second load without a script keeps the settings: the background is the saved red.
   await page.goto(`${base}index.html?trace=1&timer=1`);
   await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame of the second load');
-  await page.waitFor('window.soundboardTrace.some((l) => l.includes("\\"end\\"") && l.includes("\\"In\\""))', 15000, 'the opening transition to end');
+  await page.waitFor(OPENED, 15000, 'the opening transition to end');
   const shot = await page.screenshot();
   writeFileSync(join(outDir, 'reload.png'), shot);
   const main = mainColour(decodePng(shot));
@@ -104,7 +118,7 @@ try {
   await page.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
   await page.goto(`${base}index.html?trace=1&timer=1`);
   await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame after the corrupt value');
-  await page.waitFor('window.soundboardTrace.some((l) => l.includes("\\"end\\"") && l.includes("\\"In\\""))', 15000, 'the opening transition to end');
+  await page.waitFor(OPENED, 15000, 'the opening transition to end');
   // The store reads its file as the engine starts, before the trace is attached: the warning is a console line.
   const warnings = page.console.filter((c) => !c.text.startsWith('{') && /settings file .*corrupt|settings file .*not valid/i.test(c.text));
   check('a corrupt stored value gives one warning', warnings.length === 1, JSON.stringify(warnings));
@@ -114,6 +128,43 @@ try {
   check('the corrupt value is kept aside as it was', asideText === '{"background_index": 2, oops', `${aside}: ${asideText}`);
   const fresh = mainColour(decodePng(await page.screenshot()));
   check('the app starts on the default (white) background', near(fresh.rgb, WHITE), `rgb(${fresh.rgb})`);
+
+  // 4. A phone: 360 x 740 CSS pixels at a device pixel ratio of 2, with touch. The canvas has the screen's own
+  // pixels, the portrait view is letterboxed in it, and a real touch on a sound button plays it.
+  const PHONE = { width: 360, height: 740, deviceScaleFactor: 2, mobile: true };
+  await page.send('Emulation.setDeviceMetricsOverride', PHONE);
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.goto(`${base}index.html?trace=1&timer=1`);
+  await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame on the phone');
+  await page.waitFor(OPENED, 15000, 'the opening transition to end on the phone');
+  const canvas = await page.evaluate('[Module.canvas.width, Module.canvas.height, window.devicePixelRatio]');
+  check('the canvas has the phone\'s device pixels', canvas[0] === PHONE.width * 2 && canvas[1] === PHONE.height * 2, `${canvas}`);
+  // SoundButton0's centre in view pixels (as the script's tap found it), mapped through the letterbox to CSS pixels.
+  const scale = Math.min(PHONE.width / 540, PHONE.height / 960);
+  const cx = (PHONE.width - 540 * scale) / 2 + 62 * scale, cy = (PHONE.height - 960 * scale) / 2 + 700 * scale;
+  const before = (await traceOf(page)).length;
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: cx, y: cy }] });
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitFor(traceHas('sound'), 5000, 'the touched button\'s sound').catch(() => {});
+  const after = (await traceOf(page)).slice(before);
+  const touched = after.find((e) => e.event === 'tap');
+  check('a touch on the phone taps the sound button through the letterbox', touched && touched.hit && /SoundButton0$/.test(touched.object),
+        JSON.stringify(touched));
+  check('the touched button plays its sound', after.some((e) => e.event === 'sound' && e.object === 'SoundButton0'),
+        JSON.stringify(after.filter((e) => e.event !== 'ad').slice(0, 4)));
+  writeFileSync(join(outDir, 'phone.png'), await page.screenshot());
+  await page.send('Emulation.clearDeviceMetricsOverride');
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+
+  // 5. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
+  await page.goto(`${base}index.html?assets=/bench-assets&scene=2&trace=1&fixed=1&timer=1&seed=1&seconds=5.5`);
+  await page.waitFor('Module.soundboardExit !== undefined', 60000, 'the wide transition run to end');
+  const ms = (await page.evaluate('Module.soundboardFrameMs')).slice(60, 300).sort((a, b) => a - b);
+  const median = ms[Math.floor(ms.length / 2)], p95 = ms[Math.floor(ms.length * 0.95)];
+  console.log(`frame mid-transition (6,649 blocks) in the page: median ${median.toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms over ${ms.length} frames`);
+  const grid = (await traceOf(page)).find((e) => e.event === 'transition' && e.phase === 'start');
+  check('the wide transition runs its 61 x 109 grid in the page', ms.length === 240 && grid && grid.columns * grid.rows === 6649,
+        `${ms.length} frames, ${JSON.stringify(grid)}`);
 } catch (e) {
   check('the page test ran to its end', false, e.stack || String(e));
   if (lastPage) for (const c of lastPage.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);

@@ -13,4 +13,11 @@ bool parseDouble(const std::string& text, double& out);
 /// The shortest decimal text that parses back to exactly v.
 std::string shortestText(double v);
 
+namespace detail {
+/// parseDouble() through strtod: what a standard library without floating-point from_chars uses.
+bool parseDoubleStrtod(const std::string& text, double& out);
+/// shortestText() through printf and strtod: what a standard library without floating-point to_chars uses.
+std::string shortestTextPrintf(double v);
+}  // namespace detail
+
 }  // namespace app

@@ -56,7 +56,7 @@ const OPENED = traceHas('transition', 'e.phase === "end" && e.type === "In"');
 const traceOf = (page) => page.evaluate('window.soundboardTrace').then((lines) => lines.map((l) => JSON.parse(l)));
 
 let lastPage = null;
-const browser = await launchBrowser({ width: WIDTH, height: HEIGHT });
+let browser = await launchBrowser({ width: WIDTH, height: HEIGHT });
 try {
   const page = await openPage(browser);
   lastPage = page;
@@ -158,6 +158,8 @@ try {
 
   // 5. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
   await page.goto(`${base}index.html?assets=/bench-assets&scene=2&trace=1&fixed=1&timer=1&seed=1&seconds=5.5`);
+  await page.waitFor('Module.soundboardFrameMs && Module.soundboardFrameMs.length > 150', 60000, 'the wide transition mid-way');
+  writeFileSync(join(outDir, 'wide.png'), await page.screenshot());
   await page.waitFor('Module.soundboardExit !== undefined', 60000, 'the wide transition run to end');
   const ms = (await page.evaluate('Module.soundboardFrameMs')).slice(60, 300).sort((a, b) => a - b);
   const median = ms[Math.floor(ms.length / 2)], p95 = ms[Math.floor(ms.length * 0.95)];
@@ -165,6 +167,34 @@ try {
   const grid = (await traceOf(page)).find((e) => e.event === 'transition' && e.phase === 'start');
   check('the wide transition runs its 61 x 109 grid in the page', ms.length === 240 && grid && grid.columns * grid.rows === 6649,
         `${ms.length} frames, ${JSON.stringify(grid)}`);
+
+  // 6. Without the autoplay flag, as on a phone: the sound waits for a gesture; the first tap unlocks it, and a
+  // key is a key (T cycles to the next voice's scene).
+  await browser.close();
+  browser = await launchBrowser({ width: WIDTH, height: HEIGHT, autoplay: false });
+  const strict = await openPage(browser);
+  lastPage = strict;
+  await strict.goto(`${base}index.html?trace=1&timer=1`);
+  await strict.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame without autoplay');
+  await strict.waitFor(OPENED, 15000, 'the opening transition to end without autoplay');
+  const suspended = await strict.evaluate('Object.values(AL.contexts).map((c) => c.audioCtx.state).join()');
+  check('before any gesture the page\'s sound is suspended', suspended === 'suspended', suspended);
+  const view = await strict.evaluate('[innerWidth, innerHeight]');
+  const s2 = Math.min(view[0] / 540, view[1] / 960);
+  const bx = (view[0] - 540 * s2) / 2 + 62 * s2, by = (view[1] - 960 * s2) / 2 + 700 * s2;
+  await strict.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: bx, y: by, button: 'left', clickCount: 1 });
+  await strict.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: bx, y: by, button: 'left', clickCount: 1 });
+  const running = await strict.waitFor('Object.values(AL.contexts).every((c) => c.audioCtx.state === "running") && "running"', 5000,
+                                       'the sound to resume').catch(() => 'still ' + suspended);
+  check('the first tap (a click) unlocks the sound', running === 'running', running);
+  await strict.waitFor(traceHas('sound'), 5000, 'the clicked button\'s sound').catch(() => {});  // taken at the next frame
+  const clicked = (await traceOf(strict)).find((e) => e.event === 'sound');
+  check('and plays the clicked button', clicked && clicked.object === 'SoundButton0', JSON.stringify(clicked));
+  await strict.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 't', code: 'KeyT', text: 't', windowsVirtualKeyCode: 84 });
+  await strict.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 't', code: 'KeyT', windowsVirtualKeyCode: 84 });
+  await strict.waitFor(traceHas('scene_loaded', 'e.index === 1'), 10000, 'the T key\'s next scene').catch(() => {});
+  const next = (await traceOf(strict)).filter((e) => e.event === 'scene_loaded').pop();
+  check('the T key loads the next voice\'s scene', next && next.index === 1, JSON.stringify(next));
 } catch (e) {
   check('the page test ran to its end', false, e.stack || String(e));
   if (lastPage) for (const c of lastPage.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);

@@ -19,7 +19,7 @@ PACKAGES=(
 for arg in "$@"; do
   case "$arg" in
     --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin) ;;
-    --web) PACKAGES+=(emscripten libstb-dev chromium nodejs python3) ;;
+    --web) PACKAGES+=(emscripten libstb-dev chromium nodejs) ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
 done

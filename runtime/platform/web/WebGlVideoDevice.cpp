@@ -314,7 +314,9 @@ int WebGlVideoDevice::onKey(int type, const void* event, void* self) {
   const int code = keyCodeOf(e->key);
   if (!code) return EM_FALSE;  // the browser keeps keys the app has no use for
   d->queue({type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, code});
-  return EM_TRUE;
+  // The app sees function keys and Tab too, but the browser keeps their own uses (reload, full screen, focus).
+  const bool browserKey = (code >= KeyCode::F1 && code < KeyCode::F1 + 12) || code == KeyCode::Tab;
+  return browserKey ? EM_FALSE : EM_TRUE;
 }
 
 void WebGlVideoDevice::pollEvents(std::vector<InputEvent>& out) {

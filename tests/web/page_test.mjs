@@ -114,6 +114,19 @@ try {
   check('after a reload the screenshot\'s main colour is the saved background', near(main.rgb, RED),
         `rgb(${main.rgb}) on ${(main.share * 100).toFixed(0)}% of the pixels`);
 
+  // The browser takes WebGL away and gives it back (as a phone may): the same picture is drawn again.
+  await page.evaluate('window.sbLose = Module.canvas.getContext("webgl").getExtension("WEBGL_lose_context"); sbLose.loseContext(); true');
+  await new Promise((r) => setTimeout(r, 300));
+  await page.evaluate('sbLose.restoreContext(); true');
+  const resumed = await page.waitFor(traceHas('log', 'e.message.includes("restored")'), 5000, 'drawing to resume').catch(() => false);
+  check('the page hears of the loss and the restoring', resumed === true);
+  await new Promise((r) => setTimeout(r, 500));
+  const restoredShot = await page.screenshot();
+  writeFileSync(join(outDir, 'restored.png'), restoredShot);
+  const restored = mainColour(decodePng(restoredShot));
+  check('after WebGL is lost and restored the page draws the same picture', near(restored.rgb, RED) && Math.abs(restored.share - main.share) < 0.02,
+        `rgb(${restored.rgb}) on ${(restored.share * 100).toFixed(0)}% of the pixels`);
+
   // 3. A corrupt stored value is set aside under a name of its own, with one warning, and the app starts afresh.
   await page.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
   await page.goto(`${base}index.html?trace=1&timer=1`);

@@ -11,6 +11,7 @@
 #include <stb/stb_image_write.h>
 
 #include "runtime/KeyCode.h"
+#include "runtime/Log.h"
 #include "runtime/platform/web/StbGlyphAtlas.h"
 
 namespace rt::platform {
@@ -91,46 +92,14 @@ std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canv
     error = "the browser gives no WebGL context for " + canvas;
     return nullptr;
   }
-  emscripten_webgl_make_context_current(d->context_);
-  d->indices32_ = emscripten_webgl_enable_extension(d->context_, "OES_element_index_uint");
-
-  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-  if (!fs) return nullptr;
-  d->program_ = glCreateProgram();
-  glAttachShader(d->program_, vs);
-  glAttachShader(d->program_, fs);
-  glLinkProgram(d->program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(d->program_, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    error = "the WebGL shader program does not link";
-    return nullptr;
-  }
-  d->aPos_ = glGetAttribLocation(d->program_, "aPos");
-  d->aColor_ = glGetAttribLocation(d->program_, "aColor");
-  d->aUv_ = glGetAttribLocation(d->program_, "aUv");
-  d->uOutput_ = glGetUniformLocation(d->program_, "uOutput");
-  d->uTexture_ = glGetUniformLocation(d->program_, "uTexture");
-  glGenBuffers(1, &d->vertexBuffer_);
-  glGenBuffers(1, &d->indexBuffer_);
-
-  const uint8_t white[4] = {255, 255, 255, 255};
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  d->addTexture(t, 1, 1);
+  if (!d->createGlObjects(error)) return nullptr;
 
   WebGlVideoDevice* self = d.get();
-  d->glyphs_ = std::make_unique<StbGlyphAtlas>(
-      kFontFile, [self](uint32_t id, int x, int y, int w, int h, const uint8_t* rgba, int pw, int ph) {
-        return self->uploadAtlas(id, x, y, w, h, rgba, pw, ph);
-      });
+  d->makeAtlas();
 
   const char* target = canvas.c_str();
+  emscripten_set_webglcontextlost_callback(target, self, EM_TRUE, &onContextLost);
+  emscripten_set_webglcontextrestored_callback(target, self, EM_TRUE, &onContextRestored);
   emscripten_set_touchend_callback(target, self, EM_TRUE, reinterpret_cast<em_touch_callback_func>(&onTouch));
   emscripten_set_touchstart_callback(target, self, EM_TRUE, reinterpret_cast<em_touch_callback_func>(&onTouch));
   emscripten_set_mouseup_callback(target, self, EM_TRUE, reinterpret_cast<em_mouse_callback_func>(&onMouse));
@@ -142,6 +111,88 @@ std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canv
   return d;
 }
 
+bool WebGlVideoDevice::createGlObjects(std::string& error) {
+  emscripten_webgl_make_context_current(context_);
+  indices32_ = emscripten_webgl_enable_extension(context_, "OES_element_index_uint");
+  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+  if (!fs) return false;
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    error = "the WebGL shader program does not link";
+    return false;
+  }
+  aPos_ = glGetAttribLocation(program_, "aPos");
+  aColor_ = glGetAttribLocation(program_, "aColor");
+  aUv_ = glGetAttribLocation(program_, "aUv");
+  uOutput_ = glGetUniformLocation(program_, "uOutput");
+  uTexture_ = glGetUniformLocation(program_, "uTexture");
+  glGenBuffers(1, &vertexBuffer_);
+  glGenBuffers(1, &indexBuffer_);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  setFiltering();
+  if (textures_.empty()) {
+    textures_.push_back(t);
+    files_.emplace_back();
+  } else {
+    textures_[0] = t;
+  }
+  return true;
+}
+
+int WebGlVideoDevice::onContextLost(int, const void*, void* self) {
+  static_cast<WebGlVideoDevice*>(self)->lost_ = true;
+  return EM_TRUE;  // asks the browser to restore the context when it can
+}
+
+int WebGlVideoDevice::onContextRestored(int, const void*, void* self) {
+  auto* d = static_cast<WebGlVideoDevice*>(self);
+  // Every GL object went with the old context. Pictures are decoded again into their own ids, which the
+  // drawing side keeps; the glyph atlas starts afresh (text asks for its glyphs every frame).
+  std::string error;
+  if (!d->createGlObjects(error)) {
+    Log::error("drawing cannot resume after the browser restored WebGL: " + error);
+    return EM_TRUE;
+  }
+  for (size_t id = 1; id < d->textures_.size(); ++id) {
+    d->textures_[id] = 0;
+    if (d->files_[id].empty()) continue;
+    int w = 0, h = 0, channels = 0;
+    if (stbi_uc* pixels = stbi_load(d->files_[id].c_str(), &w, &h, &channels, 4)) {
+      GLuint t = 0;
+      glGenTextures(1, &t);
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+      stbi_image_free(pixels);
+      d->setFiltering();
+      d->textures_[id] = t;
+    }
+  }
+  d->makeAtlas();
+  d->lost_ = false;
+  Log::info("WebGL was lost and restored; drawing resumes");
+  return EM_TRUE;
+}
+
+void WebGlVideoDevice::makeAtlas() {
+  glyphs_ = std::make_unique<StbGlyphAtlas>(
+      kFontFile, [this](uint32_t id, int x, int y, int w, int h, const uint8_t* rgba, int pw, int ph) {
+        return uploadAtlas(id, x, y, w, h, rgba, pw, ph);
+      });
+}
+
 WebGlVideoDevice::~WebGlVideoDevice() {
   const char* target = canvas_.c_str();
   emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
@@ -149,6 +200,8 @@ WebGlVideoDevice::~WebGlVideoDevice() {
   emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextlost_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextrestored_callback(target, nullptr, EM_TRUE, nullptr);
   glyphs_.reset();
   if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
@@ -171,13 +224,18 @@ void WebGlVideoDevice::outputSize(int& width, int& height) const {
   height = height_;
 }
 
-uint32_t WebGlVideoDevice::addTexture(unsigned glTexture, int, int) {
+void WebGlVideoDevice::setFiltering() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Pictures of any size: WebGL 1 samples those only clamped and without mipmaps.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+uint32_t WebGlVideoDevice::addTexture(unsigned glTexture, const std::string& file) {
+  setFiltering();
   textures_.push_back(glTexture);
+  files_.push_back(file);
   return static_cast<uint32_t>(textures_.size() - 1);
 }
 
@@ -188,7 +246,7 @@ uint32_t WebGlVideoDevice::uploadAtlas(uint32_t id, int x, int y, int width, int
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return addTexture(t, pageWidth, pageHeight);
+    return addTexture(t, "");
   }
   if (id >= textures_.size()) return 0;
   glBindTexture(GL_TEXTURE_2D, textures_[id]);
@@ -213,7 +271,7 @@ bool WebGlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& o
   glBindTexture(GL_TEXTURE_2D, t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   stbi_image_free(pixels);
-  TextureInfo info{addTexture(t, w, h), w, h};
+  TextureInfo info{addTexture(t, key), w, h};
   byFile_[key] = info;
   out = info;
   return true;
@@ -226,6 +284,7 @@ bool WebGlVideoDevice::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) 
 }
 
 void WebGlVideoDevice::present(const DrawList& list) {
+  if (lost_) return;  // nothing can be drawn until the browser restores the context
   emscripten_webgl_make_context_current(context_);
   const int ow = list.outputWidth(), oh = list.outputHeight();
   glViewport(0, 0, ow, oh);
@@ -266,7 +325,8 @@ void WebGlVideoDevice::present(const DrawList& list) {
   const GLsizei stride = sizeof(DrawVertex);
   for (const DrawBatch& b : list.batches()) {
     if (!indices32_ && b.vertexCount > 65536) continue;
-    glBindTexture(GL_TEXTURE_2D, b.texture < textures_.size() ? textures_[b.texture] : textures_[0]);
+    const unsigned t = b.texture < textures_.size() ? textures_[b.texture] : 0;
+    glBindTexture(GL_TEXTURE_2D, t ? t : textures_[0]);
     // The batch's indices count from its first vertex, so the attributes start there.
     const size_t base = static_cast<size_t>(b.firstVertex) * sizeof(DrawVertex);
     glVertexAttribPointer(static_cast<GLuint>(aPos_), 2, GL_FLOAT, GL_FALSE, stride,
@@ -327,6 +387,10 @@ void WebGlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
 bool WebGlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) {
   if (region.width <= 0 || region.height <= 0) {
     error = "nothing has been drawn";
+    return false;
+  }
+  if (lost_) {
+    error = "the browser has taken WebGL away for now";
     return false;
   }
   emscripten_webgl_make_context_current(context_);

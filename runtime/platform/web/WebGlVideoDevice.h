@@ -4,7 +4,9 @@
 // ratio, and turns the browser's touches, mouse clicks and keys into input
 // events. A touch's end is a tap; the mouse events a browser makes up from a
 // touch are not counted again. Pictures are decoded with stb_image and text
-// with stb_truetype.
+// with stb_truetype. When the browser loses the WebGL context (a phone
+// reclaiming graphics memory) nothing is drawn until it is restored; then
+// every GL object is made again and texture ids keep their meaning.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,13 +44,18 @@ class WebGlVideoDevice : public VideoDevice {
 
  private:
   WebGlVideoDevice() = default;
-  uint32_t addTexture(unsigned glTexture, int width, int height);
+  bool createGlObjects(std::string& error);
+  void makeAtlas();
+  void setFiltering();
+  uint32_t addTexture(unsigned glTexture, const std::string& file);
   uint32_t uploadAtlas(uint32_t id, int x, int y, int width, int height, const uint8_t* rgba, int pageWidth,
                        int pageHeight);
   void queue(InputEvent e) { pending_.push_back(e); }
   static int onTouch(int type, const void* event, void* self);
   static int onMouse(int type, const void* event, void* self);
   static int onKey(int type, const void* event, void* self);
+  static int onContextLost(int type, const void* event, void* self);
+  static int onContextRestored(int type, const void* event, void* self);
 
   std::string canvas_;
   intptr_t context_ = 0;
@@ -56,7 +63,9 @@ class WebGlVideoDevice : public VideoDevice {
   int aPos_ = -1, aColor_ = -1, aUv_ = -1, uOutput_ = -1, uTexture_ = -1;
   int width_ = 1, height_ = 1;
   bool indices32_ = false;
-  std::vector<unsigned> textures_;  // by id; id 0 is a white pixel (plain colour)
+  bool lost_ = false;
+  std::vector<unsigned> textures_;  // by id; id 0 is a white pixel (plain colour); 0 where the picture is gone
+  std::vector<std::string> files_;  // by id: the picture's file, empty for the white pixel and glyph pages
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<StbGlyphAtlas> glyphs_;
   std::vector<uint16_t> shortIndices_;

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsndfile1-dev libcli11-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
-  libopenal-dev libgif-dev
+  libopenal-dev libgif-dev libstb-dev
   python3 python3-jsonschema
   xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev
@@ -19,7 +19,7 @@ PACKAGES=(
 for arg in "$@"; do
   case "$arg" in
     --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin) ;;
-    --web) PACKAGES+=(emscripten libstb-dev chromium nodejs) ;;
+    --web) PACKAGES+=(emscripten chromium nodejs) ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
 done

@@ -477,6 +477,7 @@ bool Run::frame() {
   e.step(delta);
   ++framesRun_;
   afterFrame();
+  if (setup_.windowed) trace_.flush();  // a person or a driving script can follow a live session
   // Fixed-step time is counted in whole frames, so it does not drift from frame / 60.
   now_ = setup_.windowed && !setup_.fixedFrames ? now_ + delta : static_cast<double>(framesRun_) * kFrame;
   return !closed_ && !finished(now_, framesRun_);

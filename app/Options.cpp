@@ -43,21 +43,24 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out) {
   cli.set_version_flag("--version", std::string("soundboard ") + kVersion);
   std::string frames, seconds, script, record, screenshot, size, settings, seed, assets, scene;
   cli.add_flag("--headless", out.headless,
-               "No window and no sound device: frames of exactly 1/60 s of unscaled time, back to back");
-  cli.add_option("--frames", frames, "Stop after N frames");
-  cli.add_option("--seconds", seconds, "Stop after S seconds of unscaled app time");
-  cli.add_option("--script", script, "Timed input: one 'TIME COMMAND ARGS' a line (see the README)");
-  cli.add_option("--record", record, "Write this session's taps and keys as a --script file");
-  cli.add_option("--trace", out.trace, "Write events as JSON Lines to FILE ('-': standard output)");
-  cli.add_option("--screenshot", screenshot, "Write the last frame to FILE.png");
-  cli.add_option("--size", size, "View size in pixels, WxH (default 540x960)");
+               "No window and no output device (sound is mixed in memory): frames of exactly 1/60 s of unscaled time, back to back");
+  cli.add_option("--frames", frames, "Stop after N frames")->type_name("N");
+  cli.add_option("--seconds", seconds, "Stop after S seconds of unscaled app time")->type_name("S");
+  cli.add_option("--script", script, "Timed input: one 'TIME COMMAND ARGS' a line (see the README)")->type_name("FILE");
+  cli.add_option("--record", record, "Write this session's taps and keys as a --script file")->type_name("FILE");
+  cli.add_option("--trace", out.trace, "Write events as JSON Lines to FILE ('-': standard output)")->type_name("FILE");
+  cli.add_option("--screenshot", screenshot, "Write the last frame to FILE.png")->type_name("FILE.png");
+  cli.add_option("--size", size, "View size in pixels (default 540x960)")->type_name("WxH");
   cli.add_option("--settings", settings,
                  "Settings file (default: $SOUNDBOARD_SETTINGS, else $XDG_CONFIG_HOME/soundboard/settings.json, "
-                 "else ~/.config/soundboard/settings.json)");
-  cli.add_option("--seed", seed, "Seed the shared random generator: the same seed, script and settings give the same trace");
-  cli.add_option("--assets", assets, "The assets folder (scenes, sprites, clips); it must hold scenes/scenes.json");
+                 "else ~/.config/soundboard/settings.json)")
+      ->type_name("FILE");
+  cli.add_option("--seed", seed, "Seed the shared random generator: the same seed, script and settings give the same trace")
+      ->type_name("N");
+  cli.add_option("--assets", assets, "The assets folder (scenes, sprites, clips); it must hold scenes/scenes.json")
+      ->type_name("DIR");
   cli.add_flag("--schema", out.schema, "Print the JSON Schema of scene files and exit");
-  cli.add_option("--scene", scene, "The first scene, by name or by index in the scene list");
+  cli.add_option("--scene", scene, "The first scene, by name or by index in the scene list")->type_name("NAME|INDEX");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

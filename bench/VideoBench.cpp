@@ -24,16 +24,16 @@ struct HeadlessApp {
   std::unique_ptr<rt::Engine> engine;
   std::unique_ptr<rt::SceneDrawer> drawer;
 
-  explicit HeadlessApp(int scene) {
+  explicit HeadlessApp(int scene, const char* assets = TEST_SCENES) {
     std::string error;
     video = rt::SdlVideoDevice::openOffscreen(540, 960, error);
     rt::EngineConfig config;
-    config.assetsDir = TEST_SCENES;
+    config.assetsDir = assets;
     config.seed = 1;
     engine = std::make_unique<rt::Engine>(config);
     drawer = std::make_unique<rt::SceneDrawer>(*video);
     engine->setRenderer(drawer.get());
-    engine->scenes().setSource(rt::SceneLoader::open(TEST_SCENES, error));
+    engine->scenes().setSource(rt::SceneLoader::open(assets, error));
     engine->scenes().loadSceneNow(scene);
   }
   // Runs frames until the app time reaches seconds.
@@ -126,6 +126,17 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same with the app's own first scene (its pictures decoded and uploaded, its text laid out).
+void BM_StartupToFirstFrameShipped(benchmark::State& state) {
+  app::registerAllTypes();
+  for (auto _ : state) {
+    HeadlessApp app(0, SOUNDBOARD_ASSETS_DIR);
+    app.engine->step();
+    benchmark::DoNotOptimize(app.drawer->list().quadCount());
+  }
+}
+BENCHMARK(BM_StartupToFirstFrameShipped)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

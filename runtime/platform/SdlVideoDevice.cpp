@@ -41,6 +41,7 @@ std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openWindow(const std::string& ti
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    SDL_Quit();
     return nullptr;
   }
   std::unique_ptr<SdlVideoDevice> d(new SdlVideoDevice);
@@ -94,7 +95,7 @@ SdlVideoDevice::~SdlVideoDevice() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (target_) SDL_FreeSurface(target_);
   if (window_) SDL_DestroyWindow(window_);
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) SDL_Quit();  // the video device is the program's only user of SDL's subsystems
 }
 
 std::string SdlVideoDevice::rendererName() const {

@@ -14,9 +14,11 @@ set -euo pipefail
   --record "$work/recording.txt" --screenshot "$work/window.png" --seconds 60 >"$work/out.txt" 2>&1 &
 pid=\$!
 window=\$(timeout 20 xdotool search --sync --name "Sound board" | head -n 1)
-sleep 3  # the opening transition clears in about two seconds of app time
+# A windowed run writes its trace out every frame: wait for the opening transition to end, click, wait for the tap.
+waitFor() { for i in \$(seq 300); do grep -q "\$1" "$work/trace.jsonl" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+waitFor '"phase":"end"'
 xdotool mousemove --window "\$window" 270 480 click 1
-sleep 1
+waitFor '"event":"tap"'
 "$closer" "\$window"
 wait "\$pid"
 SESSION

@@ -66,4 +66,28 @@ void BM_ResumeFixedStepWaiters(benchmark::State& state) {
 
 BENCHMARK(BM_ResumeFixedStepWaiters)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+rt::Routine waitLong() {
+  for (;;) co_await rt::WaitSeconds{1000};
+}
+
+// Starting n routines that stay live on one component; the time per start stays flat as n grows when starting is
+// amortized constant.
+void BM_StartRoutinesOnOneComponent(benchmark::State& state) {
+  const int routines = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      rt::Engine engine;
+      Waiter& w = engine.createObject("Waiter").addComponent<Waiter>();
+      state.ResumeTiming();
+      for (int i = 0; i < routines; ++i) w.startRoutine(waitLong());
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["per_start"] =
+      benchmark::Counter(routines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StartRoutinesOnOneComponent)->Arg(1000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

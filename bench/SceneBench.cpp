@@ -218,6 +218,30 @@ void BM_CloneOneBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneOneBlock);
 
+// Tearing down a scene of n root objects, each with one component: destroyed together, freed
+// at the end of the frame. The time per root stays flat as n grows when the teardown is linear.
+void BM_TeardownRoots(benchmark::State& state) {
+  const int roots = static_cast<int>(state.range(0));
+  rt::Engine engine;
+  std::vector<rt::GameObject*> built;
+  built.reserve(roots);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < roots; ++i) {
+      rt::GameObject& go = engine.createObject("Root");
+      go.addComponent<BenchBlock>();
+      built.push_back(&go);
+    }
+    state.ResumeTiming();
+    for (rt::GameObject* g : built) engine.destroy(*g);
+    engine.step();
+    built.clear();
+  }
+  state.counters["per_root"] =
+      benchmark::Counter(roots, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TeardownRoots)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

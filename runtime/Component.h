@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/GameObject.h"
+#include "runtime/LifecycleState.h"
 #include "runtime/Routine.h"
 
 namespace rt {
@@ -33,7 +34,7 @@ class Component : public Object {
   /// Switches the component on or off, running its enable or disable hook as the state changes.
   void setEnabled(bool enabled);
   /// True while the component is enabled and its object active in the hierarchy.
-  bool isActiveAndEnabled() const { return enabledState_; }
+  bool isActiveAndEnabled() const { return state_.enabled(); }
 
   /// The first component of type T on the same object, or null.
   template <class T>
@@ -69,16 +70,14 @@ class Component : public Object {
   virtual void onApplicationQuit() {}
 
  private:
-  friend class Engine;
+  friend class ComponentLifecycle;
+  friend class RoutineScheduler;
   friend class GameObject;
   friend struct detail::HookProbe;
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  bool enabled_ = true;
-  bool created_ = false;       // creation hook has run
-  bool enabledState_ = false;  // enable hook has run and disable not since
-  bool started_ = false;
-  bool startQueued_ = false;
+  bool enabled_ = true;  // the component's own flag; its lifecycle phase is state_
+  LifecycleState state_;
   std::vector<RoutineRef> routines_;  // started here; ended ones are pruned as new ones start
 };
 

@@ -26,8 +26,35 @@
 //  10. audio: the frame's unscaled seconds of sound are mixed (AudioSystem.h)
 // Every hook, tap, routine step and delayed call is a boundary: a runtime error
 // raised inside it is logged with the object, component and hook, and ends only
-// that call. Lists are never mutated while walked: walks cover a snapshot of
-// their length, and removal happens only at the end-of-frame destruction.
+// that call.
+//
+// Calls from inside a hook. Any hook, tap, routine step, routine condition,
+// delayed call, scene-loaded notification, drawing or forEachObject callback
+// may call any public function. Nothing is freed, and no list the engine walks
+// is compacted or reordered, while one of them runs: lists only grow, and each
+// walk covers the length its list had when the walk began (components added
+// meanwhile join the next walk). Per entry point, from inside a hook:
+//   destroy (object, component)      deferred: hooks and freeing at step 6;
+//                                    handles are none at once (as outside hooks)
+//   discardDormant                   deferred: freed at step 6, no hook runs
+//   scenes().loadScene               deferred: the load runs at step 7 (as outside hooks)
+//   scenes().loadSceneNow,
+//   scenes().performRequestedLoad    refused (assert): "now" would free the
+//                                    objects being walked; use loadScene
+//   step, run                        refused (assert): frames do not nest
+//   createObject, createDormant,
+//   instantiate, addComponent        at once; an object or component made under
+//                                    one being destroyed is destroyed with it
+//   setActive, setEnabled, activate  at once; their hooks run nested
+//   Transform::setParent             at once; refused (assert) for an object
+//                                    being destroyed or a parent being destroyed
+//   startRoutine                     at once: its first part runs nested
+//   stopRoutine(s), invoke,
+//   dontDestroyOnLoad, quit, find,
+//   forEachObject, settings, input,
+//   taps, audio, setRenderer, ...    at once
+//   the engine's destructor          refused (assert)
+// Refusals are programmer errors (an assert with its message), in every build.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,10 +65,12 @@
 #include <vector>
 
 #include "runtime/Component.h"
+#include "runtime/ComponentLifecycle.h"
 #include "runtime/Event.h"
 #include "runtime/GameObject.h"
 #include "runtime/Input.h"
 #include "runtime/Routine.h"
+#include "runtime/RoutineScheduler.h"
 #include "runtime/Scene.h"
 #include "runtime/SettingsStore.h"
 
@@ -49,7 +78,6 @@ namespace rt {
 
 struct TypeInfo;
 struct OpInfo;
-struct CloneMap;
 class Assets;
 class AudioSystem;
 class Renderer;
@@ -87,7 +115,7 @@ class Engine {
   // --- frames ---
   /// Runs one frame with the configured frame delta.
   void step() { step(config_.frameDelta); }
-  /// Runs one frame of the given unscaled length in seconds.
+  /// Runs one frame of the given unscaled length in seconds; refused inside a frame or a hook.
   void step(double unscaledDelta);
   /// Runs n frames.
   void run(int frames) {
@@ -118,41 +146,49 @@ class Engine {
 
   // --- objects ---
   /// Creates an active object in the active scene, optionally under a parent.
-  GameObject& createObject(std::string name, GameObject* parent = nullptr);
+  GameObject& createObject(std::string name, GameObject* parent = nullptr) {
+    return lifecycle_->createObject(std::move(name), parent);
+  }
   /// Clones an object with its children and all registered component settings at a world position and rotation.
-  GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr) {
+    return lifecycle_->instantiate(original, position, rotation, parent);
+  }
   /// Destroys an object and its children at the end of the frame; handles to them are none at once.
-  void destroy(GameObject& object);
+  void destroy(GameObject& object) { lifecycle_->destroy(object); }
   /// Destroys one component at the end of the frame.
-  void destroy(Component& component);
+  void destroy(Component& component) { lifecycle_->destroy(component); }
   /// Marks a root object (or the root of the object's tree) to survive scene loads.
-  void dontDestroyOnLoad(GameObject& object);
+  void dontDestroyOnLoad(GameObject& object) { lifecycle_->dontDestroyOnLoad(object); }
   /// The first object of that name in the loaded scenes (active or not), or null.
-  GameObject* find(std::string_view name) const;
+  GameObject* find(std::string_view name) const { return lifecycle_->find(name); }
   /// The first enabled component of type T on an active object of the loaded scenes, or null; a component
   /// counts as soon as its scene is activated, before its own creation hook has run (destroyed ones excluded).
   template <class T>
   T* findObjectOfType() const {
-    for (Component* c : components_)
-      if (c && c->enabled_ && !c->isDestroying() && !c->object_->dormant_ && c->object_->activeInHierarchy())
+    for (Component* c : lifecycle_->components())
+      if (ComponentLifecycle::findable(*c))
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
-  /// Every live object, in creation order of the scene roots (for drawing and tools).
-  void forEachObject(const std::function<void(GameObject&)>& fn) const;
+  /// Every live object, in creation order of the scene roots (for drawing and tools); fn counts as a hook.
+  void forEachObject(const std::function<void(GameObject&)>& fn) const { lifecycle_->forEachObject(fn); }
 
   // --- building objects without hooks (scene loading, templates) ---
   /// Creates an object that runs no hooks until activate() (a template when asTemplate is set).
-  GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false);
+  GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false) {
+    return lifecycle_->createDormant(std::move(name), parent, scene, asTemplate);
+  }
   /// Runs the creation and enable hooks a dormant tree has been holding back.
   void activate(GameObject& root) { activate(std::vector<GameObject*>{&root}); }
   /// Wakes several dormant trees together, then runs their hooks tree by tree, so that every
   /// hook already sees all of them (a loaded scene's roots).
-  void activate(const std::vector<GameObject*>& roots);
-  /// Destroys a dormant tree at once (no hooks ever ran on it).
+  void activate(const std::vector<GameObject*>& roots) { lifecycle_->activate(roots); }
+  /// Destroys a dormant tree (no hooks ever ran on it): at once, or at the end of the frame inside a hook.
   void discardDormant(GameObject& root) { discardDormant(std::vector<GameObject*>{&root}); }
-  /// Destroys several dormant trees at once, compacting the component lists only once.
-  void discardDormant(const std::vector<GameObject*>& roots);
+  /// Destroys several dormant trees, compacting the component lists only once.
+  void discardDormant(const std::vector<GameObject*>& roots) { lifecycle_->discardDormant(roots); }
+  /// True while a hook or other engine callback runs (the calls above are then deferred or refused).
+  bool inHook() const { return lifecycle_->inHook(); }
 
   // --- scenes ---
   /// The scene manager: scene list, loading and the scene-loaded notification.
@@ -196,54 +232,33 @@ class Engine {
 
   // --- routine table (used by Routine.h's awaiters and Component) ---
   /// Adopts and starts a routine owned by a component.
-  RoutineRef startRoutine(Component& owner, Routine routine);
+  RoutineRef startRoutine(Component& owner, Routine routine) { return scheduler_->start(owner, std::move(routine)); }
   /// Stops every routine of a component.
-  void stopRoutines(Component& owner);
+  void stopRoutines(Component& owner) { scheduler_->stopAll(owner); }
   /// True while the routine has not ended.
-  bool routineRunning(RoutineRef ref) const;
+  bool routineRunning(RoutineRef ref) const { return scheduler_->running(ref); }
   /// Ends a routine; it is not resumed again.
-  void stopRoutine(RoutineRef ref);
+  void stopRoutine(RoutineRef ref) { scheduler_->stop(ref); }
   /// Registers a wait for the next fixed step.
-  void waitFixed(uint32_t slot);
+  void waitFixed(uint32_t slot) { scheduler_->waitFixed(slot); }
   /// Registers a timed wait.
-  void waitSeconds(uint32_t slot, float seconds);
+  void waitSeconds(uint32_t slot, float seconds) { scheduler_->waitSeconds(slot, seconds); }
   /// Registers a condition wait.
-  void waitUntil(uint32_t slot, std::function<bool()> condition);
+  void waitUntil(uint32_t slot, std::function<bool()> condition) { scheduler_->waitUntil(slot, std::move(condition)); }
   /// Registers a wait for another routine's end.
-  void waitRoutine(uint32_t slot, RoutineRef target);
+  void waitRoutine(uint32_t slot, RoutineRef target) { scheduler_->waitRoutine(slot, target); }
   /// Schedules a delayed call of a registered operation.
-  void scheduleCall(Component& component, const OpInfo& op, float seconds);
+  void scheduleCall(Component& component, const OpInfo& op, float seconds) {
+    scheduler_->scheduleCall(component, op, seconds);
+  }
   /// Number of routines not yet ended.
-  size_t liveRoutineCount() const;
+  size_t liveRoutineCount() const { return scheduler_->liveCount(); }
 
  private:
-  friend class GameObject;
-  friend class Component;
-  friend class Transform;
-  friend class SceneManager;
-  struct RoutineSlot;
-  struct TimedWait;
-  struct ConditionWait;
-  struct DelayedCall;
+  friend class SceneManager;  // a scene load runs the end-of-frame destruction itself
 
-  void refresh(GameObject& go, bool parentActive);
-  void updateState(Component& c, bool objectActive);
-  void runPendingStarts();
+  void runDestruction();  // the end-of-frame destruction, then the frames of stopped routines
   void runFixedStep();
-  void runTimedWork();
-  void runDestruction();
-  void markDestroying(GameObject& go);
-  void markDestroying(Component& c);
-  void eraseObject(GameObject& go);
-  void freeTree(GameObject& root);  // detaches a marked tree and frees it; lists compacted already
-  void releaseRoutine(uint32_t slot);  // destroys an ended routine's frame and frees its slot
-  void compactLists();
-  void resume(uint32_t slot);
-  void finishRoutine(uint32_t slot);
-  void resumeJoiners(std::vector<RoutineRef> joiners);
-  Component& addComponentTo(GameObject& go, const TypeInfo& type);
-  void registerComponent(Component& c);
-  void cloneInto(const GameObject& src, GameObject& dst, CloneMap& map);
 
   EngineConfig config_;
   uint64_t frame_ = 0;
@@ -251,27 +266,14 @@ class Engine {
   float frameDelta_ = 0;
   float timeScale_ = 1;
   bool inFixedStep_ = false;
+  bool inStep_ = false;
   uint64_t fixedSteps_ = 0;
   bool quitDone_ = false;
   Orientation orientation_ = Orientation::Portrait;
   std::vector<std::string> sortingLayers_{"Default"};
 
-  std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> components_;  // creation order; null entries are compacted at destruction
-  std::vector<Component*> frameWalk_, fixedWalk_;  // the components whose type has that hook, creation order
-  std::vector<Component*> pendingStarts_;
-  std::vector<GameObject*> destroyObjects_;
-  std::vector<Component*> destroyComponents_;
-  bool componentsDirty_ = false;
-
-  std::vector<RoutineSlot> routines_;
-  std::vector<uint32_t> freeRoutines_;
-  std::vector<uint32_t> cancelledRoutines_;
-  std::vector<RoutineRef> fixedWaiters_, fixedSpare_;
-  std::vector<TimedWait> timed_, timedSpare_;
-  std::vector<ConditionWait> conditions_, conditionsSpare_;
-  std::vector<DelayedCall> calls_, callsSpare_;
-
+  std::unique_ptr<ComponentLifecycle> lifecycle_;
+  std::unique_ptr<RoutineScheduler> scheduler_;
   Input input_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Assets> assets_;

@@ -1,6 +1,5 @@
 #include "runtime/FieldTraits.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "runtime/AudioClip.h"
@@ -125,79 +124,5 @@ json FieldTraits<SpriteRef>::write(const SpriteRef& s) { return s ? json(s->path
 json FieldTraits<ClipRef>::write(const ClipRef& c) { return c ? json(c->path()) : json(nullptr); }
 
 json FieldTraits<Handle<GameObject>>::write(const Handle<GameObject>& h) { return h ? json(h->path()) : json(nullptr); }
-
-// ---------------------------------------------------------------- key names
-
-namespace {
-struct NamedKey {
-  const char* name;
-  int code;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"backspace", KeyCode::Backspace}, {"tab", KeyCode::Tab},     {"return", KeyCode::Return},
-    {"escape", KeyCode::Escape},       {"space", KeyCode::Space}, {"delete", KeyCode::Delete},
-    {"up", KeyCode::Up},               {"down", KeyCode::Down},   {"right", KeyCode::Right},
-    {"left", KeyCode::Left},
-};
-}  // namespace
-
-std::string keyName(KeyCode key) {
-  if ((key.code >= 'a' && key.code <= 'z') || (key.code >= '0' && key.code <= '9'))
-    return std::string(1, static_cast<char>(key.code));
-  for (const auto& k : kNamedKeys)
-    if (k.code == key.code) return k.name;
-  if (key.code >= KeyCode::F1 && key.code < KeyCode::F1 + 12) return "f" + std::to_string(key.code - KeyCode::F1 + 1);
-  return std::to_string(key.code);
-}
-
-bool keyFromName(std::string_view name, KeyCode& out) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.size() == 1 && ((lower[0] >= 'a' && lower[0] <= 'z') || (lower[0] >= '0' && lower[0] <= '9'))) {
-    out = {lower[0]};
-    return true;
-  }
-  for (const auto& k : kNamedKeys)
-    if (lower == k.name) {
-      out = {k.code};
-      return true;
-    }
-  if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f') {
-    int n = 0;
-    for (size_t i = 1; i < lower.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(lower[i]))) return false;
-      n = n * 10 + (lower[i] - '0');
-    }
-    if (n >= 1 && n <= 12) {
-      out = {KeyCode::F1 + n - 1};
-      return true;
-    }
-  }
-  return false;
-}
-
-// ---------------------------------------------------------------- registry
-
-TypeRegistry& TypeRegistry::get() {
-  static TypeRegistry registry;
-  return registry;
-}
-
-const TypeInfo* TypeRegistry::find(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
-  return it == byName_.end() ? nullptr : it->second;
-}
-
-const FieldInfo* TypeInfo::field(std::string_view n) const {
-  for (const auto& f : fields)
-    if (f->name == n) return f.get();
-  return nullptr;
-}
-
-const OpInfo* TypeInfo::op(std::string_view n) const {
-  for (const auto& o : ops)
-    if (o.name == n) return &o;
-  return nullptr;
-}
 
 }  // namespace rt

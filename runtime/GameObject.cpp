@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/ComponentLifecycle.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
 #include "runtime/Reflection.h"
 
 namespace rt {
@@ -14,11 +14,15 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   RT_ASSERT(parent != this, "an object cannot be its own parent");
   for (Transform* p = parent; p; p = p->parent_)
     RT_ASSERT(p != this, "an object cannot be parented under its own child");
+  // Moving a tree in or out of one being destroyed would free a live object without its final hooks, or keep
+  // a destroyed one; destroy it (or create it under the parent) instead.
+  RT_ASSERT(!owner_->isDestroying(), "cannot reparent an object that is being destroyed");
+  RT_ASSERT(!parent || !parent->owner_->isDestroying(), "cannot parent an object under one that is being destroyed");
   if (parent == parent_) return;
   Vec3 worldPos = position();
   Quat worldRot = rotation();
   Vec3 worldScale = lossyScale();
-  Engine& engine = owner_->engine_;
+  Engine& engine = owner_->lifecycle_.engine();
   if (parent_) {
     std::erase(parent_->children_, this);
   } else if (Scene* s = engine.scenes().byId(owner_->sceneId_)) {
@@ -45,7 +49,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     Vec3 parentScale = parent ? parent->lossyScale() : Vec3{1, 1, 1};
     localScale_ = Vec3::inverseScale(worldScale, parentScale);
   }
-  if (!owner_->dormant_ && !owner_->isDestroying()) engine.refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
+  if (!owner_->dormant_) owner_->lifecycle_.refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
 }
 
 Vec3 Transform::position() const {
@@ -82,7 +86,7 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+GameObject::GameObject(ComponentLifecycle& lifecycle, std::string name) : lifecycle_(lifecycle), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -97,10 +101,10 @@ void GameObject::setActive(bool active) {
   activeSelf_ = active;
   if (dormant_ || isDestroying()) return;
   bool parentActive = !transform_.parent_ || transform_.parent_->owner_->activeInHierarchy();
-  engine_.refresh(*this, parentActive);
+  lifecycle_.refresh(*this, parentActive);
 }
 
-Component& GameObject::addComponent(const TypeInfo& type) { return engine_.addComponentTo(*this, type); }
+Component& GameObject::addComponent(const TypeInfo& type) { return lifecycle_.addComponent(*this, type); }
 
 Component& GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
   c->object_ = this;
@@ -119,32 +123,6 @@ std::string GameObject::path() const {
   std::string p = name_;
   for (const Transform* t = transform_.parent_; t; t = t->parent_) p = t->owner_->name_ + "/" + p;
   return p;
-}
-
-// ---------------------------------------------------------------- Component
-
-void Component::setEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
-  if (object_->dormant_ || isDestroying()) return;
-  object_->engine_.updateState(*this, object_->activeInHierarchy());
-}
-
-RoutineRef Component::startRoutine(Routine routine) { return object_->engine_.startRoutine(*this, std::move(routine)); }
-
-void Component::stopAllRoutines() { object_->engine_.stopRoutines(*this); }
-
-void Component::invoke(std::string_view operation, float seconds) {
-  const OpInfo* op = type_->op(operation);
-  if (!op) {
-    Log::error(describe() + " cannot schedule '" + std::string(operation) + "': no such operation");
-    return;
-  }
-  object_->engine_.scheduleCall(*this, *op, seconds);
-}
-
-std::string Component::describe() const {
-  return (type_ ? type_->name : std::string("component")) + " on '" + (object_ ? object_->path() : std::string("?")) + "'";
 }
 
 }  // namespace rt

@@ -13,8 +13,8 @@
 namespace rt {
 
 class Component;
+class ComponentLifecycle;
 class GameObject;
-class Engine;
 struct TypeInfo;
 
 /// Local and world placement of a scene object, derived through the hierarchy.
@@ -67,7 +67,7 @@ class Transform {
 
  private:
   friend class GameObject;
-  friend class Engine;
+  friend class ComponentLifecycle;
   explicit Transform(GameObject* owner) : owner_(owner) {}
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -125,13 +125,13 @@ class GameObject : public Object {
   std::string path() const;
 
  private:
-  friend class Engine;
+  friend class ComponentLifecycle;
   friend class Transform;
   friend class Component;
-  GameObject(Engine& engine, std::string name);
+  GameObject(ComponentLifecycle& lifecycle, std::string name);
   Component& attach(std::unique_ptr<Component> c, const TypeInfo& type);
 
-  Engine& engine_;
+  ComponentLifecycle& lifecycle_;
   std::string name_;
   std::string tag_;
   Transform transform_{this};
@@ -141,6 +141,8 @@ class GameObject : public Object {
   bool dormant_ = false;     // built but not yet activated (scene load, clone); no hooks run
   bool isTemplate_ = false;  // permanently dormant
   bool survives_ = false;
+  bool unlinking_ = false;   // being freed: leaves its parent's children or its scene's roots
+  bool childrenUnlinking_ = false;  // some children are being freed: their entries go in one pass
   size_t ownerIndex_ = 0;    // position in the engine's object list
 };
 

@@ -11,22 +11,16 @@ Pool& Pool::get() {
 
 Object::Object() {
   auto& pool = detail::Pool::get();
-  if (!pool.freeSlots.empty()) {
-    slot_ = pool.freeSlots.back();
-    pool.freeSlots.pop_back();
-  } else {
-    slot_ = static_cast<uint32_t>(pool.slots.size());
-    pool.slots.emplace_back();
-  }
-  generation_ = pool.nextGeneration++;
-  if (pool.nextGeneration == 0) pool.nextGeneration = 1;
-  pool.slots[slot_] = {this, generation_};
+  auto id = pool.ids.acquire();
+  slot_ = id.slot;
+  generation_ = id.generation;
+  pool.ids[slot_] = this;
 }
 
 Object::~Object() {
   auto& pool = detail::Pool::get();
-  pool.slots[slot_] = {nullptr, 0};
-  pool.freeSlots.push_back(slot_);
+  pool.ids[slot_] = nullptr;
+  pool.ids.release(slot_);
   ++pool.departures;
 }
 

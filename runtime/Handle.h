@@ -1,7 +1,7 @@
 #pragma once
 // Handles: references across lifetimes. A handle is a slot index plus a
-// generation (generation 0 means none). Generations come from one process-wide
-// counter and are never reused, so a handle never reaches a later object, even
+// generation (generation 0 means none) from the IdPool behind every object.
+// Generations are never reused, so a handle never reaches a later object, even
 // one of a later engine. A handle compares equal to none as soon as its target
 // has been destroyed (or its destruction requested).
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/Error.h"
+#include "runtime/IdPool.h"
 
 namespace rt {
 
@@ -28,9 +29,9 @@ class Object {
   uint32_t generation() const { return generation_; }
 
  protected:
-  /// Marks the object destroyed for every handle; called by the engine only.
+  /// Marks the object destroyed for every handle; called by the object lifecycle only.
   void markDestroying();
-  friend class Engine;
+  friend class ComponentLifecycle;
 
  private:
   uint32_t slot_;
@@ -39,15 +40,9 @@ class Object {
 };
 
 namespace detail {
-/// The process-wide slot table behind handles.
+/// The process-wide table behind handles: each live slot holds its object.
 struct Pool {
-  struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 0;
-  };
-  std::vector<Slot> slots;
-  std::vector<uint32_t> freeSlots;
-  uint32_t nextGeneration = 1;
+  IdPool<Object*> ids;
   // Counts every destruction request and every free: a raw pointer cached before the count changed may now
   // reach a destroyed or freed object, one cached since may not.
   uint64_t departures = 0;
@@ -55,10 +50,9 @@ struct Pool {
   static Pool& get();
   /// The live object at a slot with a generation, or null.
   Object* resolve(uint32_t slot, uint32_t generation) const {
-    if (generation == 0 || slot >= slots.size()) return nullptr;
-    const Slot& s = slots[slot];
-    if (s.generation != generation || s.object == nullptr || s.object->isDestroying()) return nullptr;
-    return s.object;
+    if (!ids.live(slot, generation)) return nullptr;
+    Object* o = ids[slot];
+    return o->isDestroying() ? nullptr : o;
   }
 };
 }  // namespace detail

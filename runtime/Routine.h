@@ -4,8 +4,11 @@
 // inside the starting call. A routine waits in one of four ways:
 //   co_await rt::NextFixedStep{};        // resumed after the next fixed-rate step's hooks
 //   co_await rt::WaitSeconds{s};         // s seconds of scaled game time, checked once per frame
+//                                        // from the next frame on (even for 0 s)
 //   co_await rt::WaitUntil{condition};   // condition tested once per frame, from the next frame on
-//   co_await someRoutineRef;             // resumed as soon as that routine has ended
+//   co_await someRoutineRef;             // resumed as soon as that routine has ended; its
+//                                        // waiters resume in the order they began waiting,
+//                                        // each followed at once by its own waiters
 // A routine ends when its body returns, when a runtime error escapes it (the
 // error is logged), or when its component or the component's object is destroyed.
 #include <coroutine>

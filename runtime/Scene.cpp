@@ -64,6 +64,8 @@ void SceneManager::performRequestedLoad() {
 }
 
 bool SceneManager::loadSceneNow(int index) {
+  // Loading at once frees the running scene's objects, which a walk under way may be reading.
+  RT_ASSERT(!engine_.inHook(), "a scene cannot be loaded at once inside a hook; loadScene() loads it at the frame's scene-load step");
   if (!hasScene(index)) {
     Log::error("cannot load scene " + std::to_string(index) + ": not in the scene list");
     return false;

@@ -59,9 +59,9 @@ class SceneManager {
   bool loadScene(int index);
   /// Requests a load by name; an unknown name logs an error and returns false.
   bool loadScene(std::string_view name);
-  /// Loads at once (outside the frame: start-up and tests); false when refused.
+  /// Loads at once (outside the frame: start-up and tests); false when refused. Refused (assert) inside a hook.
   bool loadSceneNow(int index);
-  /// Carries out a requested load (the frame's scene-load step).
+  /// Carries out a requested load (the frame's scene-load step); refused (assert) inside a hook when one is requested.
   void performRequestedLoad();
 
   /// Notification after a scene has loaded and its creation and enable hooks have run.

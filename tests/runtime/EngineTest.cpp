@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +123,15 @@ class OneSceneSource : public rt::SceneSource {
 
  private:
   std::function<void(rt::Engine&, rt::Scene&)> fill_;
+};
+
+// Sets a setting from its application-quit and destroy hooks, after the last frame's flush.
+struct LateWriter : rt::Component {
+  static void Reflect(rt::TypeBuilder<LateWriter>& t) { t.name("EngineTestLateWriter"); }
+
+ protected:
+  void onApplicationQuit() override { rt::Engine::current().settings().setInt("atQuit", 1); }
+  void onDestroy() override { rt::Engine::current().settings().setInt("atDestroy", 2); }
 };
 
 struct TraceRenderer : rt::Renderer {
@@ -370,4 +381,27 @@ TEST_F(EngineTest, TheHeadlessLoopIsDeterministicGivenASeed) {
   };
   EXPECT_EQ(run(42), run(42));
   EXPECT_NE(run(42), run(43));
+}
+
+TEST_F(EngineTest, ValuesSetAfterTheLastFlushReachTheFileAtShutdown) {
+  std::random_device rd;
+  const auto dir = std::filesystem::temp_directory_path() / ("engine-late-settings-" + std::to_string(rd()));
+  const auto file = dir / "settings.json";
+  std::filesystem::create_directories(dir);
+  {
+    rt::EngineConfig config;
+    config.settingsFile = file;
+    rt::Engine engine(config);
+    engine.createObject("Writer").addComponent<LateWriter>();
+    engine.settings().setInt("inFrame", 4);
+    engine.step();
+    ASSERT_FALSE(engine.settings().dirty()) << "the frame flushed";
+    engine.settings().setInt("afterLastStep", 3);
+  }
+  rt::SettingsStore reread(file);
+  EXPECT_EQ(reread.getInt("inFrame"), 4);
+  EXPECT_EQ(reread.getInt("afterLastStep"), 3);
+  EXPECT_EQ(reread.getInt("atQuit"), 1);
+  EXPECT_EQ(reread.getInt("atDestroy"), 2);
+  std::filesystem::remove_all(dir);
 }

@@ -101,7 +101,9 @@ void LocalAdService::buildVisuals(GameObject& root) {
 
   // The overlay: a full-screen panel that stops every tap, a picture, the mark and the close control.
   GameObject& overlay = e.createObject("Interstitial", &root);
-  overlay.addComponent<Canvas>().setSortingOrder(kOverlayOrder);
+  auto& overlayCanvas = overlay.addComponent<Canvas>();
+  overlayCanvas.setSortingOrder(kOverlayOrder);
+  overlayCanvas.setOverlay(true);  // a native ad view covers everything, transitions included
   overlay.addComponent<Panel>().setColor({0, 0, 0, 0.9f});
   GameObject& picture = e.createObject("Picture", &overlay);
   auto& pictureRect = picture.addComponent<UIRect>();
@@ -121,7 +123,9 @@ void LocalAdService::buildVisuals(GameObject& root) {
 
   // The banner: a strip placed by the banner position.
   GameObject& banner = e.createObject("Banner", &root);
-  banner.addComponent<Canvas>().setSortingOrder(kOverlayOrder - 1);
+  auto& bannerCanvas = banner.addComponent<Canvas>();
+  bannerCanvas.setSortingOrder(kOverlayOrder - 1);
+  bannerCanvas.setOverlay(true);
   GameObject& strip = e.createObject("BannerAd", &banner);
   strip.addComponent<UIRect>().setSize({kBannerWidth, kBannerHeight});
   strip.addComponent<Panel>().setColor({0.95f, 0.95f, 0.95f, 1});

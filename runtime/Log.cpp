@@ -7,7 +7,10 @@ namespace rt {
 
 namespace {
 LogCapture* g_capture = nullptr;
+std::function<void(LogLevel, std::string_view)> g_observer;
 }
+
+void Log::setObserver(std::function<void(LogLevel, std::string_view)> observer) { g_observer = std::move(observer); }
 
 const char* Log::levelName(LogLevel level) {
   switch (level) {
@@ -23,6 +26,7 @@ void Log::write(LogLevel level, std::string_view text) {
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   bool echo = true;
+  if (g_observer) g_observer(level, line);
   if (g_capture) {
     g_capture->lines_.push_back({level, line});
     echo = !g_capture->quiet_;

@@ -30,6 +30,8 @@ class Log {
   static void write(LogLevel level, std::string_view text);
   /// The level's prefix as it appears at the start of a line ("INFO", "WARNING", "ERROR").
   static const char* levelName(LogLevel level);
+  /// Sets a function that also receives every line, captured or not (none: no observer).
+  static void setObserver(std::function<void(LogLevel, std::string_view)> observer);
 };
 
 /// Collects every log line written while it lives (and still echoes them to stderr unless quiet).

@@ -192,6 +192,7 @@ int SettingsStore::getInt(std::string_view key, int def) const {
 }
 
 void SettingsStore::setInt(std::string_view key, int value) {
+  if (observer_) observer_(key, value);
   auto it = values_.find(key);
   if (it == values_.end()) {
     values_.emplace(std::string(key), value);

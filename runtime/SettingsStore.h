@@ -53,6 +53,9 @@ class SettingsStore {
   /// The file (empty for a memory-only store).
   const std::filesystem::path& path() const { return path_; }
 
+  /// Sets a function told of every write of a value (none: no observer).
+  void setObserver(std::function<void(std::string_view key, int value)> observer) { observer_ = std::move(observer); }
+
   /// Default file: $XDG_CONFIG_HOME/<app>/settings.json, else $HOME/.config/<app>/settings.json (folders are created on first flush).
   static std::filesystem::path defaultPath(std::string_view app);
 
@@ -69,6 +72,7 @@ class SettingsStore {
   double retryDelay_ = 0;  // 0: the last write worked (or none failed yet)
   double retryAt_ = 0;
   int failures_ = 0;       // failed writes since the last one that worked
+  std::function<void(std::string_view, int)> observer_;
 };
 
 }  // namespace rt

@@ -2,6 +2,11 @@
 
 namespace rt {
 
+uint64_t SpriteRenderer::nextRank() {
+  static uint64_t next = 0;
+  return next++;
+}
+
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
   t.name("SpriteRenderer").describe("Draws a sprite one world unit across at scale 1.");
   t.field("sprite", &SpriteRenderer::sprite_).describe("Sprite asset path");

@@ -1,5 +1,6 @@
 #pragma once
 // Sprite drawing data: which sprite, its tint, and where it sorts.
+#include <cstdint>
 #include <string>
 
 #include "runtime/Component.h"
@@ -28,12 +29,16 @@ class SpriteRenderer : public Component {
   int sortingOrder() const { return sortingOrder_; }
   /// Sets the order within the layer.
   void setSortingOrder(int o) { sortingOrder_ = o; }
+  /// Rank of creation among all sprite renderers (clones included); ties of layer and order draw in this order.
+  uint64_t creationRank() const { return creationRank_; }
 
  private:
   SpriteRef sprite_;
   Color color_{};
   std::string sortingLayer_ = "Default";
   int sortingOrder_ = 0;
+  uint64_t creationRank_ = nextRank();
+  static uint64_t nextRank();
 };
 
 }  // namespace rt

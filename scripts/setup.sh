@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
   libopenal-dev libgif-dev
   python3 python3-jsonschema
-  xvfb xauth xdotool
+  xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--asset-tools" ]; then

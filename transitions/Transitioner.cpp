@@ -228,6 +228,11 @@ rt::Routine Transitioner::TransitionInAndFinish() {
     engine.guard(this, "transition-complete callback", [&callback] { callback(); });
 }
 
+rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>& Transitioner::PhaseChanged() {
+  static rt::Event<TransitionPhase, TransitionType, const TransitionOrder&> event;
+  return event;
+}
+
 rt::Routine Transitioner::RunTransition(TransitionType type) {
   _canTransition = false;
   // A handle, not a pointer: the order object may be removed while this routine
@@ -237,6 +242,11 @@ rt::Routine Transitioner::RunTransition(TransitionType type) {
     rt::Log::error(describe() + ": " + kNotCreatedMessage);
     co_return;
   }
+  auto tell = [this, type, &order](TransitionPhase phase) {
+    PhaseChanged().emit([this](const auto& call) { rt::Engine::current().guard(this, "transition observer", call); },
+                        phase, type, *order);
+  };
+  tell(TransitionPhase::Start);
   co_await rt::NextFixedStep{};
   if (!order) co_return;
   order->Advance(0);
@@ -254,6 +264,7 @@ rt::Routine Transitioner::RunTransition(TransitionType type) {
   }
   order->Advance(1);
   co_await rt::WaitSeconds{_transitionBlockAnimationTime};
+  if (order) tell(type == TransitionType::Out ? TransitionPhase::Covered : TransitionPhase::End);
 }
 
 }  // namespace transitions

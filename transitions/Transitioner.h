@@ -18,6 +18,7 @@
 
 #include "runtime/Camera.h"
 #include "runtime/Component.h"
+#include "runtime/Event.h"
 #include "runtime/FieldTraits.h"
 #include "runtime/Reflection.h"
 #include "runtime/Routine.h"
@@ -59,9 +60,18 @@ class TransitionComplete {
   std::shared_ptr<std::function<void()>> call_;
 };
 
+class TransitionOrder;
+
+/// How far a transition has got, for observers of the manager.
+enum class TransitionPhase { Start, Covered, End };
+
 /// The shared transition manager.
 class Transitioner : public rt::Component {
  public:
+  /// Told when a transition's grid is built (Start), when an Out transition's last block has played (Covered)
+  /// and when an In transition's has (End). Process-wide; observers (the automation trace) subscribe once.
+  static rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>& PhaseChanged();
+
   /// Registers the component with its settings for the scene data.
   static void Reflect(rt::TypeBuilder<Transitioner>& t);
 

@@ -38,6 +38,8 @@ class Selector : public UIControl {
   void Previous();
   /// Steps to the next entry (wrapping from the last to the first when wrap is set).
   void Next();
+  /// Width in pixels of each arrow zone.
+  float arrowWidth() const { return arrowWidth_; }
   /// True while the selector is active and enabled.
   bool catchesTaps() const override { return true; }
 

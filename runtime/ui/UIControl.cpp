@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 
@@ -15,21 +17,37 @@ namespace {
 // no disable hook ran; the next engine then gets a subscription of its own.
 std::weak_ptr<int> g_subscribed;
 
-// The canvas order of an object; false when a canvas above it is switched off.
-bool canvasOrder(const GameObject& g, int& order) {
+int layerIndex(const Engine& engine, const std::string& name) {
+  const auto& layers = engine.sortingLayers();
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+// Where an object's canvas sorts; false when a canvas above it is switched off.
+bool canvasPlace(const Engine& engine, const GameObject& g, UIElement& e) {
   for (const Transform* t = &g.transform(); t; t = t->parent())
     if (const auto* c = t->gameObject().getComponent<Canvas>()) {
-      order = c->sortingOrder();
+      e.canvasOrder = c->sortingOrder();
+      e.canvasLayer = layerIndex(engine, c->sortingLayerName());
+      e.overlay = c->overlay();
       return c->enabled();
     }
-  order = 0;
   return true;
+}
+
+// The control a component is, or null. Whether a type is a control is worked out once per type, so the
+// per-frame walk over every object (thousands of transition blocks) costs no cast per component.
+const UIControl* asControl(const Component& c) {
+  static std::unordered_map<const TypeInfo*, bool> isControl;
+  auto [it, fresh] = isControl.try_emplace(&c.type(), false);
+  if (fresh) it->second = dynamic_cast<const UIControl*>(&c) != nullptr;
+  return it->second ? static_cast<const UIControl*>(&c) : nullptr;
 }
 
 bool hasLiveControl(const GameObject& g, bool catching) {
   for (const auto& c : g.components())
-    if (auto* u = dynamic_cast<const UIControl*>(c.get()); u && u->isActiveAndEnabled() && (!catching || u->catchesTaps()))
-      return true;
+    if (const UIControl* u = asControl(*c); u && u->isActiveAndEnabled() && (!catching || u->catchesTaps())) return true;
   return false;
 }
 }  // namespace
@@ -52,13 +70,16 @@ void UIControl::onEnable() {
 std::vector<UIElement> UI::drawList(Engine& engine) {
   std::vector<UIElement> list;
   engine.forEachObject([&](GameObject& g) {
-    int order = 0;
-    if (!g.activeInHierarchy() || !hasLiveControl(g, false) || !canvasOrder(g, order)) return;
-    const auto* r = g.getComponent<UIRect>();
-    list.push_back({&g, r ? r->screenRect() : ScreenRect{}, order});
+    UIElement e{&g, {}, 0};
+    if (!hasLiveControl(g, false) || !g.activeInHierarchy() || !canvasPlace(engine, g, e)) return;
+    if (const auto* r = g.getComponent<UIRect>()) e.rect = r->screenRect();
+    list.push_back(e);
   });
-  std::stable_sort(list.begin(), list.end(),
-                   [](const UIElement& a, const UIElement& b) { return a.canvasOrder < b.canvasOrder; });
+  std::stable_sort(list.begin(), list.end(), [](const UIElement& a, const UIElement& b) {
+    if (a.overlay != b.overlay) return b.overlay;
+    if (a.canvasLayer != b.canvasLayer) return a.canvasLayer < b.canvasLayer;
+    return a.canvasOrder < b.canvasOrder;
+  });
   return list;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // UI controls and how taps reach them.
 //
-// Drawing order (later is on top): UI objects are ordered by the sorting
-// order of their canvas (the nearest ancestor carrying a Canvas, the object
-// itself included; none counts as 0), then by hierarchy order (a parent
+// Drawing order (later is on top): UI objects are ordered by their canvas
+// (the nearest ancestor carrying a Canvas, the object itself included; none
+// counts as a canvas of the first layer, order 0): overlay canvases last, then
+// by the canvas's sorting layer and its sorting order, then by hierarchy order (a parent
 // before its children, siblings in order, the loaded scenes in load order and
 // the objects that survive scene loads last).
 //
@@ -44,6 +45,8 @@ struct UIElement {
   GameObject* object;
   ScreenRect rect;
   int canvasOrder;
+  int canvasLayer = 0;   // index in the engine's sorting layers
+  bool overlay = false;  // the canvas draws above every sorting layer
 };
 
 /// The UI's view of the loaded scenes: drawing order and tap delivery.

@@ -15,7 +15,9 @@ void UIRect::Reflect(TypeBuilder<UIRect>& t) {
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
   t.name("Canvas").describe("Root of a group of screen-space UI objects; spans the screen.");
-  t.field("sortingOrder", &Canvas::sortingOrder_).range(-32768, 32767).describe("Higher draws on top");
+  t.field("sortingOrder", &Canvas::sortingOrder_).range(-32768, 32767).describe("Higher draws on top within the layer");
+  t.field("sortingLayer", &Canvas::sortingLayer_).describe("Sorting layer name; the canvas draws above that layer's sprites of the same order");
+  t.field("overlay", &Canvas::overlay_).describe("Draws above every sorting layer, as a native view over the app");
 }
 
 void UIRect::place(float x, float y, float width, float height) {

@@ -10,6 +10,8 @@
 // `position` from the anchor point; with anchorMin != anchorMax it stretches
 // over the anchors' span, plus `size`. The pivot is a fraction of the
 // rectangle's own size.
+#include <string>
+
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
 #include "runtime/Reflection.h"
@@ -63,17 +65,29 @@ class UIRect : public Component {
   Float2 position_{0, 0}, size_{100, 100};
 };
 
-/// The root of a group of UI objects drawn together; spans the screen. Later sorting orders draw on top.
+/// The root of a group of UI objects drawn together; spans the screen. It sorts with the sprites by its
+/// sorting layer and order (above sprites of the same layer and order); an overlay canvas draws above
+/// every sorting layer, as a native view over the app would.
 class Canvas : public Component {
  public:
   static void Reflect(TypeBuilder<Canvas>& t);
-  /// Drawing order among canvases; higher draws later (on top).
+  /// Drawing order within its sorting layer; higher draws later (on top).
   int sortingOrder() const { return sortingOrder_; }
   /// Sets the drawing order.
   void setSortingOrder(int o) { sortingOrder_ = o; }
+  /// The sorting layer's name (an unknown name counts as the first layer).
+  const std::string& sortingLayerName() const { return sortingLayer_; }
+  /// Sets the sorting layer by name.
+  void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
+  /// True when the canvas draws above every sorting layer.
+  bool overlay() const { return overlay_; }
+  /// Makes the canvas draw above every sorting layer, or back in its layer.
+  void setOverlay(bool on) { overlay_ = on; }
 
  private:
   int sortingOrder_ = 0;
+  std::string sortingLayer_ = "Default";
+  bool overlay_ = false;
 };
 
 /// A pair of floats: JSON [x, y].

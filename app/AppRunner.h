@@ -1,0 +1,38 @@
+#pragma once
+// One run of the app: the engine, the first scene, the frame loop, the script,
+// the trace, the recording and the screenshots. It draws and reads input
+// through a VideoDevice and knows nothing of the backend behind it.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "app/Script.h"
+#include "runtime/VideoDevice.h"
+
+namespace rt {
+class Engine;
+}
+
+namespace app {
+
+/// Registers every component type a scene file may name.
+void registerAllTypes();
+
+/// How a run is carried out.
+struct RunSetup {
+  AppOptions options;
+  std::vector<ScriptCommand> script;
+  rt::VideoDevice* video = nullptr;  // null: nothing is drawn (screenshots fail with an error)
+  bool windowed = false;             // frames follow the clock and the device's input; otherwise 1/60 s each
+  double defaultSeconds = 5;         // headless length when no limit, script end or quit applies
+  std::filesystem::path fallbackScreenshot;  // written at the end when no --screenshot is given ("" for none)
+  /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).
+  std::function<std::string(rt::Engine&)> installAudio;
+};
+
+/// Runs the app; returns the process exit code (0 done, 1 refused data, 2 bad input).
+int runApp(const RunSetup& setup);
+
+}  // namespace app

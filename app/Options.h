@@ -1,0 +1,37 @@
+#pragma once
+// The program's command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+/// What the command line asked for.
+struct AppOptions {
+  bool headless = false;
+  std::optional<uint64_t> frames;   // stop after this many frames
+  std::optional<double> seconds;    // stop after this much unscaled app time
+  std::filesystem::path script;     // timed input
+  std::filesystem::path record;     // where the session's input is written as a script
+  std::string trace;                // JSON Lines file, "-" for standard output, "" for none
+  std::filesystem::path screenshot; // the last frame, as PNG
+  int viewWidth = 540, viewHeight = 960;
+  std::optional<std::filesystem::path> settings;
+  std::optional<uint64_t> seed;
+  std::optional<std::filesystem::path> assets;  // set only when given
+  bool schema = false;
+  std::string scene;  // first scene, by name or index ("" for the list's first)
+};
+
+/// The version the program reports.
+inline constexpr const char* kVersion = "0.2.0";
+
+/// Parses the command line. Returns -1 to go on, or the exit code to end with after the message has been
+/// printed: 0 for --help and --version, 2 for a bad option or value.
+int parseOptions(int argc, const char* const* argv, AppOptions& out);
+
+/// Parses a whole number written as digits only (no sign, no spaces); false otherwise.
+bool parseDigits(const std::string& text, uint64_t& out);
+
+}  // namespace app

@@ -1,0 +1,130 @@
+#include "app/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/KeyCode.h"
+
+namespace app {
+
+namespace {
+constexpr double kMaxTime = 1e9;  // about 31 years: larger times are typing mistakes
+
+bool parseNumber(const std::string& text, double& out) {
+  if (text.empty() || text[0] == '+') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+// The shortest text that reads back as exactly v.
+std::string number(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+}  // namespace
+
+bool parseScript(std::string_view text, const std::string& source, std::vector<ScriptCommand>& out, std::string& error) {
+  out.clear();
+  std::istringstream in{std::string(text)};
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& message) {
+      error = source + ":" + std::to_string(lineNo) + ": " + message;
+      return false;
+    };
+    ScriptCommand c;
+    c.line = lineNo;
+    if (!parseNumber(w[0], c.time) || c.time < 0 || c.time > kMaxTime)
+      return fail("'" + w[0] + "' is not a time in seconds (a number from 0 to 1e9)");
+    if (w.size() < 2) return fail("a time needs a command after it");
+    const std::string& cmd = w[1];
+    auto args = [&](size_t n, const char* usage) {
+      if (w.size() - 2 == n) return true;
+      error = source + ":" + std::to_string(lineNo) + ": " + (w.size() - 2 < n ? "missing argument" : "too many arguments") +
+              " for " + cmd + " (usage: TIME " + usage + ")";
+      return false;
+    };
+    auto key = [&](const std::string& name, int& code) {
+      rt::KeyCode k;
+      if (!rt::keyFromName(name, k)) return fail("unknown key '" + name + "'");
+      code = k.code;
+      return true;
+    };
+    if (cmd == "tap") {
+      if (!args(1, "tap NAME")) return false;
+      c.kind = ScriptCommand::Kind::Tap;
+      c.name = w[2];
+    } else if (cmd == "tap-at") {
+      if (!args(2, "tap-at X Y")) return false;
+      double x, y;
+      if (!parseNumber(w[2], x) || !parseNumber(w[3], y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+        return fail("tap-at needs two view pixel coordinates, got '" + w[2] + "' '" + w[3] + "'");
+      c.kind = ScriptCommand::Kind::TapAt;
+      c.x = static_cast<float>(x);
+      c.y = static_cast<float>(y);
+    } else if (cmd == "key") {
+      if (!args(1, "key KEY") || !key(w[2], c.key)) return false;
+      c.kind = ScriptCommand::Kind::Key;
+      c.name = w[2];
+    } else if (cmd == "hold") {
+      if (!args(2, "hold KEY SECONDS") || !key(w[2], c.key)) return false;
+      if (!parseNumber(w[3], c.seconds) || c.seconds < 0 || c.seconds > kMaxTime)
+        return fail("'" + w[3] + "' is not a hold time in seconds (a number from 0 to 1e9)");
+      c.kind = ScriptCommand::Kind::Hold;
+      c.name = w[2];
+    } else if (cmd == "screenshot") {
+      if (!args(1, "screenshot FILE.png")) return false;
+      c.kind = ScriptCommand::Kind::Screenshot;
+      c.name = w[2];
+    } else if (cmd == "quit") {
+      if (!args(0, "quit")) return false;
+      c.kind = ScriptCommand::Kind::Quit;
+    } else {
+      return fail("unknown command '" + cmd + "' (tap, tap-at, key, hold, screenshot, quit)");
+    }
+    out.push_back(std::move(c));
+  }
+  return true;
+}
+
+bool loadScript(const std::filesystem::path& file, std::vector<ScriptCommand>& out, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    error = "script '" + file.string() + "' is not a readable file";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    error = "script '" + file.string() + "' cannot be read";
+    return false;
+  }
+  return parseScript(text.str(), file.string(), out, error);
+}
+
+std::string formatCommand(const ScriptCommand& c) {
+  std::string t = number(c.time) + " ";
+  switch (c.kind) {
+    case ScriptCommand::Kind::Tap: return t + "tap " + c.name;
+    case ScriptCommand::Kind::TapAt: return t + "tap-at " + number(c.x) + " " + number(c.y);
+    case ScriptCommand::Kind::Key: return t + "key " + rt::keyName({c.key});
+    case ScriptCommand::Kind::Hold: return t + "hold " + rt::keyName({c.key}) + " " + number(c.seconds);
+    case ScriptCommand::Kind::Screenshot: return t + "screenshot " + c.name;
+    case ScriptCommand::Kind::Quit: return t + "quit";
+  }
+  return t;
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+// Automation scripts: timed input, one command a line,
+//   TIME COMMAND ARGS...
+// TIME is seconds of unscaled app time since the start; a command runs at the
+// first frame that starts at or after its time, commands of one frame in file
+// order. '#' starts a comment; blank lines are skipped. Commands:
+//   tap NAME          press and release at the centre of the named object's
+//                     control (NAME is an object name or a "Parent/Child" path)
+//   tap-at X Y        press and release at view pixel (X, Y)
+//   key KEY           KEY down for one frame (names as KeyCode.h: a, space, f1...)
+//   hold KEY SECONDS  KEY down, released at the first frame SECONDS later
+//   screenshot FILE   the frame, once drawn, as a PNG file
+//   quit              the run ends after this frame
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+/// One script line.
+struct ScriptCommand {
+  enum class Kind { Tap, TapAt, Key, Hold, Screenshot, Quit };
+  double time = 0;
+  Kind kind = Kind::Quit;
+  std::string name;   // Tap: the object; Screenshot: the file
+  float x = 0, y = 0; // TapAt
+  int key = 0;        // Key, Hold
+  double seconds = 0; // Hold
+  int line = 0;       // 1-based line number in the file
+};
+
+/// Parses a script; on the first bad line returns false with "SOURCE:LINE: message" in error.
+bool parseScript(std::string_view text, const std::string& source, std::vector<ScriptCommand>& out, std::string& error);
+/// Reads and parses a script file.
+bool loadScript(const std::filesystem::path& file, std::vector<ScriptCommand>& out, std::string& error);
+/// The line that parses back to the command (times and numbers in full precision).
+std::string formatCommand(const ScriptCommand& c);
+
+}  // namespace app

@@ -1,0 +1,230 @@
+#include "runtime/platform/SdlVideoDevice.h"
+
+#include <SDL_image.h>
+
+#include <cstddef>
+#include <string>
+
+#include "runtime/KeyCode.h"
+
+namespace rt {
+
+namespace {
+static_assert(sizeof(Rgba8) == sizeof(SDL_Color) && offsetof(SDL_Color, r) == offsetof(Rgba8, r) &&
+                  offsetof(SDL_Color, a) == offsetof(Rgba8, a),
+              "a draw vertex's colour must have SDL's colour layout, so the list is submitted without copying");
+
+// The runtime's key code of an SDL key; 0 for keys the runtime has no code for.
+int keyCodeOf(SDL_Keycode k) {
+  if (k >= SDLK_F1 && k <= SDLK_F12) return KeyCode::F1 + (k - SDLK_F1);
+  switch (k) {
+    case SDLK_UP: return KeyCode::Up;
+    case SDLK_DOWN: return KeyCode::Down;
+    case SDLK_RIGHT: return KeyCode::Right;
+    case SDLK_LEFT: return KeyCode::Left;
+    default: break;
+  }
+  // SDL's codes of the character keys are their lower-case characters, like the runtime's.
+  if (k > 0 && k < 128) return KeyCode::letter(static_cast<char>(k)).code;
+  return 0;
+}
+}  // namespace
+
+std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openWindow(const std::string& title, int width, int height,
+                                                           std::string& error) {
+  // Unless a driver is chosen explicitly, only a real display counts: SDL would otherwise fall back
+  // to its invisible offscreen driver and "open" a window nobody sees.
+  bool chosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<SdlVideoDevice> d(new SdlVideoDevice);
+  d->videoStarted_ = true;
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+    error = "no display could be opened";
+    return nullptr;
+  }
+  d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  if (!d->window_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, 0);
+  if (!d->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  d->finishSetup();
+  return d;
+}
+
+std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openOffscreen(int width, int height, std::string& error) {
+  std::unique_ptr<SdlVideoDevice> d(new SdlVideoDevice);
+  d->target_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!d->target_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  d->renderer_ = SDL_CreateSoftwareRenderer(d->target_);
+  if (!d->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  d->finishSetup();
+  return d;
+}
+
+void SdlVideoDevice::finishSetup() {
+  glyphs_ = std::make_unique<SdlGlyphAtlas>(renderer_, [this](SDL_Texture* t) { return addTexture(t); });
+}
+
+SdlVideoDevice::~SdlVideoDevice() {
+  glyphs_.reset();
+  for (SDL_Texture* t : textures_)
+    if (t) SDL_DestroyTexture(t);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (target_) SDL_FreeSurface(target_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_Quit();  // the video device is the program's only user of SDL's subsystems
+}
+
+std::string SdlVideoDevice::rendererName() const {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "unknown";
+}
+
+uint32_t SdlVideoDevice::addTexture(SDL_Texture* texture) {
+  textures_.push_back(texture);
+  return static_cast<uint32_t>(textures_.size() - 1);
+}
+
+void SdlVideoDevice::outputSize(int& width, int& height) const {
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) width = height = 0;
+}
+
+bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) {
+  std::string key = file.string();
+  if (auto it = byFile_.find(key); it != byFile_.end()) {
+    out = it->second;
+    return true;
+  }
+  SDL_Surface* image = IMG_Load(key.c_str());
+  if (!image) {
+    error = IMG_GetError();
+    return false;
+  }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
+  TextureInfo info{0, image->w, image->h};
+  SDL_FreeSurface(image);
+  if (!t) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  info.id = addTexture(t);
+  byFile_[key] = info;
+  out = info;
+  return true;
+}
+
+void SdlVideoDevice::render(const DrawList& list) {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  PixelRect v = list.view();
+  SDL_Rect view{v.x, v.y, v.width, v.height};
+  Rgba8 bg = list.background();
+  if (v.x == 0 && v.y == 0 && v.width == list.outputWidth() && v.height == list.outputHeight()) {
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);  // no bars: one fill
+    SDL_RenderClear(renderer_);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(renderer_, &view);
+  }
+  SDL_RenderSetClipRect(renderer_, &view);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  const auto& vertices = list.vertices();
+  if (vertices.empty()) return;
+  const int stride = static_cast<int>(sizeof(DrawVertex));
+  // One call per batch, given only the batch's own vertices (SDL checks every vertex it is given).
+  for (const DrawBatch& b : list.batches()) {
+    SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
+    const DrawVertex* base = vertices.data() + b.firstVertex;
+    SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, reinterpret_cast<const SDL_Color*>(&base->color), stride,
+                          &base->u, stride, static_cast<int>(b.vertexCount), list.indices().data() + b.firstIndex,
+                          static_cast<int>(b.indexCount), sizeof(int));
+  }
+}
+
+void SdlVideoDevice::present(const DrawList& list) {
+  render(list);
+  last_ = &list;
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
+  if (!window_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    outputSize(ow, oh);
+    float px = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;  // HiDPI: pixels per point
+    float py = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1;
+    switch (e.type) {
+      case SDL_QUIT: out.push_back({InputEvent::Kind::Quit}); break;
+      case SDL_MOUSEBUTTONUP:
+        // Touches arrive as finger events; the mouse events SDL makes from them are skipped.
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          out.push_back({InputEvent::Kind::Tap, static_cast<float>(e.button.x) * px, static_cast<float>(e.button.y) * py});
+        break;
+      case SDL_FINGERUP:
+        out.push_back({InputEvent::Kind::Tap, e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.repeat) break;
+        if (int code = keyCodeOf(e.key.keysym.sym))
+          out.push_back({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, code});
+        break;
+      default: break;
+    }
+  }
+}
+
+bool SdlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) {
+  // A window's back buffer is undefined after it is shown: draw the last frame again first.
+  if (window_ && last_) render(*last_);
+  if (region.width <= 0 || region.height <= 0) {
+    error = "nothing has been drawn";
+    return false;
+  }
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, region.width, region.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_Rect r{region.x, region.y, region.width, region.height};
+  bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  if (!ok) error = SDL_GetError();
+  else if (IMG_SavePNG(shot, file.string().c_str()) != 0) {
+    ok = false;
+    error = IMG_GetError();
+  }
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+}  // namespace rt

@@ -1,0 +1,68 @@
+#pragma once
+// The SDL video device. Windowed: a resizable, HiDPI-aware window with an
+// accelerated, vsynced renderer (SDL's software renderer when no accelerated
+// one exists). Offscreen: SDL's software renderer drawing into a surface in
+// memory, which needs no display and gives the same pixels on every run.
+// Textures come from image files through SDL2_image; text from SDL2_ttf.
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/VideoDevice.h"
+#include "runtime/platform/SdlGlyphAtlas.h"
+
+namespace rt {
+
+/// A window or offscreen target drawn with SDL.
+class SdlVideoDevice : public VideoDevice {
+ public:
+  /// Opens a window of width x height points; null with error set when there is no display.
+  static std::unique_ptr<SdlVideoDevice> openWindow(const std::string& title, int width, int height, std::string& error);
+  /// Opens an offscreen target of width x height pixels; null with error set on failure.
+  static std::unique_ptr<SdlVideoDevice> openOffscreen(int width, int height, std::string& error);
+  ~SdlVideoDevice() override;
+  SdlVideoDevice(const SdlVideoDevice&) = delete;
+  SdlVideoDevice& operator=(const SdlVideoDevice&) = delete;
+
+  void outputSize(int& width, int& height) const override;
+  bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) override;
+  /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
+  void present(const DrawList& list) override;
+  void pollEvents(std::vector<InputEvent>& out) override;
+  bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
+  FontMetrics fontMetrics(int pixelSize) override { return glyphs_->metrics(pixelSize); }
+  bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) override { return glyphs_->glyph(pixelSize, codePoint, out); }
+
+  /// True for a window, false offscreen.
+  bool windowed() const { return window_ != nullptr; }
+  /// The renderer's name ("software", "opengl", ...).
+  std::string rendererName() const;
+  /// The window's id, 0 offscreen.
+  uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  /// The renderer, for benchmarks that draw next to the device.
+  SDL_Renderer* renderer() const { return renderer_; }
+  /// The SDL texture of an id (null for none or an unknown id), for benchmarks that draw next to the device.
+  SDL_Texture* sdlTexture(uint32_t id) const { return id < textures_.size() ? textures_[id] : nullptr; }
+
+ private:
+  SdlVideoDevice() = default;
+  void finishSetup();
+  void render(const DrawList& list);
+  uint32_t addTexture(SDL_Texture* texture);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* target_ = nullptr;  // offscreen only
+  SDL_Renderer* renderer_ = nullptr;
+  bool videoStarted_ = false;
+  std::vector<SDL_Texture*> textures_{nullptr};  // by id; id 0 is no texture
+  std::unordered_map<std::string, TextureInfo> byFile_;
+  std::unique_ptr<SdlGlyphAtlas> glyphs_;
+  const DrawList* last_ = nullptr;
+};
+
+}  // namespace rt

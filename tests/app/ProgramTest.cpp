@@ -1,0 +1,356 @@
+// End-to-end runs of the soundboard program, headless, on the small test scenes under tests/scenes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+
+ProgramRun runProgram(const std::string& args) {
+  std::string command = std::string(SOUNDBOARD_PROGRAM) + " " + args + " 2>&1";
+  ProgramRun r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  int status = pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The trace's events, with their members in the order they were written.
+std::vector<json> readTrace(const fs::path& p) {
+  std::vector<json> events;
+  std::istringstream in(readFile(p));
+  for (std::string line; std::getline(in, line);) events.push_back(json::parse(line));
+  return events;
+}
+
+std::vector<json> eventsOf(const std::vector<json>& trace, const std::string& name) {
+  std::vector<json> out;
+  for (const auto& e : trace)
+    if (e["event"] == name) out.push_back(e);
+  return out;
+}
+
+struct Rgb {
+  int r, g, b;
+  friend bool operator==(Rgb, Rgb) = default;
+  friend std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+};
+
+// A decoded PNG screenshot.
+class Picture {
+ public:
+  explicit Picture(const fs::path& file) {
+    SDL_Surface* raw = IMG_Load(file.string().c_str());
+    if (raw) {
+      surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(raw);
+    }
+  }
+  ~Picture() {
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  bool ok() const { return surface_ != nullptr; }
+  int width() const { return surface_->w; }
+  int height() const { return surface_->h; }
+  Rgb at(int x, int y) const {
+    const auto* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+    return {p[0], p[1], p[2]};
+  }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+};
+
+constexpr Rgb kBlock{255, 0, 0};       // the test scenes' transition block colour
+constexpr Rgb kCentreButton{0, 0, 255};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("soundboard-program-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  fs::path file(const std::string& name) const { return dir / name; }
+  fs::path script(const std::string& name, const std::string& text) const {
+    fs::path p = file(name);
+    std::ofstream(p) << text;
+    return p;
+  }
+  // Common options: the test scenes, a settings file of the test's own, a fixed seed.
+  std::string base(const std::string& settings = "settings.json") const {
+    return "--headless --assets " + std::string(TEST_SCENES) + " --settings " + file(settings).string() + " --seed 3";
+  }
+  fs::path dir;
+};
+
+TEST_F(Program, ScreenshotShowsTheSavedBackgroundColour) {
+  std::ofstream(file("settings.json")) << R"({"background_index": 2})";
+  ProgramRun r = runProgram(base() + " --seconds 3 --screenshot " + file("shot.png").string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  Picture shot(file("shot.png"));
+  ASSERT_TRUE(shot.ok());
+  EXPECT_EQ(shot.width(), 540);
+  EXPECT_EQ(shot.height(), 960);
+  // Away from every control, once the opening transition has cleared: the saved red of index 2.
+  for (auto [x, y] : {std::pair{5, 700}, {535, 350}, {270, 320}}) EXPECT_EQ(shot.at(x, y), (Rgb{236, 48, 48})) << x << "," << y;
+}
+
+TEST_F(Program, MidTransitionTheBlocksCoverTheUi) {
+  fs::path s = script("mid.txt", "1.0 screenshot " + file("mid.png").string() + "\n1.0 quit\n");
+  ProgramRun r = runProgram(base() + " --script " + s.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  Picture mid(file("mid.png"));
+  ASSERT_TRUE(mid.ok());
+  // The centre block sits on the view's centre, over the blue button, at about half its size by now.
+  EXPECT_EQ(mid.at(270, 480), kBlock);
+  EXPECT_EQ(mid.at(270 + 25, 480), kCentreButton) << "the gap between half-size blocks shows the button beneath";
+  EXPECT_EQ(mid.at(20 + 50, 120 + 28), kBlock) << "a block covers the switched-off button too";
+}
+
+TEST_F(Program, PerspectiveGridCoversTheFrameEdgeToEdge) {
+  for (const std::string scene : {"Perspective", "0"}) {
+    fs::path shot = file("cover-" + scene + ".png");
+    fs::path s = script("cover.txt", "0.1 screenshot " + shot.string() + "\n0.1 quit\n");
+    ProgramRun r = runProgram(base() + " --scene " + scene + " --script " + s.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Picture p(shot);
+    ASSERT_TRUE(p.ok());
+    int uncovered = 0;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x)
+        if (!(p.at(x, y) == kBlock)) ++uncovered;
+    EXPECT_EQ(uncovered, 0) << "scene " << scene << ": the opening grid leaves pixels uncovered";
+  }
+}
+
+TEST_F(Program, TapsThroughTheRealHitTest) {
+  fs::path s = script("taps.txt",
+                      "# after the opening transition\n"
+                      "2.5 tap Off\n"
+                      "2.6 tap Canvas/Covered\n"
+                      "2.7 tap Centre\n"
+                      "2.8 tap-at 5 5\n"
+                      "2.9 tap Nowhere\n"
+                      "3.0 quit\n");
+  ProgramRun r = runProgram(base() + " --trace " + file("trace.jsonl").string() + " --script " + s.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto trace = readTrace(file("trace.jsonl"));
+  auto taps = eventsOf(trace, "tap");
+  ASSERT_EQ(taps.size(), 4u);
+  // A switched-off button: its image stops the tap but nothing acts on it.
+  EXPECT_EQ(taps[0]["target"], "Off");
+  EXPECT_EQ(taps[0]["hit"], false);
+  EXPECT_TRUE(taps[0]["object"].is_null());
+  EXPECT_EQ(taps[0]["reached"], "Canvas/Off");
+  // A covered button: the panel above it takes the tap.
+  EXPECT_EQ(taps[1]["hit"], false);
+  EXPECT_EQ(taps[1]["reached"], "Canvas/Cover");
+  EXPECT_EQ(taps[2]["hit"], true);
+  EXPECT_EQ(taps[2]["object"], "Canvas/Centre");
+  EXPECT_EQ(taps[2]["x"], 270.0);
+  EXPECT_EQ(taps[2]["y"], 480.0);
+  EXPECT_EQ(taps[3]["hit"], false);
+  // Only the centre button's tap stepped the selector, which saved the background index.
+  auto settings = eventsOf(trace, "setting");
+  ASSERT_EQ(settings.size(), 1u);
+  EXPECT_EQ(settings[0]["key"], "background_index");
+  EXPECT_EQ(settings[0]["value"], 1);
+  EXPECT_EQ(settings[0]["frame"], taps[2]["frame"]);
+  int warnings = 0;
+  for (const auto& l : eventsOf(trace, "log"))
+    if (l["level"] == "warning" && l["message"].get<std::string>().find("no object 'Nowhere'") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(Program, TraceFieldsReadBack) {
+  fs::path s = script("t.txt", "2.5 tap Centre\n2.6 key q\n2.7 hold e 0.5\n2.8 tap AdButton\n2.9 tap AdButton\n");
+  ProgramRun r = runProgram(base() + " --trace " + file("trace.jsonl").string() + " --script " + s.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto trace = readTrace(file("trace.jsonl"));
+  ASSERT_GE(trace.size(), 4u);
+  uint64_t lastFrame = 0;
+  for (const auto& e : trace) {
+    auto it = e.begin();  // t, frame and event lead every line, in that order
+    ASSERT_EQ(it.key(), "t");
+    ASSERT_EQ((++it).key(), "frame");
+    ASSERT_EQ((++it).key(), "event");
+    EXPECT_GE(e["frame"].get<uint64_t>(), lastFrame);
+    lastFrame = e["frame"];
+    if (e["frame"] > 0) {
+      EXPECT_DOUBLE_EQ(e["t"].get<double>(), (e["frame"].get<double>() - 1) / 60.0);
+    }
+  }
+  EXPECT_EQ(trace.front()["event"], "scene_loaded");
+  EXPECT_EQ(trace.front()["scene"], "Board");
+  EXPECT_EQ(trace.front()["index"], 0);
+  auto transitions = eventsOf(trace, "transition");
+  ASSERT_GE(transitions.size(), 2u);
+  EXPECT_EQ(transitions[0]["phase"], "start");
+  EXPECT_EQ(transitions[0]["type"], "In");
+  EXPECT_EQ(transitions[0]["order"], "TransitionOrderAllAtOnce");
+  EXPECT_EQ(transitions[0]["columns"], 9);
+  EXPECT_EQ(transitions[0]["rows"], 17);
+  EXPECT_EQ(transitions[1]["phase"], "end");
+  EXPECT_EQ(trace.back()["event"], "quit");
+  // The ad service: initialised in test mode, both placements ready after a second, the banner shown,
+  // and the second step of the interstitial pacing shows one.
+  std::vector<std::string> actions;
+  for (const auto& a : eventsOf(trace, "ad")) actions.push_back(a["action"]);
+  EXPECT_EQ(actions, (std::vector<std::string>{"initialise", "ready", "ready", "banner_position", "banner_show", "show",
+                                               "show_started"}));
+  auto ads = eventsOf(trace, "ad");
+  EXPECT_EQ(ads[0]["test"], true);
+  EXPECT_EQ(ads[5]["placement"], "interstitial");
+  EXPECT_EQ(ads[5]["frame"], eventsOf(trace, "tap").back()["frame"]);
+  // The time-scale keys of the test scenes are not bound: no time_scale event.
+  EXPECT_TRUE(eventsOf(trace, "time_scale").empty());
+}
+
+TEST_F(Program, SettingsWrittenInOneRunAreReadByTheNext) {
+  fs::path s = script("next.txt", "2.5 tap Centre\n2.6 tap Centre\n2.7 tap Centre\n2.8 quit\n");
+  ProgramRun first = runProgram(base() + " --script " + s.string());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(json::parse(readFile(file("settings.json")))["background_index"], 3);
+  ProgramRun second = runProgram(base() + " --seconds 3 --screenshot " + file("next.png").string());
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  Picture p(file("next.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.at(5, 700), (Rgb{251, 142, 21}));  // index 3
+}
+
+TEST_F(Program, SameSeedAndScriptGiveTheSameTraceAndPixels) {
+  fs::path s = script("s.txt", "0.7 screenshot " + file("a.png").string() + "\n2.5 tap Centre\n2.6 tap-at 500 850\n3 quit\n");
+  ProgramRun a = runProgram(base("a.json") + " --trace " + file("a.jsonl").string() + " --script " + s.string());
+  ASSERT_EQ(a.exitCode, 0) << a.output;
+  fs::rename(file("a.png"), file("a1.png"));
+  ProgramRun b = runProgram(base("b.json") + " --trace " + file("b.jsonl").string() + " --script " + s.string());
+  ASSERT_EQ(b.exitCode, 0) << b.output;
+  EXPECT_EQ(readFile(file("a.jsonl")), readFile(file("b.jsonl")));
+  EXPECT_FALSE(readFile(file("a.jsonl")).empty());
+  EXPECT_EQ(readFile(file("a1.png")), readFile(file("a.png"))) << "the offscreen frames differ between runs";
+}
+
+TEST_F(Program, RecordedSessionReplaysToTheSameTrace) {
+  fs::path s = script("live.txt", "2.5 tap Centre\n2.55 key q\n2.6 hold w 0.25\n2.7 tap-at 480.5 850.25\n3.2 quit\n");
+  ProgramRun live = runProgram(base("live.json") + " --trace " + file("live.jsonl").string() + " --script " + s.string() +
+                               " --record " + file("rec.txt").string());
+  ASSERT_EQ(live.exitCode, 0) << live.output;
+  std::string recording = readFile(file("rec.txt"));
+  EXPECT_NE(recording.find("2.5 tap Centre"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("tap-at 480.5 850.25"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("hold w"), std::string::npos) << recording;
+  ProgramRun replay = runProgram(base("replay.json") + " --trace " + file("replay.jsonl").string() + " --script " + file("rec.txt").string());
+  ASSERT_EQ(replay.exitCode, 0) << replay.output;
+  EXPECT_EQ(readFile(file("live.jsonl")), readFile(file("replay.jsonl")));
+}
+
+TEST_F(Program, BadScriptsAreRefusedBeforeTheFirstFrame) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 tap Centre\n2 jump\n", ":2: unknown command 'jump'"},
+      {"x tap Centre\n", ":1: 'x' is not a time"},
+      {"-1 quit\n", ":1: '-1' is not a time"},
+      {"# fine\n\n1 tap\n", ":3: missing argument for tap"},
+      {"1 tap-at 5\n", ":1: missing argument for tap-at"},
+      {"1 hold a\n", ":1: missing argument for hold"},
+      {"1 key nokey\n", ":1: unknown key 'nokey'"},
+      {"1 quit now\n", ":1: too many arguments for quit"},
+      {"nan quit\n", ":1: 'nan' is not a time"},
+  };
+  for (const Case& c : cases) {
+    fs::path s = script("bad.txt", c.text);
+    ProgramRun r = runProgram(base() + " --trace " + file("bad.jsonl").string() + " --script " + s.string());
+    EXPECT_EQ(r.exitCode, 2) << c.text;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.text << " -> " << r.output;
+    EXPECT_FALSE(fs::exists(file("bad.jsonl"))) << "nothing ran: " << c.text;
+  }
+}
+
+TEST_F(Program, BadOptionsExitWithCodeTwo) {
+  const char* cases[] = {
+      "--frames ' 5'", "--frames +5", "--frames -1", "--frames 5x", "--settings ''", "--size 0x960",
+      "--size 540", "--size 540x960x1", "--seconds nan", "--seconds -1", "--seed abc", "--no-such-option",
+      "--scene NoSuchScene", "--scene 9", "--trace ''",
+  };
+  for (const char* args : cases) {
+    ProgramRun r = runProgram(base() + " " + args);
+    EXPECT_EQ(r.exitCode, 2) << args << " -> " << r.output;
+    EXPECT_FALSE(r.output.empty()) << args;
+  }
+}
+
+TEST_F(Program, AssetsFolderWithoutSceneListIsAnError) {
+  fs::create_directories(file("empty-assets"));
+  ProgramRun r = runProgram("--headless --frames 2 --settings " + file("s.json").string() + " --assets " +
+                            file("empty-assets").string());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find(file("empty-assets").string()), std::string::npos) << r.output;
+}
+
+TEST_F(Program, ViewSizeSetsTheScreenshot) {
+  ProgramRun r = runProgram(base() + " --size 300x400 --frames 3 --screenshot " + file("small.png").string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  Picture p(file("small.png"));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.width(), 300);
+  EXPECT_EQ(p.height(), 400);
+}
+
+TEST_F(Program, WithoutADisplayItSaysSoAndRunsHeadless) {
+  ProgramRun r = runProgram("--version");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.output.find("soundboard "), std::string::npos);
+  // The display variables are cleared for this run only.
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SOUNDBOARD_PROGRAM) +
+                        " --settings " + file("s.json").string() + " --assets " + std::string(TEST_SCENES) +
+                        " --screenshot " + file("fallback.png").string() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_EQ(out.find("soundboard: no display"), 0u) << out;
+  EXPECT_TRUE(Picture(file("fallback.png")).ok());
+}
+
+}  // namespace

@@ -32,12 +32,12 @@ std::string shortOrderName(const std::string& order) {
 }
 }  // namespace
 
-bool writeFrame(const StageConfig& config, double progress, const std::filesystem::path& file, std::string& error) {
+Outcome writeFrame(const StageConfig& config, double progress, const std::filesystem::path& file, std::string& error) {
   auto stage = PreviewStage::open(config, error);
-  if (!stage) return false;
+  if (!stage) return Outcome::BadInput;
   stage->advanceTo(std::clamp(progress, 0.0, 1.0) * stage->duration());
   stage->draw();
-  return stage->savePng(file, error);
+  return stage->savePng(file, error) ? Outcome::Written : Outcome::Failed;
 }
 
 SheetGeometry sheetGeometry(const SheetLayout& layout) {
@@ -48,7 +48,7 @@ SheetGeometry sheetGeometry(const SheetLayout& layout) {
   return g;
 }
 
-bool writeSheet(const StageConfig& base, const SheetLayout& layout, const std::filesystem::path& file,
+Outcome writeSheet(const StageConfig& base, const SheetLayout& layout, const std::filesystem::path& file,
                 std::string& error, const ProgressFn& progress) {
   const SheetGeometry g = sheetGeometry(layout);
   const size_t columns = layout.moments.size(), rows = layout.orders.size();
@@ -65,7 +65,7 @@ bool writeSheet(const StageConfig& base, const SheetLayout& layout, const std::f
     config.width = layout.cellWidth;
     config.height = layout.cellHeight;
     auto stage = PreviewStage::open(config, error);
-    if (!stage) return false;
+    if (!stage) return Outcome::BadInput;
     settings[r] = stage->settings();
     for (size_t k = 0; k < columns; ++k) {
       size_t c = byTime[k];
@@ -83,11 +83,11 @@ bool writeSheet(const StageConfig& base, const SheetLayout& layout, const std::f
 
   // Paper and labels, drawn by the same text layout as the app; the cells go on top of them.
   auto device = rt::SdlVideoDevice::openOffscreen(g.width, g.height, error);
-  if (!device) return false;
+  if (!device) return Outcome::Failed;
   rt::DrawList list;
   list.reset(g.width, g.height, {0, 0, g.width, g.height}, kPaper);
   const std::string type = base.type == transitions::TransitionType::Out ? "Out" : "In";
-  rt::layoutText(list, *device, type + " — progress", kMomentSize,
+  rt::layoutText(list, *device, type + " · " + base.scene.filename().string(), kMomentSize,
                  {static_cast<float>(kGap), 0, static_cast<float>(g.labelWidth - kGap), static_cast<float>(g.headerHeight)},
                  rt::TextAlignment::MiddleLeft, kFaint);
   for (size_t c = 0; c < columns; ++c)
@@ -109,7 +109,7 @@ bool writeSheet(const StageConfig& base, const SheetLayout& layout, const std::f
   }
   device->present(list);
   std::vector<uint8_t> paper;
-  if (!device->readPixels({0, 0, g.width, g.height}, paper, error)) return false;
+  if (!device->readPixels({0, 0, g.width, g.height}, paper, error)) return Outcome::Failed;
   // Where a cell lies, its pixels win.
   for (size_t r = 0; r < rows; ++r)
     for (int y = 0; y < layout.cellHeight; ++y) {
@@ -125,34 +125,34 @@ bool writeSheet(const StageConfig& base, const SheetLayout& layout, const std::f
                                                             SDL_PIXELFORMAT_RGBA32);
   if (!surface) {
     error = SDL_GetError();
-    return false;
+    return Outcome::Failed;
   }
   bool ok = IMG_SavePNG(surface, file.string().c_str()) == 0;
   if (!ok) error = IMG_GetError();
   SDL_FreeSurface(surface);
-  return ok;
+  return ok ? Outcome::Written : Outcome::Failed;
 }
 
-bool writeGif(const StageConfig& config, double fps, const std::filesystem::path& file, int& frames, std::string& error,
+Outcome writeGif(const StageConfig& config, double fps, const std::filesystem::path& file, int& frames, std::string& error,
               const ProgressFn& progress) {
   frames = 0;
   auto stage = PreviewStage::open(config, error);
-  if (!stage) return false;
+  if (!stage) return Outcome::BadInput;
   const double duration = stage->duration();
   // Frames at whole multiples of the frame time, and the end itself when it falls between two.
   const int regular = static_cast<int>(std::floor(duration * fps + 1e-6)) + 1;
   const bool endFrame = static_cast<double>(regular - 1) / fps < duration - 1e-6;
   const int total = regular + (endFrame ? 1 : 0);
   rt::platform::GifWriter gif;
-  if (!gif.open(file, stage->width(), stage->height(), fps, error)) return false;
+  if (!gif.open(file, stage->width(), stage->height(), fps, error)) return Outcome::Failed;
   for (int i = 0; i < total; ++i) {
     stage->advanceTo(i < regular ? static_cast<double>(i) / fps : duration);
     stage->draw();
-    if (!gif.addFrame(stage->pixels().data(), error)) return false;
+    if (!gif.addFrame(stage->pixels().data(), error)) return Outcome::Failed;
     if (progress) progress(static_cast<double>(i + 1) / total);
   }
   frames = gif.frameCount();
-  return gif.close(error);
+  return gif.close(error) ? Outcome::Written : Outcome::Failed;
 }
 
 }  // namespace preview

@@ -10,11 +10,14 @@
 
 namespace preview {
 
+/// How a picture came out: written, refused for its input (the scene, the order), or not written.
+enum class Outcome { Written, BadInput, Failed };
+
 /// Told the share done, 0 to 1, while a sheet or GIF is written.
 using ProgressFn = std::function<void(double done)>;
 
-/// Writes the frame at progress (0 to 1 of the whole transition) as a PNG file; false with error set.
-bool writeFrame(const StageConfig& config, double progress, const std::filesystem::path& file, std::string& error);
+/// Writes the frame at progress (0 to 1 of the whole transition) as a PNG file; error set unless written.
+Outcome writeFrame(const StageConfig& config, double progress, const std::filesystem::path& file, std::string& error);
 
 /// What a contact sheet shows.
 struct SheetLayout {
@@ -33,13 +36,13 @@ struct SheetGeometry {
 /// The sheet's size and where its cells lie.
 SheetGeometry sheetGeometry(const SheetLayout& layout);
 
-/// Writes a contact sheet of base played as each of layout's orders, as a PNG file; false with error set.
-bool writeSheet(const StageConfig& base, const SheetLayout& layout, const std::filesystem::path& file,
+/// Writes a contact sheet of base played as each of layout's orders, as a PNG file; error set unless written.
+Outcome writeSheet(const StageConfig& base, const SheetLayout& layout, const std::filesystem::path& file,
                 std::string& error, const ProgressFn& progress = {});
 
 /// Writes the whole transition as a looping GIF at fps; frames at 0, 1/fps, ... and one at the end.
-/// Sets frames to the number written; false with error set.
-bool writeGif(const StageConfig& config, double fps, const std::filesystem::path& file, int& frames, std::string& error,
+/// Sets frames to the number written; error set unless written.
+Outcome writeGif(const StageConfig& config, double fps, const std::filesystem::path& file, int& frames, std::string& error,
               const ProgressFn& progress = {});
 
 }  // namespace preview

@@ -491,19 +491,21 @@ int writePicture(const Options& o) {
   if (o.widthSet) config.widthInBlocks = o.width;
 
   std::string error;
+  preview::Outcome outcome = preview::Outcome::Written;
   const char* type = o.type == TransitionType::Out ? "Out" : "In";
   switch (o.picture) {
     case Picture::Render:
-      if (!preview::writeFrame(config, o.progress, o.file, error)) break;
+      outcome = preview::writeFrame(config, o.progress, o.file, error);
+      if (outcome != preview::Outcome::Written) break;
       std::printf("wrote %s: %s %s at progress %g, %dx%d\n", o.file.c_str(), o.order.c_str(), type, o.progress,
                   o.sizeWidth, o.sizeHeight);
       return 0;
     case Picture::Sheet: {
       preview::SheetLayout layout{o.orders, o.moments, o.sizeWidth, o.sizeHeight};
       ProgressBar bar("sheet");
-      bool ok = preview::writeSheet(config, layout, o.file, error, [&bar](double d) { bar(d); });
+      outcome = preview::writeSheet(config, layout, o.file, error, [&bar](double d) { bar(d); });
       bar.finish();
-      if (!ok) break;
+      if (outcome != preview::Outcome::Written) break;
       preview::SheetGeometry g = preview::sheetGeometry(layout);
       std::printf("wrote %s: %zu orders x %zu moments (%s), %dx%d\n", o.file.c_str(), o.orders.size(),
                   o.moments.size(), type, g.width, g.height);
@@ -512,15 +514,16 @@ int writePicture(const Options& o) {
     case Picture::Gif: {
       ProgressBar bar("gif");
       int frames = 0;
-      bool ok = preview::writeGif(config, o.fps, o.file, frames, error, [&bar](double d) { bar(d); });
+      outcome = preview::writeGif(config, o.fps, o.file, frames, error, [&bar](double d) { bar(d); });
       bar.finish();
-      if (!ok) break;
+      if (outcome != preview::Outcome::Written) break;
       std::printf("wrote %s: %s %s, %d frames at %g fps, %dx%d\n", o.file.c_str(), o.order.c_str(), type, frames,
                   o.fps, o.sizeWidth, o.sizeHeight);
       return 0;
     }
     case Picture::None: return 0;
   }
+  if (outcome == preview::Outcome::BadInput) bad(error);
   std::fprintf(stderr, "transition-preview: %s: %s\n", o.file.c_str(), error.c_str());
   return 1;
 }

@@ -252,7 +252,7 @@ Options parse(int argc, char** argv) {
       ->multi_option_policy(last);
   app.add_option("--set", sets,
                  "sets one of the order's fields as a scene file would, enum values by name (repeatable), "
-                 "e.g. --set _transitionStartCorner=BottomRight")
+                 "e.g. --set _transitionStartCorner=BottomRight; on a sheet, to each row's order that has the field")
       ->type_name("FIELD=VALUE")
       ->allow_extra_args(false);
   app.add_option("--type", type, "the transition type (default Out)")->type_name("In|Out")->multi_option_policy(last);
@@ -364,11 +364,13 @@ Options parse(int argc, char** argv) {
 }
 
 // Applies --set FIELD=VALUE through the same reflection scene files use; only plain values are accepted.
-void applySettings(rt::Component& order, const Options& o) {
+// With onlyOwnFields, a field the order lacks is passed over (a sheet's rows share the settings).
+void applySettings(rt::Component& order, const Options& o, bool onlyOwnFields = false) {
   const rt::TypeInfo& type = order.type();
   rt::FieldContext plainValues;
   for (const auto& [name, text] : o.sets) {
     const rt::FieldInfo* field = type.field(name);
+    if ((!field || field->hidden) && onlyOwnFields) continue;
     if (!field || field->hidden) {
       std::string known;
       for (const auto& f : type.fields)
@@ -474,10 +476,22 @@ int writePicture(const Options& o) {
   preview::StageConfig config;
   config.scene = o.scene;
   config.order = o.order;
-  config.configureOrder = [&o](rt::Component& order) {
+  const bool sheet = o.picture == Picture::Sheet;
+  if (sheet) {
+    // Each setting must belong to at least one of the sheet's orders.
+    transitions::registerTransitionTypes();
+    for (const auto& [name, text] : o.sets) {
+      bool owned = false;
+      for (const std::string& order : o.orders)
+        if (const rt::TypeInfo* t = rt::TypeRegistry::get().find(order))
+          if (const rt::FieldInfo* f = t->field(name)) owned = owned || !f->hidden;
+      if (!owned) bad("--set " + name + ": none of the sheet's orders has a field '" + name + "'");
+    }
+  }
+  config.configureOrder = [&o, sheet](rt::Component& order) {
     Options forOrder = o;
     forOrder.order = order.type().name;
-    applySettings(order, forOrder);
+    applySettings(order, forOrder, sheet);
   };
   config.type = o.type;
   if (o.seeded) config.seed = o.seed;

@@ -319,6 +319,8 @@ TEST_F(PreviewPictures, BadPictureArgumentsExitWithTwoAndSayWhy) {
       {"--order Spiral --gif x.gif --scene " + noTransitioner.string(), "has no Transitioner"},
       {"--order Spiral --gif x.gif --scene " + broken.string(), "NoSuchType"},
       {"--order Spiral --gif x.gif --set _noSuchField=1", "has no field '_noSuchField'"},
+      {"--sheet " + png + " --order Spiral --order Teeth --set _startCorner=TopLeft",
+       "none of the sheet's orders has a field '_startCorner'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

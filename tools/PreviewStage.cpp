@@ -139,6 +139,14 @@ bool PreviewStage::build(std::string& error) {
   }
   rt::GameObject& orderTemplate = engine_->createDormant(config_.order, nullptr, nullptr, true);
   rt::Component& order = orderTemplate.addComponent(*orderType);
+  // The scene's own settings of this order first, so that its order previews as it plays there.
+  if (rt::GameObject* sceneOrder = sceneManager->_transitionOrderTemplate.get())
+    for (const auto& c : sceneOrder->components())
+      if (&c->type() == orderType) {
+        rt::FieldContext plainValues;
+        for (const auto& f : orderType->fields)
+          if (!f->hidden) f->read(order, f->write(*c), plainValues);
+      }
   if (config_.configureOrder) config_.configureOrder(order);
 
   auto& manager = engine_->createObject("Transitioner").addComponent<transitions::Transitioner>();

@@ -2,7 +2,8 @@
 // One transition played headless the way the app plays it: a scene file's
 // transition manager (its block template, sprite, colour, times and width)
 // and camera, with the order under preview in place of the scene's order
-// template, stepped by the engine and drawn by the app's drawer on the SDL
+// template (starting from that template's settings when it is the same
+// order), stepped by the engine and drawn by the app's drawer on the SDL
 // offscreen device over a chequered background, so uncovered cells show.
 // Time 0 is the frame the transition starts on; duration() is when its last
 // block has finished playing.

@@ -134,8 +134,9 @@ std::string footer() {
          "Pictures (--render, --sheet, --gif) play the transition as the app does: the block template's six\n"
          "curves, sprite and colour, the block animation time, the transition time and the width in blocks come\n"
          "from the Transitioner of --scene (default: the app's first scene), framed by that scene's camera; the\n"
-         "camera options and --width override it, --order, --set, --type and --seed choose what plays. --grid\n"
-         "draws no pictures. Progress 0 is the frame the transition starts on, 1 the end of the last block's\n"
+         "camera options and --width override it, --order, --set, --type and --seed choose what plays (the\n"
+         "order of the scene's order template starts from the scene's settings of it). --grid draws no pictures.\n"
+         " Progress 0 is the frame the transition starts on, 1 the end of the last block's\n"
          "animation. Cells the blocks do not cover show a grey chequer. A bar on stderr shows how far a sheet\n"
          "or GIF has got when stderr is a terminal; the file written is reported on stdout.\n"
          "Bad arguments: a message on stderr and exit code 2; a picture that cannot be written: exit code 1.";

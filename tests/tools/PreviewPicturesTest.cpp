@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/Component.h"
+#include "runtime/Reflection.h"
 #include "tools/PreviewPictures.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +152,33 @@ TEST_F(PreviewPictures, AFrameMidwayIsPartlyCoveredAndASeedRepeatsIt) {
   EXPECT_TRUE(ia.pixels.size() == ib.pixels.size() &&
               std::equal(ia.pixels.begin(), ia.pixels.end(), ib.pixels.begin(),
                          [](Rgb x, Rgb y) { return !(x < y) && !(y < x); }));
+}
+
+TEST(PreviewStage, TheScenesOwnOrderStartsFromTheScenesSettings) {
+  // The app's first scene plays Diamond with a random direction, resolved per play; a designer's
+  // setting replaces it, and another order starts from its own defaults.
+  std::set<std::string> directions, chosen;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    preview::StageConfig config;
+    config.scene = fs::path(SOUNDBOARD_ASSETS_DIR) / "scenes/normal.json";
+    config.order = "TransitionOrderDiamond";
+    config.seed = seed;
+    config.width = 54, config.height = 96;
+    std::string error;
+    auto stage = preview::PreviewStage::open(config, error);
+    ASSERT_NE(stage, nullptr) << error;
+    directions.insert(stage->settings()["_direction"].get<std::string>());
+    config.configureOrder = [](rt::Component& order) {
+      rt::FieldContext plain;
+      order.type().field("_direction")->read(order, "Outward", plain);
+    };
+    stage.reset();  // one engine at a time
+    stage = preview::PreviewStage::open(config, error);
+    ASSERT_NE(stage, nullptr) << error;
+    chosen.insert(stage->settings()["_direction"].get<std::string>());
+  }
+  EXPECT_EQ(directions, (std::set<std::string>{"Inward", "Outward"}));
+  EXPECT_EQ(chosen, std::set<std::string>{"Outward"});
 }
 
 // Checks a sheet's rows and columns: size, the cells at 0 and 1 (bare and covered for Out, the other way

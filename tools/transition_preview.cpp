@@ -98,7 +98,7 @@ struct Options {
   std::vector<std::string> orders;  // every --order given, for a sheet
   bool grid = false;
   int columns = 0, rows = 0;
-  bool orthoSizeSet = false, aspectSet = false, widthSet = false, fovSet = false, perspective = false;
+  bool orthoSizeSet = false, aspectSet = false, widthSet = false, fovSet = false, nearSet = false, perspective = false;
   float orthoSize = 0, aspect = 0, fov = 60, nearClip = 0.3f;
   int width = 0;
   std::vector<std::pair<std::string, std::string>> sets;
@@ -286,7 +286,8 @@ Options parse(int argc, char** argv) {
       ->multi_option_policy(last);
   app.add_option("--fps", fps, "the GIF's frames per second, 1 to 50 (default 30)")->type_name("N")->multi_option_policy(last);
   app.add_option("--size", size,
-                 "a frame's size in pixels (default 270x480; a sheet's cells default to 135x240)")
+                 "a frame's size in pixels (default 270x480, a sheet's cells 135x240; with --aspect the height "
+                 "follows it)")
       ->type_name("WxH")
       ->multi_option_policy(last);
   try {
@@ -328,7 +329,7 @@ Options parse(int argc, char** argv) {
   if (given("--width")) o.width = number<int>("--width", width), o.widthSet = true;
   o.perspective = perspective;
   if (given("--fov")) o.fov = cameraValue(kFieldOfView, fov), o.fovSet = true;
-  if (given("--near")) o.nearClip = cameraValue(kNearClip, nearClip);
+  if (given("--near")) o.nearClip = cameraValue(kNearClip, nearClip), o.nearSet = true;
   for (const std::string& s : sets) {
     size_t eq = s.find('=');
     if (eq == std::string::npos || eq == 0) bad("--set takes FIELD=VALUE, got '" + s + "'");
@@ -338,6 +339,9 @@ Options parse(int argc, char** argv) {
   if (given("--seed")) o.seed = number<uint64_t>("--seed", seed), o.seeded = true;
   o.dump = dump;
   parsePictures(o, given, scene, render, progress, sheet, moments, gif, fps, size);
+  // Without --size a picture takes the shape --aspect gives the view, so nothing is squeezed.
+  if (o.picture != Picture::None && o.aspectSet && !o.sizeSet)
+    o.sizeHeight = std::clamp(static_cast<int>(std::lround(o.sizeWidth / o.aspect)), kMinSide, kMaxSide);
 
   if (o.order.empty() && o.picture != Picture::Sheet) bad("--order is required");
   bool camera = o.orthoSizeSet || o.aspectSet || o.widthSet || o.perspective || o.fovSet;
@@ -502,7 +506,7 @@ int writePicture(const Options& o) {
   if (o.orthoSizeSet) config.orthoSize = o.orthoSize;
   if (o.aspectSet) config.aspect = o.aspect;
   if (o.fovSet) config.fov = o.fov;
-  if (o.perspective || o.nearClip != Options{}.nearClip) config.nearClip = o.nearClip;
+  if (o.nearSet) config.nearClip = o.nearClip;
   if (o.widthSet) config.widthInBlocks = o.width;
 
   std::string error;

@@ -181,6 +181,25 @@ TEST(PreviewStage, TheScenesOwnOrderStartsFromTheScenesSettings) {
   EXPECT_EQ(chosen, std::set<std::string>{"Outward"});
 }
 
+TEST_F(PreviewPictures, CameraOptionsFrameThePicture) {
+  const Rgb block = blockColor();
+  fs::path file = dir / "square.png";
+  struct Case {
+    std::string args;
+    int width, height;
+  } cases[] = {{"--ortho-size 5 --aspect 1 --width 9", 270, 270},       // the frame takes the view's shape
+               {"--ortho-size 5 --aspect 1 --width 9 --size 100x50", 100, 50},  // unless --size says otherwise
+               {"--perspective --fov 60 --width 5", 270, 480}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(run("--order Lines --seed 1 --render " + file.string() + " --progress 1 " + c.args).exitCode, 0);
+    Image image = loadPng(file);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_GT(image.count(block, 0), static_cast<long>(image.pixels.size()) / 2);
+  }
+}
+
 // Checks a sheet's rows and columns: size, the cells at 0 and 1 (bare and covered for Out, the other way
 // round for In), and a distinct label per row.
 void checkSheet(const Image& sheet, const preview::SheetLayout& layout, Rgb block, bool out) {

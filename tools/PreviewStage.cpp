@@ -50,6 +50,10 @@ std::unique_ptr<PreviewStage> PreviewStage::open(const StageConfig& config, std:
   if (!stage->build(error)) return nullptr;
   // Measure the play, then replay it from the start for drawing.
   stage->start();
+  if (!stage->manager_->CurrentTransition()) {
+    error = "the transition setup refused this transition (see the warning above)";
+    return nullptr;
+  }
   bool ended = false;
   uint64_t id = transitions::Transitioner::PhaseChanged().subscribe(
       [&ended](transitions::TransitionPhase phase, transitions::TransitionType, const transitions::TransitionOrder&) {

@@ -367,6 +367,7 @@ TEST_F(PreviewPictures, BadPictureArgumentsExitWithTwoAndSayWhy) {
       {"--order Spiral --gif x.gif --scene " + noTransitioner.string(), "has no Transitioner"},
       {"--order Spiral --gif x.gif --scene " + broken.string(), "NoSuchType"},
       {"--order Spiral --gif x.gif --set _noSuchField=1", "has no field '_noSuchField'"},
+      {"--order Spiral --gif x.gif --width -3", "the transition setup refused this transition"},
       {"--sheet " + png + " --order Spiral --order Teeth --set _startCorner=TopLeft",
        "none of the sheet's orders has a field '_startCorner'"},
   };

@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppRunner.h"
+#include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
 #include "runtime/Scene.h"
 #include "runtime/platform/AudioBackend.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
   setup.installAudio = [](rt::Engine& e) { return rt::platform::installHeadlessAudio(e); };
 
   std::vector<Sample> samples;
+  size_t playsKept = 0;  // the audio system's record of plays, bounded by design
   std::vector<size_t> loadsAt;  // samples taken before each scene load
   bool hooked = false;
   const long rssStart = residentKiB();
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
         int objects = 0;
         e.forEachObject([&](rt::GameObject&) { ++objects; });
         samples.push_back({residentKiB(), heapKiB(), objects});
+        playsKept = e.audio().plays().size();
       });
   int code = app::runApp(setup);
   transitions::Transitioner::PhaseChanged().unsubscribe(sub);
@@ -227,8 +230,8 @@ int main(int argc, char** argv) {
   if (loadsAt.size() != static_cast<size_t>(n) + 1) return fail("scene loads were not all seen");
   loadsAt.push_back(samples.size());
   const int period = 2 * kScenes;
-  // Memory is compared from the end of the second run of every cycle kind on: until then a background
-  // label or a skin is drawn for the first time now and then, and its glyphs and textures are cached.
+  // Memory is compared from the end of the second lap of both cycle kinds on: with drawing it rises once
+  // during the second lap (by about 8 MB when measured) and stays flat after.
   const size_t warm = loadsAt[2 * period];
   for (int c = period; c + period < n; ++c) {
     size_t a = loadsAt[c], b = loadsAt[c + period];
@@ -254,7 +257,8 @@ int main(int argc, char** argv) {
   std::printf("soak: resident memory (KiB) at scene changes");
   for (int c = period; c <= n; c += std::max(period, n / 10 / period * period))
     std::printf(" %d: %ld", c, samples[std::min(loadsAt[c], samples.size() - 1)].rssKiB);
-  std::printf("\nsoak: heap in use (KiB) at scene changes");
+  std::printf("\nsoak: %zu plays in the audio system's bounded record at the end\n", playsKept);
+  std::printf("soak: heap in use (KiB) at scene changes");
   for (int c = period; c <= n; c += std::max(period, n / 10 / period * period))
     std::printf(" %d: %ld", c, samples[std::min(loadsAt[c], samples.size() - 1)].heapKiB);
   std::printf("\n");

@@ -180,6 +180,9 @@ class Recorder {
   std::map<int, std::pair<double, uint64_t>> held_;  // key: press time and frame
 };
 
+}  // namespace
+
+// One run of the app; runApp() loops over its frames, SteppedRun lets a host call them.
 class Run {
  public:
   explicit Run(const RunSetup& s) : setup_(s), o_(s.options) {}
@@ -191,6 +194,12 @@ class Run {
     engine_.reset();
     rt::Ads::setService(nullptr);
   }
+  /// Makes the engine and opens the first scene; -1 to go on, else the exit code to end with.
+  int begin();
+  /// Runs one frame; false once the run is over (then call end()).
+  bool frame();
+  /// Finishes the run (last screenshot, recording, quit, settings); returns the exit code.
+  int end();
   int execute();
 
  private:
@@ -242,6 +251,11 @@ class Run {
   };
   std::optional<Gif> gif_;
   bool gifFailed_ = false;
+  uint64_t framesRun_ = 0;
+  double lastFrameStart_ = 0;
+  std::chrono::steady_clock::time_point last_;
+  std::vector<rt::InputEvent> events_;
+  bool closed_ = false;
 };
 
 bool Run::openScenes(int& exitCode) {
@@ -318,6 +332,9 @@ void Run::installTrace() {
     f["reached"] = reached ? ordered_json(reached->path()) : ordered_json(nullptr);
     if (!note.name.empty()) f["target"] = note.name;
     trace_.event("tap", f);
+  });
+  e.audio().voiceStarted().subscribe([this](const rt::PlayedVoice& v) {
+    trace_.event("sound", {{"object", v.object}, {"clip", v.clip}, {"pitch", v.pitch}, {"volume", v.volume}});
   });
   auto adSink = [this](const ordered_json& fields) { trace_.event("ad", fields); };
   rt::Ads::setService(std::make_unique<TracingAdService>(std::make_unique<rt::LocalAdService>(), adSink));
@@ -499,7 +516,7 @@ bool Run::finished(double now, uint64_t framesRun) const {
   return now + 1e-9 >= setup_.defaultSeconds;
 }
 
-int Run::execute() {
+int Run::begin() {
   registerAllTypes();
   std::string error;
   if (!o_.trace.empty() && !trace_.open(o_.trace, error)) {
@@ -530,53 +547,59 @@ int Run::execute() {
   if (!openScenes(exitCode)) return exitCode;
   done_.assign(setup_.script.size(), false);
   scriptLeft_ = setup_.script.size();
+  last_ = std::chrono::steady_clock::now();
+  return -1;
+}
 
-  uint64_t framesRun = 0;
-  double lastFrameStart = 0;
-  auto last = std::chrono::steady_clock::now();
-  std::vector<rt::InputEvent> events;
-  bool closed = false;
-  while (!closed && !finished(now_, framesRun)) {
-    runCommands(now_);
-    double delta = kFrame;
-    if (setup_.windowed) {
-      events.clear();
-      setup_.video->pollEvents(events);
-      uint64_t frame = e.frameCount() + 1;
-      for (const auto& ev : events) {
-        switch (ev.kind) {
-          case rt::InputEvent::Kind::Quit: closed = true; break;
-          case rt::InputEvent::Kind::Tap: {
-            float vx, vy;
-            if (drawer_ && drawer_->letterbox().toView(ev.x, ev.y, vx, vy)) queueTap(vx, vy, {}, "");
-            break;
-          }
-          case rt::InputEvent::Kind::KeyDown:
-            e.input().pressKey({ev.key});
-            recorder_.keyDown(now_, frame, ev.key);
-            break;
-          case rt::InputEvent::Kind::KeyUp:
-            e.input().releaseKey({ev.key});
-            recorder_.keyUp(now_, frame, ev.key);
-            break;
+bool Run::frame() {
+  rt::Engine& e = *engine_;
+  if (closed_ || finished(now_, framesRun_)) return false;
+  runCommands(now_);
+  double delta = kFrame;
+  if (setup_.windowed) {
+    events_.clear();
+    setup_.video->pollEvents(events_);
+    uint64_t frame = e.frameCount() + 1;
+    for (const auto& ev : events_) {
+      switch (ev.kind) {
+        case rt::InputEvent::Kind::Quit: closed_ = true; break;
+        case rt::InputEvent::Kind::Tap: {
+          float vx, vy;
+          if (drawer_ && drawer_->letterbox().toView(ev.x, ev.y, vx, vy)) queueTap(vx, vy, {}, "");
+          break;
         }
+        case rt::InputEvent::Kind::KeyDown:
+          e.input().pressKey({ev.key});
+          recorder_.keyDown(now_, frame, ev.key);
+          break;
+        case rt::InputEvent::Kind::KeyUp:
+          e.input().releaseKey({ev.key});
+          recorder_.keyUp(now_, frame, ev.key);
+          break;
       }
-      if (closed) break;
-      auto t = std::chrono::steady_clock::now();
-      if (framesRun > 0) delta = std::min(std::chrono::duration<double>(t - last).count(), kMaxWindowDelta);
-      last = t;
     }
-    lastFrameStart = now_;
-    e.step(delta);
-    ++framesRun;
-    afterFrame();
-    if (setup_.afterFrame) setup_.afterFrame(e);
-    if (o_.watch) watchScene();
-    if (setup_.windowed) trace_.flush();  // a person or a driving script can follow a live session
-    // Headless time is counted in whole frames, so it does not drift from frame / 60.
-    now_ = setup_.windowed ? now_ + delta : static_cast<double>(framesRun) * kFrame;
+    if (closed_) return false;
+    auto t = std::chrono::steady_clock::now();
+    if (framesRun_ > 0 && !setup_.fixedFrames)
+      delta = std::min(std::chrono::duration<double>(t - last_).count(), kMaxWindowDelta);
+    last_ = t;
   }
+  lastFrameStart_ = now_;
+  e.step(delta);
+  ++framesRun_;
+  afterFrame();
+  if (setup_.afterFrame) setup_.afterFrame(e);
+  if (o_.watch) watchScene();
+  if (setup_.windowed) trace_.flush();  // a person or a driving script can follow a live session
+  // Fixed-step time is counted in whole frames, so it does not drift from frame / 60.
+  now_ = setup_.windowed && !setup_.fixedFrames ? now_ + delta : static_cast<double>(framesRun_) * kFrame;
+  return !closed_ && !finished(now_, framesRun_);
+}
 
+int Run::end() {
+  rt::Engine& e = *engine_;
+  int exitCode = 0;
+  std::string error;
   if (!o_.screenshot.empty()) {
     if (!takeScreenshot(o_.screenshot)) exitCode = 1;
   } else if (!setup_.fallbackScreenshot.empty() && takeScreenshot(setup_.fallbackScreenshot)) {
@@ -584,20 +607,25 @@ int Run::execute() {
   }
   if (gif_ && !endGif()) exitCode = 1;
   if (gifFailed_) exitCode = 1;
-  if (!o_.record.empty() && !recorder_.write(o_.record, lastFrameStart, now_, e.frameCount(), error)) {
+  if (!o_.record.empty() && !recorder_.write(o_.record, lastFrameStart_, now_, e.frameCount(), error)) {
     std::fprintf(stderr, "soundboard: %s\n", error.c_str());
     exitCode = 1;
   }
   e.quit();
   if (e.audio().capturing()) e.audio().finishCapture();
   e.settings().flush();
-  now_ = lastFrameStart;  // the quit belongs to the last frame
+  now_ = lastFrameStart_;  // the quit belongs to the last frame
   trace_.event("quit");
   trace_.flush();
   return exitCode;
 }
-}  // namespace
 
+int Run::execute() {
+  if (int code = begin(); code >= 0) return code;
+  while (frame()) {
+  }
+  return end();
+}
 void registerAllTypes() {
   rt::registerRuntimeTypes();
   transitions::registerTransitionTypes();
@@ -608,6 +636,17 @@ void registerAllTypes() {
 int runApp(const RunSetup& setup) {
   Run run(setup);
   return run.execute();
+}
+
+SteppedRun::SteppedRun(const RunSetup& setup) : run_(std::make_unique<Run>(setup)) {}
+SteppedRun::~SteppedRun() = default;
+int SteppedRun::begin() { return run_->begin(); }
+bool SteppedRun::frame() { return !ended_ && run_->frame(); }
+int SteppedRun::end() {
+  if (ended_) return exitCode_;
+  ended_ = true;
+  exitCode_ = run_->end();
+  return exitCode_;
 }
 
 }  // namespace app

@@ -38,6 +38,7 @@ struct RunSetup {
   std::vector<ScriptCommand> script;
   rt::VideoDevice* video = nullptr;  // null: nothing is drawn (screenshots fail with an error)
   bool windowed = false;             // frames follow the clock and the device's input; otherwise 1/60 s each
+  bool fixedFrames = false;          // windowed, yet every frame is 1/60 s of app time (a scripted run in a page)
   double defaultSeconds = 5;         // headless length when no limit, script end or quit applies
   std::filesystem::path fallbackScreenshot;  // written at the end when no --screenshot is given ("" for none)
   /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).
@@ -52,5 +53,26 @@ struct RunSetup {
 
 /// Runs the app; returns the process exit code (0 done, 1 refused data, 2 bad input).
 int runApp(const RunSetup& setup);
+
+class Run;
+
+/// The same run, carried out one frame at a time by a host that owns the loop (a web page's frame callback).
+class SteppedRun {
+ public:
+  /// A run of setup, which must outlive it.
+  explicit SteppedRun(const RunSetup& setup);
+  ~SteppedRun();
+  /// Makes the engine and opens the first scene; -1 to go on, else the exit code to end with (then call end()).
+  int begin();
+  /// Runs one frame; false once the run is over (its limit, its script's quit, a Quit event).
+  bool frame();
+  /// Finishes the run (last screenshot, recording, quit event, settings flush) once; returns the exit code.
+  int end();
+
+ private:
+  std::unique_ptr<Run> run_;
+  bool ended_ = false;
+  int exitCode_ = 0;
+};
 
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/NumberText.h"
+
 namespace app {
 
 bool parseDigits(const std::string& text, uint64_t& out) {
@@ -21,8 +23,7 @@ constexpr int kMaxViewSide = 8192;
 
 bool parseSeconds(const std::string& text, double& out) {
   if (text.empty() || text[0] == '+' || text[0] == ' ') return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out) && out >= 0;
+  return parseDouble(text, out) && std::isfinite(out) && out >= 0;
 }
 
 bool parseSize(const std::string& text, int& w, int& h) {

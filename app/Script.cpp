@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/NumberText.h"
 #include "runtime/KeyCode.h"
 
 namespace app {
@@ -15,16 +16,11 @@ constexpr double kMaxTime = 1e9;  // about 31 years: larger times are typing mis
 
 bool parseNumber(const std::string& text, double& out) {
   if (text.empty() || text[0] == '+') return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+  return parseDouble(text, out) && std::isfinite(out);
 }
 
 // The shortest text that reads back as exactly v.
-std::string number(double v) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
-}
+std::string number(double v) { return shortestText(v); }
 }  // namespace
 
 bool parseScript(std::string_view text, const std::string& source, std::vector<ScriptCommand>& out, std::string& error) {

@@ -11,7 +11,7 @@
 //                                        // each followed at once by its own waiters
 // A routine ends when its body returns, when a runtime error escapes it (the
 // error is logged), or when its component or the component's object is destroyed.
-#include <coroutine>
+#include "runtime/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

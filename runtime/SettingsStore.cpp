@@ -40,10 +40,13 @@ std::string utcStamp() {
 }
 
 // Renames without ever replacing an existing target; fails with EEXIST instead.
-// Falls back to check-then-rename on filesystems without RENAME_NOREPLACE.
+// Falls back to check-then-rename on filesystems without RENAME_NOREPLACE, and where the C library has no
+// renameat2 (the web build's in-memory files, which nothing else touches meanwhile).
 int renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
   struct stat st;
   if (::lstat(to, &st) == 0) {
     errno = EEXIST;

@@ -3,6 +3,7 @@
 # Runs apt-get directly as root and through sudo otherwise.
 #   setup.sh                the build, the app and the test suite
 #   setup.sh --asset-tools  also the tools that remake the committed sounds and pictures
+#   setup.sh --web          also the WebAssembly toolchain, the decoders it compiles and a headless browser
 set -euo pipefail
 
 PACKAGES=(
@@ -10,14 +11,18 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsndfile1-dev libcli11-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
-  libopenal-dev libgif-dev
+  libopenal-dev libgif-dev libstb-dev
   python3 python3-jsonschema
   xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev
 )
-if [ "${1:-}" = "--asset-tools" ]; then
-  PACKAGES+=(espeak-ng sox librsvg2-bin)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin) ;;
+    --web) PACKAGES+=(emscripten chromium nodejs) ;;
+    *) echo "setup: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,7 +1,8 @@
 #include "transitions/TransitionBlockPlayer.h"
 
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
@@ -20,7 +21,12 @@ constexpr float kNeverWritten = 3.4028235e38f;
 // Only an identical value counts as the same; a NaN never does.
 bool IsSameValue(float a, float b) { return std::fabs(a - b) < std::numeric_limits<float>::denorm_min(); }
 
-uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
+// By memcpy rather than std::bit_cast, which the web toolchain's standard library lacks; compilers make it one move.
+uint32_t bitsOf(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
 
 }  // namespace
 

@@ -364,3 +364,27 @@ TEST_F(Program, WithoutADisplayItSaysSoAndRunsHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped scenes: a sound button's tap is traced as the voice it started, at the voice effect's pitch,
+// in the same frame as the tap and the character's trigger (the page test checks the same events in a browser).
+TEST_F(Program, ASoundButtonsVoiceIsTracedWithItsPitch) {
+  fs::path s = script("sound.txt", "1.8 tap SoundButton2\n2.0 quit\n");
+  ProgramRun r = runProgram("--headless --settings " + file("settings.json").string() + " --seed 3 --scene 2 --trace " +
+                            file("trace.jsonl").string() + " --script " + s.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto trace = readTrace(file("trace.jsonl"));
+  auto taps = eventsOf(trace, "tap"), sounds = eventsOf(trace, "sound"), triggers = eventsOf(trace, "trigger");
+  ASSERT_EQ(taps.size(), 1u);
+  ASSERT_EQ(sounds.size(), 1u) << r.output;
+  EXPECT_EQ(sounds[0]["object"], "SoundButton2");
+  EXPECT_EQ(sounds[0]["clip"], "clips/button2_effect2.ogg");
+  EXPECT_EQ(sounds[0]["pitch"], 2.5);
+  EXPECT_EQ(sounds[0]["volume"], 1.0);
+  EXPECT_EQ(sounds[0]["frame"], taps[0]["frame"]);
+  ASSERT_FALSE(triggers.empty());
+  EXPECT_EQ(triggers.back()["frame"], taps[0]["frame"]);
+}
+
+}  // namespace

@@ -260,3 +260,41 @@ TEST_F(Shell, WatchRebuildsTheSceneOnEditsAndKeepsItOnARefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A page drives the run one frame at a time, windowed, with fixed 1/60 s frames; with the same script and seed
+// it must trace exactly what the headless loop traces, quit line included.
+TEST_F(Shell, ASteppedRunWithFixedFramesTracesWhatTheLoopTraces) {
+  const std::string script = "0.5 tap-at 270 480\n1.2 key t\n1.5 quit\n";
+  app::RunSetup looped = setup(script);
+  looped.options.trace = (dir / "looped.jsonl").string();
+  ASSERT_EQ(app::runApp(looped), 0);
+
+  fs::remove(dir / "settings.json");
+  app::RunSetup stepped = setup(script);
+  stepped.options.headless = false;
+  stepped.windowed = true;
+  stepped.fixedFrames = true;
+  stepped.options.trace = (dir / "stepped.jsonl").string();
+  app::SteppedRun run(stepped);
+  ASSERT_EQ(run.begin(), -1);
+  int frames = 0;
+  while (run.frame()) ++frames;
+  EXPECT_FALSE(run.frame()) << "a finished run runs no more frames";
+  EXPECT_EQ(run.end(), 0);
+  EXPECT_EQ(run.end(), 0) << "ending twice is one end";
+  EXPECT_EQ(frames + 1, 91);  // frames at 0, 1/60, ... 1.5 s; the last returns false
+
+  const std::string a = readAll(dir / "looped.jsonl"), b = readAll(dir / "stepped.jsonl");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a.find("\"event\":\"tap\""), std::string::npos);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+# Settings of the WebAssembly build, included from the top-level CMakeLists when configured through emcmake.
+#
+# Header-only libraries come from the host's Debian packages (nlohmann-json3-dev, libcli11-dev, libstb-dev).
+# The toolchain searches only its own sysroot, and the host's /usr/include as a whole would bring the host's C
+# library headers along, so each library's own folder is linked into one include folder of the build.
+set(SOUNDBOARD_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${SOUNDBOARD_HOST_HEADERS})
+foreach(dir nlohmann CLI stb)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "/usr/include/${dir} is missing: run scripts/setup.sh --web")
+  endif()
+  file(CREATE_LINK /usr/include/${dir} ${SOUNDBOARD_HOST_HEADERS}/${dir} SYMBOLIC)
+endforeach()
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${SOUNDBOARD_HOST_HEADERS})
+add_library(CLI11::CLI11 INTERFACE IMPORTED GLOBAL)
+target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${SOUNDBOARD_HOST_HEADERS})
+add_library(stb::stb INTERFACE IMPORTED GLOBAL)
+target_include_directories(stb::stb SYSTEM INTERFACE ${SOUNDBOARD_HOST_HEADERS})
+
+# The scene loader and the settings reader report bad data by exceptions, so they are on, on both sides of the
+# link. The toolchain's libc++ has coroutines only under <experimental/coroutine> (runtime/Coroutine.h), and the
+# compiler notes that form's deprecation at every coroutine; there is no newer form to move to there.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fexceptions)
+set(SOUNDBOARD_BENCH OFF CACHE BOOL "" FORCE)

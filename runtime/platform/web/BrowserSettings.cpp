@@ -1,0 +1,110 @@
+#include "runtime/platform/web/BrowserSettings.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "runtime/Log.h"
+
+// Local storage may be missing or refuse writes (private browsing, quota); each call says so instead of throwing.
+EM_JS(char*, sb_storage_get, (const char* item), {
+  try {
+    var v = window.localStorage.getItem(UTF8ToString(item));
+    if (v === null) return 0;
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(int, sb_storage_set, (const char* item, const char* text), {
+  try {
+    window.localStorage.setItem(UTF8ToString(item), UTF8ToString(text));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(void, sb_storage_remove, (const char* item), {
+  try {
+    window.localStorage.removeItem(UTF8ToString(item));
+  } catch (e) {
+  }
+});
+
+namespace rt::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool readFile(const fs::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+}  // namespace
+
+bool BrowserSettings::read(const std::string& item, std::string& out) {
+  char* p = sb_storage_get(item.c_str());
+  if (!p) return false;
+  out = p;
+  std::free(p);
+  return true;
+}
+
+bool BrowserSettings::write(const std::string& item, const std::string& text) {
+  return sb_storage_set(item.c_str(), text.c_str()) != 0;
+}
+
+void BrowserSettings::remove(const std::string& item) { sb_storage_remove(item.c_str()); }
+
+BrowserSettings::BrowserSettings(fs::path file, std::string item) : file_(std::move(file)), item_(std::move(item)) {}
+
+void BrowserSettings::restore() {
+  std::error_code ec;
+  fs::create_directories(file_.parent_path(), ec);
+  std::string text;
+  if (!read(item_, text)) return;
+  std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+  out << text;
+  stored_ = text;
+  haveStored_ = true;
+}
+
+void BrowserSettings::keepAside() {
+  std::error_code ec;
+  const std::string name = file_.filename().string();
+  for (const auto& entry : fs::directory_iterator(file_.parent_path(), ec)) {
+    const std::string other = entry.path().filename().string();
+    if (other == name || other.rfind(name, 0) != 0) continue;  // only the store's own set-aside copies
+    std::string text;
+    if (readFile(entry.path(), text) && write(item_ + other.substr(name.size()), text)) fs::remove(entry.path(), ec);
+  }
+  if (!fs::exists(file_, ec) && haveStored_) {
+    remove(item_);
+    haveStored_ = false;
+    stored_.clear();
+  }
+}
+
+bool BrowserSettings::persist() {
+  std::string text;
+  if (!readFile(file_, text)) return true;  // nothing written yet
+  if (haveStored_ && text == stored_) return true;
+  if (!write(item_, text)) {
+    if (!complained_) Log::error("settings cannot be kept in the browser's storage (it refuses to store them)");
+    complained_ = true;
+    return false;
+  }
+  stored_ = std::move(text);
+  haveStored_ = true;
+  return true;
+}
+
+}  // namespace rt::platform

@@ -1,0 +1,56 @@
+#pragma once
+// Sound in the page: the toolchain's OpenAL, which plays through the browser's
+// Web Audio. Every voice is a source of its own; a clip is uploaded once as a
+// buffer (floats where the browser's OpenAL offers them, else 16-bit), so a
+// voice's pitch is the source's playback rate. Browsers start audio suspended
+// until a person's gesture: resume() is called from the page's first tap.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/AudioDevice.h"
+
+namespace rt::platform {
+
+/// The page's OpenAL output.
+class WebAlDevice : public AudioDevice {
+ public:
+  /// The most voices played at once.
+  static constexpr size_t kMaxSources = 64;
+
+  /// Opens the default output; null with error set when the browser offers none.
+  static std::unique_ptr<WebAlDevice> open(std::string& error);
+  ~WebAlDevice() override;
+  WebAlDevice(const WebAlDevice&) = delete;
+  WebAlDevice& operator=(const WebAlDevice&) = delete;
+
+  int sampleRate() const override { return rate_; }
+  VoiceId start(const ClipRef& clip, float pitch, float gain) override;
+  void set(VoiceId voice, float pitch, float gain) override;
+  void stop(VoiceId voice) override;
+  bool playing(VoiceId voice) const override;
+  bool renders() const override { return false; }
+  void advance(float* out, size_t frames) override;
+
+ private:
+  WebAlDevice() = default;
+  bool valid(VoiceId voice) const;
+  unsigned buffer(const ClipRef& clip);
+
+  void* device_ = nullptr;   // ALCdevice*
+  void* context_ = nullptr;  // ALCcontext*
+  int rate_ = 48000;
+  bool floats_ = false;
+  std::vector<unsigned> sources_;       // by voice slot; 0 until first used
+  std::vector<uint32_t> generations_;   // by voice slot; 0: free
+  std::vector<ClipRef> clips_;          // by voice slot: keeps a playing voice's clip
+  uint32_t nextGeneration_ = 1;
+  struct Buffer {
+    std::weak_ptr<const AudioClip> clip;
+    unsigned id;
+  };
+  std::unordered_map<const AudioClip*, Buffer> buffers_;
+};
+
+}  // namespace rt::platform

@@ -1,0 +1,413 @@
+#include "runtime/platform/web/WebGlVideoDevice.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include "runtime/KeyCode.h"
+#include "runtime/Log.h"
+#include "runtime/platform/web/StbGlyphAtlas.h"
+
+namespace rt::platform {
+
+namespace {
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 aPos;
+attribute vec4 aColor;
+attribute vec2 aUv;
+uniform vec2 uOutput;
+varying vec4 vColor;
+varying vec2 vUv;
+void main() {
+  vColor = aColor;
+  vUv = aUv;
+  gl_Position = vec4(aPos.x / uOutput.x * 2.0 - 1.0, 1.0 - aPos.y / uOutput.y * 2.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec4 vColor;
+varying vec2 vUv;
+void main() { gl_FragColor = texture2D(uTexture, vUv) * vColor; }
+)";
+
+unsigned compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = "";
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("a WebGL shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+// The runtime's key code of a DOM key name; 0 for keys the runtime has no code for.
+int keyCodeOf(const char* key) {
+  std::string k = key;
+  if (k.size() == 1) {
+    unsigned char c = static_cast<unsigned char>(k[0]);
+    return c < 128 ? KeyCode::letter(static_cast<char>(c)).code : 0;
+  }
+  if (k.size() >= 2 && k.size() <= 3 && k[0] == 'F') {
+    int n = std::atoi(k.c_str() + 1);
+    if (n >= 1 && n <= 12) return KeyCode::F1 + n - 1;
+  }
+  static const std::pair<const char*, int> named[] = {
+      {"ArrowUp", KeyCode::Up},       {"ArrowDown", KeyCode::Down},     {"ArrowLeft", KeyCode::Left},
+      {"ArrowRight", KeyCode::Right}, {"Enter", KeyCode::Return},       {"Escape", KeyCode::Escape},
+      {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},         {"Delete", KeyCode::Delete}};
+  for (const auto& [name, code] : named)
+    if (k == name) return code;
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canvas, std::string& error) {
+  std::unique_ptr<WebGlVideoDevice> d(new WebGlVideoDevice);
+  d->canvas_ = canvas;
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.alpha = EM_FALSE;
+  attrs.depth = EM_FALSE;
+  attrs.stencil = EM_FALSE;
+  attrs.antialias = EM_FALSE;
+  attrs.majorVersion = 1;
+  d->context_ = emscripten_webgl_create_context(canvas.c_str(), &attrs);
+  if (d->context_ <= 0) {
+    error = "the browser gives no WebGL context for " + canvas;
+    return nullptr;
+  }
+  if (!d->createGlObjects(error)) return nullptr;
+
+  WebGlVideoDevice* self = d.get();
+  d->makeAtlas();
+
+  const char* target = canvas.c_str();
+  emscripten_set_webglcontextlost_callback(target, self, EM_TRUE, &onContextLost);
+  emscripten_set_webglcontextrestored_callback(target, self, EM_TRUE, &onContextRestored);
+  emscripten_set_touchend_callback(target, self, EM_TRUE, reinterpret_cast<em_touch_callback_func>(&onTouch));
+  emscripten_set_touchstart_callback(target, self, EM_TRUE, reinterpret_cast<em_touch_callback_func>(&onTouch));
+  emscripten_set_mouseup_callback(target, self, EM_TRUE, reinterpret_cast<em_mouse_callback_func>(&onMouse));
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
+                                  reinterpret_cast<em_key_callback_func>(&onKey));
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
+                                reinterpret_cast<em_key_callback_func>(&onKey));
+  d->fitCanvas();
+  return d;
+}
+
+bool WebGlVideoDevice::createGlObjects(std::string& error) {
+  emscripten_webgl_make_context_current(context_);
+  indices32_ = emscripten_webgl_enable_extension(context_, "OES_element_index_uint");
+  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+  if (!fs) return false;
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    error = "the WebGL shader program does not link";
+    return false;
+  }
+  aPos_ = glGetAttribLocation(program_, "aPos");
+  aColor_ = glGetAttribLocation(program_, "aColor");
+  aUv_ = glGetAttribLocation(program_, "aUv");
+  uOutput_ = glGetUniformLocation(program_, "uOutput");
+  uTexture_ = glGetUniformLocation(program_, "uTexture");
+  glGenBuffers(1, &vertexBuffer_);
+  glGenBuffers(1, &indexBuffer_);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  setFiltering();
+  if (textures_.empty()) {
+    textures_.push_back(t);
+    files_.emplace_back();
+  } else {
+    textures_[0] = t;
+  }
+  return true;
+}
+
+int WebGlVideoDevice::onContextLost(int, const void*, void* self) {
+  static_cast<WebGlVideoDevice*>(self)->lost_ = true;
+  return EM_TRUE;  // asks the browser to restore the context when it can
+}
+
+int WebGlVideoDevice::onContextRestored(int, const void*, void* self) {
+  auto* d = static_cast<WebGlVideoDevice*>(self);
+  // Every GL object went with the old context. Pictures are decoded again into their own ids, which the
+  // drawing side keeps; the glyph atlas starts afresh (text asks for its glyphs every frame).
+  std::string error;
+  if (!d->createGlObjects(error)) {
+    Log::error("drawing cannot resume after the browser restored WebGL: " + error);
+    return EM_TRUE;
+  }
+  for (size_t id = 1; id < d->textures_.size(); ++id) {
+    d->textures_[id] = 0;
+    if (d->files_[id].empty()) continue;
+    int w = 0, h = 0, channels = 0;
+    if (stbi_uc* pixels = stbi_load(d->files_[id].c_str(), &w, &h, &channels, 4)) {
+      GLuint t = 0;
+      glGenTextures(1, &t);
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+      stbi_image_free(pixels);
+      d->setFiltering();
+      d->textures_[id] = t;
+    }
+  }
+  d->makeAtlas();
+  d->lost_ = false;
+  Log::info("WebGL was lost and restored; drawing resumes");
+  return EM_TRUE;
+}
+
+void WebGlVideoDevice::makeAtlas() {
+  glyphs_ = std::make_unique<StbGlyphAtlas>(
+      kFontFile, [this](uint32_t id, int x, int y, int w, int h, const uint8_t* rgba, int pw, int ph) {
+        return uploadAtlas(id, x, y, w, h, rgba, pw, ph);
+      });
+}
+
+WebGlVideoDevice::~WebGlVideoDevice() {
+  const char* target = canvas_.c_str();
+  emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextlost_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextrestored_callback(target, nullptr, EM_TRUE, nullptr);
+  glyphs_.reset();
+  if (context_ > 0) emscripten_webgl_destroy_context(context_);
+}
+
+void WebGlVideoDevice::fitCanvas() {
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size(canvas_.c_str(), &cssW, &cssH);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+  const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+  if (w != width_ || h != height_) {
+    emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
+    width_ = w;
+    height_ = h;
+  }
+}
+
+void WebGlVideoDevice::outputSize(int& width, int& height) const {
+  width = width_;
+  height = height_;
+}
+
+void WebGlVideoDevice::setFiltering() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Pictures of any size: WebGL 1 samples those only clamped and without mipmaps.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+uint32_t WebGlVideoDevice::addTexture(unsigned glTexture, const std::string& file) {
+  setFiltering();
+  textures_.push_back(glTexture);
+  files_.push_back(file);
+  return static_cast<uint32_t>(textures_.size() - 1);
+}
+
+uint32_t WebGlVideoDevice::uploadAtlas(uint32_t id, int x, int y, int width, int height, const uint8_t* rgba,
+                                       int pageWidth, int pageHeight) {
+  if (id == 0) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return addTexture(t, "");
+  }
+  if (id >= textures_.size()) return 0;
+  glBindTexture(GL_TEXTURE_2D, textures_[id]);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return id;
+}
+
+bool WebGlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) {
+  std::string key = file.string();
+  if (auto it = byFile_.find(key); it != byFile_.end()) {
+    out = it->second;
+    return true;
+  }
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(key.c_str(), &w, &h, &channels, 4);
+  if (!pixels) {
+    error = std::string("the picture cannot be decoded: ") + stbi_failure_reason();
+    return false;
+  }
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  stbi_image_free(pixels);
+  TextureInfo info{addTexture(t, key), w, h};
+  byFile_[key] = info;
+  out = info;
+  return true;
+}
+
+FontMetrics WebGlVideoDevice::fontMetrics(int pixelSize) { return glyphs_->metrics(pixelSize); }
+
+bool WebGlVideoDevice::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) {
+  return glyphs_->glyph(pixelSize, codePoint, out);
+}
+
+void WebGlVideoDevice::present(const DrawList& list) {
+  if (lost_) return;  // nothing can be drawn until the browser restores the context
+  emscripten_webgl_make_context_current(context_);
+  const int ow = list.outputWidth(), oh = list.outputHeight();
+  glViewport(0, 0, ow, oh);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);  // the letterbox's bars
+  glClear(GL_COLOR_BUFFER_BIT);
+  const PixelRect v = list.view();
+  const Rgba8 bg = list.background();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(v.x, oh - v.y - v.height, v.width, v.height);
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  const auto& vertices = list.vertices();
+  if (vertices.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform2f(uOutput_, static_cast<float>(ow), static_cast<float>(oh));
+  glUniform1i(uTexture_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)), vertices.data(),
+               GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  const auto& indices = list.indices();
+  if (indices32_) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(int)), indices.data(),
+                 GL_STREAM_DRAW);
+  } else {
+    shortIndices_.assign(indices.begin(), indices.end());  // batch-relative, so they fit while a batch has < 65536
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices_.size() * sizeof(uint16_t)),
+                 shortIndices_.data(), GL_STREAM_DRAW);
+  }
+  glEnableVertexAttribArray(static_cast<GLuint>(aPos_));
+  glEnableVertexAttribArray(static_cast<GLuint>(aColor_));
+  glEnableVertexAttribArray(static_cast<GLuint>(aUv_));
+  const GLsizei stride = sizeof(DrawVertex);
+  for (const DrawBatch& b : list.batches()) {
+    if (!indices32_ && b.vertexCount > 65536) continue;
+    const unsigned t = b.texture < textures_.size() ? textures_[b.texture] : 0;
+    glBindTexture(GL_TEXTURE_2D, t ? t : textures_[0]);
+    // The batch's indices count from its first vertex, so the attributes start there.
+    const size_t base = static_cast<size_t>(b.firstVertex) * sizeof(DrawVertex);
+    glVertexAttribPointer(static_cast<GLuint>(aPos_), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
+    glVertexAttribPointer(static_cast<GLuint>(aColor_), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, color)));
+    glVertexAttribPointer(static_cast<GLuint>(aUv_), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, u)));
+    const size_t first = static_cast<size_t>(b.firstIndex) * (indices32_ ? sizeof(int) : sizeof(uint16_t));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), indices32_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(first));
+  }
+}
+
+int WebGlVideoDevice::onTouch(int type, const void* event, void* self) {
+  auto* d = static_cast<WebGlVideoDevice*>(self);
+  const auto* e = static_cast<const EmscriptenTouchEvent*>(event);
+  if (type == EMSCRIPTEN_EVENT_TOUCHEND) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(d->canvas_.c_str(), &cssW, &cssH);
+    const double sx = cssW > 0 ? d->width_ / cssW : 1, sy = cssH > 0 ? d->height_ / cssH : 1;
+    for (int i = 0; i < e->numTouches; ++i)
+      if (e->touches[i].isChanged)
+        d->queue({InputEvent::Kind::Tap, static_cast<float>(e->touches[i].targetX * sx),
+                  static_cast<float>(e->touches[i].targetY * sy)});
+  }
+  return EM_TRUE;  // handled: the browser makes no mouse events of it
+}
+
+int WebGlVideoDevice::onMouse(int, const void* event, void* self) {
+  auto* d = static_cast<WebGlVideoDevice*>(self);
+  const auto* e = static_cast<const EmscriptenMouseEvent*>(event);
+  if (e->button != 0) return EM_FALSE;
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size(d->canvas_.c_str(), &cssW, &cssH);
+  const double sx = cssW > 0 ? d->width_ / cssW : 1, sy = cssH > 0 ? d->height_ / cssH : 1;
+  d->queue({InputEvent::Kind::Tap, static_cast<float>(e->targetX * sx), static_cast<float>(e->targetY * sy)});
+  return EM_TRUE;
+}
+
+int WebGlVideoDevice::onKey(int type, const void* event, void* self) {
+  auto* d = static_cast<WebGlVideoDevice*>(self);
+  const auto* e = static_cast<const EmscriptenKeyboardEvent*>(event);
+  if (e->repeat) return EM_TRUE;
+  const int code = keyCodeOf(e->key);
+  if (!code) return EM_FALSE;  // the browser keeps keys the app has no use for
+  d->queue({type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, code});
+  // The app sees function keys and Tab too, but the browser keeps their own uses (reload, full screen, focus).
+  const bool browserKey = (code >= KeyCode::F1 && code < KeyCode::F1 + 12) || code == KeyCode::Tab;
+  return browserKey ? EM_FALSE : EM_TRUE;
+}
+
+void WebGlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
+  out.insert(out.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+bool WebGlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) {
+  if (region.width <= 0 || region.height <= 0) {
+    error = "nothing has been drawn";
+    return false;
+  }
+  if (lost_) {
+    error = "the browser has taken WebGL away for now";
+    return false;
+  }
+  emscripten_webgl_make_context_current(context_);
+  const size_t row = static_cast<size_t>(region.width) * 4;
+  std::vector<uint8_t> pixels(row * static_cast<size_t>(region.height));
+  glReadPixels(region.x, height_ - region.y - region.height, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels.data());
+  // GL's rows go bottom up, a PNG's top down.
+  std::vector<uint8_t> flipped(pixels.size());
+  for (int y = 0; y < region.height; ++y)
+    std::memcpy(flipped.data() + static_cast<size_t>(y) * row,
+                pixels.data() + static_cast<size_t>(region.height - 1 - y) * row, row);
+  if (!stbi_write_png(file.string().c_str(), region.width, region.height, 4, flipped.data(), static_cast<int>(row))) {
+    error = "'" + file.string() + "' cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rt::platform

@@ -1,0 +1,75 @@
+#pragma once
+// The page's video device: draws the runtime's DrawList with WebGL (GLES2)
+// into the page's canvas, at the canvas's CSS size times the device pixel
+// ratio, and turns the browser's touches, mouse clicks and keys into input
+// events. A touch's end is a tap; the mouse events a browser makes up from a
+// touch are not counted again. Pictures are decoded with stb_image and text
+// with stb_truetype. When the browser loses the WebGL context (a phone
+// reclaiming graphics memory) nothing is drawn until it is restored; then
+// every GL object is made again and texture ids keep their meaning.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/VideoDevice.h"
+
+namespace rt::platform {
+
+class StbGlyphAtlas;
+
+/// WebGL drawing and browser input on one canvas.
+class WebGlVideoDevice : public VideoDevice {
+ public:
+  /// The font file the page packs with the assets.
+  static constexpr const char* kFontFile = "/fonts/DejaVuSans.ttf";
+
+  /// Opens a WebGL context on the canvas named by a CSS selector ("#canvas"); null with error set when the browser
+  /// gives none.
+  static std::unique_ptr<WebGlVideoDevice> open(const std::string& canvas, std::string& error);
+  ~WebGlVideoDevice() override;
+  WebGlVideoDevice(const WebGlVideoDevice&) = delete;
+  WebGlVideoDevice& operator=(const WebGlVideoDevice&) = delete;
+
+  void outputSize(int& width, int& height) const override;
+  bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) override;
+  void present(const DrawList& list) override;
+  void pollEvents(std::vector<InputEvent>& out) override;
+  bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
+  FontMetrics fontMetrics(int pixelSize) override;
+  bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) override;
+
+  /// Sets the canvas's drawing-buffer size to its CSS size times the device pixel ratio; called once a frame.
+  void fitCanvas();
+
+ private:
+  WebGlVideoDevice() = default;
+  bool createGlObjects(std::string& error);
+  void makeAtlas();
+  void setFiltering();
+  uint32_t addTexture(unsigned glTexture, const std::string& file);
+  uint32_t uploadAtlas(uint32_t id, int x, int y, int width, int height, const uint8_t* rgba, int pageWidth,
+                       int pageHeight);
+  void queue(InputEvent e) { pending_.push_back(e); }
+  static int onTouch(int type, const void* event, void* self);
+  static int onMouse(int type, const void* event, void* self);
+  static int onKey(int type, const void* event, void* self);
+  static int onContextLost(int type, const void* event, void* self);
+  static int onContextRestored(int type, const void* event, void* self);
+
+  std::string canvas_;
+  intptr_t context_ = 0;
+  unsigned program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
+  int aPos_ = -1, aColor_ = -1, aUv_ = -1, uOutput_ = -1, uTexture_ = -1;
+  int width_ = 1, height_ = 1;
+  bool indices32_ = false;
+  bool lost_ = false;
+  std::vector<unsigned> textures_;  // by id; id 0 is a white pixel (plain colour); 0 where the picture is gone
+  std::vector<std::string> files_;  // by id: the picture's file, empty for the white pixel and glyph pages
+  std::unordered_map<std::string, TextureInfo> byFile_;
+  std::unique_ptr<StbGlyphAtlas> glyphs_;
+  std::vector<uint16_t> shortIndices_;
+  std::vector<InputEvent> pending_;
+};
+
+}  // namespace rt::platform

@@ -1,0 +1,119 @@
+// The page's side of the program, run before it starts. It turns the page's
+// query string into the program's command line, fetches a script named there,
+// keeps the trace lines, resumes sound on the first gesture and shows errors.
+//
+// Query string (all optional):
+//   script=URL    timed input as for --script (fetched relative to the page)
+//   trace=1       trace lines on the console (also in window.soundboardTrace)
+//   fixed=1       every frame is 1/60 s of app time, whatever the clock (scripted tests)
+//   timer=1       frames by timer rather than by the display's refresh (headless browsers)
+//   scene=NAME    first scene, by name or index
+//   seed=N, frames=N, seconds=S   as the command-line options of the same names
+//   assets=URL    another assets folder, fetched file by file from URL/files.json (a JSON list of relative
+//                 paths) instead of the packed one (test scenes, benchmarks)
+var Module = typeof Module !== 'undefined' ? Module : {};
+(function () {
+  var query = new URLSearchParams(window.location.search);
+  var assetsUrl = query.get('assets');
+  var args = ['--assets', assetsUrl ? '/fetched-assets' : '/assets', '--settings', '/settings/settings.json'];
+  if (query.get('trace') === '1') args.push('--trace', '-');
+  ['scene', 'seed', 'frames', 'seconds'].forEach(function (name) {
+    if (query.has(name)) args.push('--' + name, query.get(name));
+  });
+  var scriptUrl = query.get('script');
+  if (scriptUrl) args.push('--script', '/run/input.script');
+  Module.arguments = args;
+  Module.canvas = document.getElementById('canvas');
+  Module.soundboardOptions = { fixed: query.get('fixed') === '1', timer: query.get('timer') === '1' };
+
+  window.soundboardTrace = [];
+  Module.print = function (line) {
+    if (line.charAt(0) === '{') window.soundboardTrace.push(line);
+    console.log(line);
+  };
+  Module.printErr = function (line) { console.warn(line); };
+  Module.setStatus = function (text) {
+    var s = document.getElementById('status');
+    if (s) s.textContent = text;
+  };
+  Module.onAbort = function (what) { Module.setStatus('The app stopped: ' + what); };
+
+  function fetchInto(url, path, binary) {
+    return fetch(url).then(function (r) {
+      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+      return binary ? r.arrayBuffer() : r.text();
+    }).then(function (data) {
+      var parts = path.split('/').filter(Boolean);
+      for (var i = 1, dir = ''; i < parts.length; ++i) {
+        dir += '/' + parts[i - 1];
+        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+      }
+      FS.writeFile(path, binary ? new Uint8Array(data) : data);
+    });
+  }
+  if (assetsUrl) {
+    Module.preRun = Module.preRun || [];
+    Module.preRun.push(function () {
+      addRunDependency('assets');
+      var base = assetsUrl.replace(/\/$/, '') + '/';
+      fetch(base + 'files.json').then(function (r) {
+        if (!r.ok) throw new Error(base + 'files.json: HTTP ' + r.status);
+        return r.json();
+      }).then(function (files) {
+        return Promise.all(files.map(function (f) { return fetchInto(base + f, '/fetched-assets/' + f, true); }));
+      }).then(function () { removeRunDependency('assets'); }, function (e) {
+        Module.setStatus('The assets cannot be fetched: ' + e.message);
+        console.error('soundboard: the assets cannot be fetched: ' + e.message);
+      });
+    });
+  }
+
+  if (scriptUrl) {
+    Module.preRun = Module.preRun || [];
+    Module.preRun.push(function () {
+      addRunDependency('script');
+      fetch(scriptUrl).then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.text();
+      }).then(function (text) {
+        FS.mkdir('/run');
+        FS.writeFile('/run/input.script', text);
+        removeRunDependency('script');
+      }, function (e) {
+        Module.setStatus('The script ' + scriptUrl + ' cannot be fetched: ' + e.message);
+        console.error('soundboard: the script ' + scriptUrl + ' cannot be fetched: ' + e.message);
+      });
+    });
+  }
+
+  // Browsers keep audio suspended until a person's gesture; the first touch, click or key resumes it.
+  function resumeSound() {
+    if (typeof AL === 'undefined' || !AL.contexts) return;
+    for (var id in AL.contexts) {
+      var c = AL.contexts[id];
+      if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+    }
+  }
+  ['touchend', 'mouseup', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, resumeSound, { capture: true, passive: true });
+  });
+
+  // For tests and the curious: the browser's own view of the playing voices (rate is the pitch).
+  Module.soundboardVoices = function () {
+    var out = [];
+    if (typeof AL === 'undefined' || !AL.contexts) return out;
+    for (var id in AL.contexts) {
+      var c = AL.contexts[id];
+      if (!c) continue;
+      for (var sid in c.sources) {
+        var s = c.sources[sid];
+        if (!s) continue;
+        out.push({ source: Number(sid), state: s.state === 0x1012 ? 'playing' : s.state === 0x1013 ? 'paused' :
+                   s.state === 0x1014 ? 'stopped' : 'initial', pitch: s.pitch, gain: s.gain ? s.gain.gain.value : null,
+                   rate: s.playbackRate, nodeRates: (s.audioQueue || []).map(function (n) { return n.playbackRate.value; }),
+                   audioContext: c.audioCtx.state, sampleRate: c.audioCtx.sampleRate });
+      }
+    }
+    return out;
+  };
+})();

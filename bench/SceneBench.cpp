@@ -142,6 +142,18 @@ void BM_RefuseScene10k(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseScene10k)->Unit(benchmark::kMillisecond);
 
+// Opening a scene list of one 10,000-object scene: only the scene's name is read.
+void BM_OpenListOfBigScene(benchmark::State& state) {
+  Folder folder;
+  folder.write("scenes/scenes.json", R"({"scenes": ["big.json"]})");
+  auto file = folder.write("scenes/big.json", bigScene(true, false));
+  std::string error;
+  for (auto _ : state)
+    if (!rt::SceneLoader::open(folder.root, error)) state.SkipWithError(error.c_str());
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_OpenListOfBigScene)->Unit(benchmark::kMillisecond);
+
 /// An engine with one block template loaded from a scene file.
 struct CloneSetup {
   Folder folder;

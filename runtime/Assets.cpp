@@ -7,37 +7,57 @@ namespace rt {
 
 Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::filesystem::path Assets::resolve(std::string_view path, std::string& error) const {
+std::string fileProblem(const std::filesystem::path& file) {
   namespace fs = std::filesystem;
-  fs::path p(path);
-  if (path.empty()) {
-    error = "empty asset path";
-    return {};
+  std::error_code ec;
+  fs::file_status st = fs::status(file, ec);
+  switch (st.type()) {
+    case fs::file_type::regular: return {};
+    case fs::file_type::not_found:
+    case fs::file_type::none: return "does not exist";
+    case fs::file_type::directory: return "is a folder, not a file";
+    default: return "is not a regular file";
   }
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) {
-    error = "asset path '" + std::string(path) + "' is absolute; asset paths are relative to the assets folder";
-    return {};
-  }
+}
+
+namespace {
+/// Empty when a relative path stays lexically inside its base, else why not.
+std::string lexicalProblem(std::string_view path) {
+  std::filesystem::path p(path);
+  if (path.empty()) return "empty asset path";
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory())
+    return "asset path '" + std::string(path) + "' is absolute; asset paths are relative to the assets folder";
   for (const auto& part : p)
-    if (part == "..") {
-      error = "asset path '" + std::string(path) + "' leaves the assets folder";
-      return {};
-    }
+    if (part == "..") return "asset path '" + std::string(path) + "' leaves the assets folder";
+  return {};
+}
+}  // namespace
+
+std::filesystem::path Assets::resolve(std::string_view path, std::string& error) const {
+  return resolveIn("", path, error);
+}
+
+std::filesystem::path Assets::resolveIn(std::string_view folder, std::string_view path, std::string& error) const {
+  namespace fs = std::filesystem;
+  if (std::string why = lexicalProblem(path); !why.empty()) {
+    error = why;
+    return {};
+  }
   if (root_.empty()) {
     error = "no assets folder is set";
     return {};
   }
   std::error_code ec;
-  fs::path file = fs::weakly_canonical(root_ / p, ec);
+  fs::path file = fs::weakly_canonical(root_ / fs::path(folder) / fs::path(path), ec);
   fs::path base = fs::weakly_canonical(root_, ec);
-  // A symbolic link inside the folder must not lead out of it either.
+  // Every symbolic link on the way, the folders' included, must leave the file inside.
   auto rel = file.lexically_relative(base);
   if (ec || rel.empty() || *rel.begin() == "..") {
     error = "asset path '" + std::string(path) + "' leaves the assets folder";
     return {};
   }
-  if (!fs::is_regular_file(file, ec)) {
-    error = "asset '" + std::string(path) + "' does not exist";
+  if (std::string why = fileProblem(file); !why.empty()) {
+    error = "asset '" + std::string(path) + "' " + why;
     return {};
   }
   return file;

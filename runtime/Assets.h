@@ -1,6 +1,9 @@
 #pragma once
 // The asset cache. Asset paths in scene data are relative to the assets folder;
 // a path that is absolute, climbs out with "..", or names no file is refused.
+// One containment rule holds for every path under the folder (the scene list,
+// scene, template, sprite and clip files alike): with every symbolic link on
+// the way followed, the file must still lie inside the assets folder.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +26,8 @@ class Assets {
   const std::filesystem::path& root() const { return root_; }
   /// The file of a checked asset path, or empty with error set.
   std::filesystem::path resolve(std::string_view path, std::string& error) const;
+  /// The file of a checked path relative to a folder under the assets folder (as the scene list names scenes), or empty with error set.
+  std::filesystem::path resolveIn(std::string_view folder, std::string_view path, std::string& error) const;
   /// The sprite at an asset path, or null with error set.
   SpriteRef sprite(std::string_view path, std::string& error);
   /// The clip at an asset path, or null with error set.
@@ -36,5 +41,8 @@ class Assets {
   std::unordered_map<std::string, ClipRef> clips_;
   ClipLoader clipLoader_;
 };
+
+/// Why a path names no regular file ("does not exist", "is a folder, not a file", ...), or empty when it names one.
+std::string fileProblem(const std::filesystem::path& file);
 
 }  // namespace rt

@@ -7,10 +7,15 @@ namespace rt {
 void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.name("Camera").describe("Draws the scene; tag its object MainCamera to make it the main camera.");
   t.field("orthographic", &Camera::orthographic_).describe("Orthographic (true) or perspective projection");
-  t.field("orthographicSize", &Camera::orthographicSize_).describe("Half the view height in world units");
-  t.field("fieldOfView", &Camera::fieldOfView_).range(1, 179).describe("Vertical field of view in degrees");
-  t.field("aspect", &Camera::aspect_).describe("View width over height; 0 follows the screen");
-  t.field("nearClipPlane", &Camera::near_).describe("Near clip distance");
+  t.field("orthographicSize", &Camera::orthographicSize_)
+      .range(MinOrthographicSize, MaxOrthographicSize)
+      .describe("Half the view height in world units");
+  t.field("fieldOfView", &Camera::fieldOfView_).range(MinFieldOfView, MaxFieldOfView).describe("Vertical field of view in degrees");
+  t.field("aspect", &Camera::aspect_)
+      .range(MinAspect, MaxAspect)
+      .orZero()
+      .describe("View width over height; 0 follows the screen");
+  t.field("nearClipPlane", &Camera::near_).range(MinNearClipPlane, MaxNearClipPlane).describe("Near clip distance");
   t.field("farClipPlane", &Camera::far_).describe("Far clip distance");
   t.field("backgroundColor", &Camera::background_).describe("Clear colour of the view");
 }

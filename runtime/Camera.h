@@ -10,6 +10,25 @@ namespace rt {
 /// A camera component.
 class Camera : public Component {
  public:
+  // The ranges scene data may set (and the preview tool accepts): beyond them
+  // a view is so thin, wide or far that its transition grid cannot be built.
+  /// Smallest fixed aspect (width over height); 0 still means "follow the screen".
+  static constexpr float MinAspect = 0.05f;
+  /// Largest fixed aspect.
+  static constexpr float MaxAspect = 20;
+  /// Narrowest vertical field of view, in degrees.
+  static constexpr float MinFieldOfView = 1;
+  /// Widest vertical field of view, in degrees.
+  static constexpr float MaxFieldOfView = 179;
+  /// Nearest near clip distance.
+  static constexpr float MinNearClipPlane = 0.001f;
+  /// Farthest near clip distance.
+  static constexpr float MaxNearClipPlane = 1000;
+  /// Smallest orthographic half height.
+  static constexpr float MinOrthographicSize = 0.001f;
+  /// Largest orthographic half height.
+  static constexpr float MaxOrthographicSize = 100000;
+
   static void Reflect(TypeBuilder<Camera>& t);
   /// The main camera of the loaded scenes, or null.
   static Camera* main();

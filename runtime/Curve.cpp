@@ -1,6 +1,7 @@
 #include "runtime/Curve.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "runtime/Error.h"
 
@@ -13,15 +14,18 @@ const std::vector<Keyframe>& noKeys() {
 }
 
 float hermite(const Keyframe& a, const Keyframe& b, float x) {
-  float dt = b.time - a.time;
-  if (dt <= 0) return a.value;
-  float t = (x - a.time) / dt;
-  float t2 = t * t;
-  float t3 = t2 * t;
-  float m0 = a.outTangent * dt;
-  float m1 = b.inTangent * dt;
-  return (2 * t3 - 3 * t2 + 1) * a.value + (t3 - 2 * t2 + t) * m0 + (-2 * t3 + 3 * t2) * b.value +
-         (t3 - t2) * m1;
+  // Double precision: with float keys no product below can overflow, and the
+  // sum is clamped back into the float range.
+  double dt = static_cast<double>(b.time) - a.time;
+  if (!(dt > 0)) return a.value;
+  double t = (static_cast<double>(x) - a.time) / dt;
+  double t2 = t * t;
+  double t3 = t2 * t;
+  double m0 = a.outTangent * dt;
+  double m1 = b.inTangent * dt;
+  double v = (2 * t3 - 3 * t2 + 1) * a.value + (t3 - 2 * t2 + t) * m0 + (-2 * t3 + 3 * t2) * b.value + (t3 - t2) * m1;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(v, -kMax, kMax));
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 #pragma once
 // Keyframed curves evaluated by cubic Hermite interpolation between
 // neighbouring keys, clamped to the first and last key outside their range.
+// Evaluation is done in double precision and clamped to the float range, so
+// any curve of finite keys yields a finite value.
 // The keys are immutable and shared, so copying a curve (as cloning does for
 // every block of a grid) costs one reference count.
 #include <memory>
@@ -20,6 +22,11 @@ struct Keyframe {
 /// A keyframed curve.
 class Curve {
  public:
+  /// The largest key time magnitude scene data may give.
+  static constexpr float MaxKeyTime = 1e6f;
+  /// The largest tangent magnitude scene data may give.
+  static constexpr float MaxKeyTangent = 1e6f;
+
   /// A curve without keys (evaluates to 0).
   Curve() = default;
   /// A curve of the given keys, sorted by time.

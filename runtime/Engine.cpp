@@ -94,7 +94,7 @@ void Engine::step(double unscaledDelta) {
   // 7. a requested scene load
   scenes_->performRequestedLoad();
   // 8. settings flush
-  if (settings_->dirty()) settings_->flush();
+  settings_->flushWhenDue();
   // 9. start-ups, then drawing
   lifecycle_->runPendingStarts();
   if (renderer_) {

@@ -1,5 +1,7 @@
 #include "runtime/FieldTraits.h"
 
+#include <charconv>
+
 #include "runtime/AudioClip.h"
 #include "runtime/Reflection.h"
 #include "runtime/Sprite.h"
@@ -15,8 +17,16 @@ float readFloat(const json& j, FieldContext& ctx) {
   return static_cast<float>(d);
 }
 
+std::string numberText(double v, bool single) {
+  char buf[40];
+  auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v)) : std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 void FieldTraits<Color>::read(Color& out, const json& j, FieldContext& ctx) {
   if (j.is_object() && j.contains("rgba8")) {
+    for (const auto& [name, _] : j.items())
+      if (name != "rgba8") ctx.fail("a colour {\"rgba8\": [r, g, b, a]} has an unknown member '" + name + "'");
     const json& a = j["rgba8"];
     if (!a.is_array() || a.size() != 4) ctx.fail("rgba8 takes four integers from 0 to 255");
     int v[4];
@@ -60,10 +70,18 @@ void FieldTraits<Curve>::read(Curve& out, const json& j, FieldContext& ctx) {
       if (name != "time" && name != "value" && name != "inTangent" && name != "outTangent")
         ctx.fail("key " + std::to_string(i) + " has an unknown member '" + name + "'");
     Keyframe key;
-    key.time = readFloat(k["time"], ctx);
+    // Bounded times and tangents keep every step of the evaluation far from overflow.
+    auto bounded = [&](const char* member, float limit) {
+      float v = readFloat(k[member], ctx);
+      if (v < -limit || v > limit)
+        ctx.fail("key " + std::to_string(i) + " \"" + member + "\" " + k[member].dump() + " is outside -" +
+                 json(limit).dump() + " to " + json(limit).dump());
+      return v;
+    };
+    key.time = bounded("time", Curve::MaxKeyTime);
     key.value = readFloat(k["value"], ctx);
-    if (k.contains("inTangent")) key.inTangent = readFloat(k["inTangent"], ctx);
-    if (k.contains("outTangent")) key.outTangent = readFloat(k["outTangent"], ctx);
+    if (k.contains("inTangent")) key.inTangent = bounded("inTangent", Curve::MaxKeyTangent);
+    if (k.contains("outTangent")) key.outTangent = bounded("outTangent", Curve::MaxKeyTangent);
     keys.push_back(key);
   }
   out = Curve(std::move(keys));
@@ -81,10 +99,10 @@ json FieldTraits<Curve>::schema() {
           {"items",
            {{"type", "object"},
             {"properties",
-             {{"time", {{"type", "number"}}},
+             {{"time", {{"type", "number"}, {"minimum", -Curve::MaxKeyTime}, {"maximum", Curve::MaxKeyTime}}},
               {"value", {{"type", "number"}}},
-              {"inTangent", {{"type", "number"}}},
-              {"outTangent", {{"type", "number"}}}}},
+              {"inTangent", {{"type", "number"}, {"minimum", -Curve::MaxKeyTangent}, {"maximum", Curve::MaxKeyTangent}}},
+              {"outTangent", {{"type", "number"}, {"minimum", -Curve::MaxKeyTangent}, {"maximum", Curve::MaxKeyTangent}}}}},
             {"required", {"time", "value"}},
             {"additionalProperties", false}}}};
 }

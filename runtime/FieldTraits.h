@@ -141,6 +141,8 @@ struct FieldTraits<int> : CopyByValue<int> {
 
 /// Reads a finite number.
 float readFloat(const nlohmann::json& j, FieldContext& ctx);
+/// The shortest decimal text that reads back as the same value (as a float when single is set): 0.05, not 0.0500000007.
+std::string numberText(double v, bool single);
 
 template <>
 struct FieldTraits<float> : CopyByValue<float> {

@@ -36,6 +36,7 @@ struct FieldInfo {
   std::string header;       // group heading shown above this field
   bool hidden = false;      // cloned, but not offered to scene files
   std::optional<double> min, max;
+  bool zeroOutsideRange = false;  // 0 is accepted besides the range (a "none" value)
   virtual ~FieldInfo() = default;
   /// The value kind ("int", "float", "curve", ...).
   virtual const char* kind() const = 0;
@@ -88,8 +89,9 @@ struct MemberField final : FieldInfo {
     V v{};
     FieldTraits<V>::read(v, value, ctx);
     if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
-      if ((min && v < *min) || (max && v > *max))
-        ctx.fail("value " + nlohmann::json(v).dump() + " is outside the accepted range " + rangeText());
+      if (!(zeroOutsideRange && v == 0) && ((min && v < *min) || (max && v > *max)))
+        ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
+                 " is outside the accepted range " + rangeText());
     }
     static_cast<C&>(c).*member = std::move(v);
   }
@@ -101,7 +103,9 @@ struct MemberField final : FieldInfo {
     FieldTraits<V>::copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
   }
   std::string rangeText() const {
-    return (min ? nlohmann::json(*min).dump() : "-inf") + " to " + (max ? nlohmann::json(*max).dump() : "inf");
+    constexpr bool single = std::is_same_v<V, float>;
+    return (min ? numberText(*min, single) : "-inf") + " to " + (max ? numberText(*max, single) : "inf") +
+           (zeroOutsideRange ? ", or 0" : "");
   }
 };
 }  // namespace detail
@@ -134,6 +138,8 @@ class FieldBuilder {
   FieldBuilder& header(std::string text) { f_.header = std::move(text); return *this; }
   /// The accepted range; scene data outside it is refused.
   FieldBuilder& range(double lo, double hi) { f_.min = lo; f_.max = hi; return *this; }
+  /// Also accepts 0, outside the range (for a field where 0 means "none" or "automatic").
+  FieldBuilder& orZero() { f_.zeroOutsideRange = true; return *this; }
   /// Cloned with the component but not offered to scene files.
   FieldBuilder& hidden() { f_.hidden = true; return *this; }
 

@@ -5,8 +5,10 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -94,12 +96,21 @@ std::string parserMessage(std::string what) {
   return what;
 }
 
-bool readText(const fs::path& file, std::string& out, std::string& error) {
+/// The size error of a file above the cap, or empty.
+std::string sizeProblem(const fs::path& file) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
-    error = "file does not exist";
+  auto size = fs::file_size(file, ec);
+  if (ec || size <= SceneLoader::kMaxFileBytes) return {};
+  return "file is " + std::to_string(size) + " bytes, more than the " + std::to_string(SceneLoader::kMaxFileBytes) +
+         " bytes (16 MB) a scene or template file may have";
+}
+
+bool readText(const fs::path& file, std::string& out, std::string& error) {
+  if (std::string why = fileProblem(file); !why.empty()) {
+    error = "file " + why;
     return false;
   }
+  if (error = sizeProblem(file); !error.empty()) return false;
   std::ifstream in(file, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -108,8 +119,71 @@ bool readText(const fs::path& file, std::string& out, std::string& error) {
     return false;
   }
   out = ss.str();
+  // The file may have grown since its size was looked at.
+  if (out.size() > SceneLoader::kMaxFileBytes) {
+    error = "file is more than the " + std::to_string(SceneLoader::kMaxFileBytes) +
+            " bytes (16 MB) a scene or template file may have";
+    return false;
+  }
   return true;
 }
+
+/// Builds the document like the parser's own builder, but stops at a key that
+/// its object already has: a repeated key would otherwise silently win.
+class UniqueKeysBuilder {
+ public:
+  explicit UniqueKeysBuilder(json& out) : dom_(out, true) {}
+  bool null() { leaf(); return dom_.null(); }
+  bool boolean(bool v) { leaf(); return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { leaf(); return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { leaf(); return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const std::string& s) { leaf(); return dom_.number_float(v, s); }
+  bool string(std::string& v) { leaf(); return dom_.string(v); }
+  bool binary(json::binary_t& v) { leaf(); return dom_.binary(v); }
+  bool start_object(std::size_t n) { enter(true); return dom_.start_object(n); }
+  bool end_object() { frames_.pop_back(); return dom_.end_object(); }
+  bool start_array(std::size_t n) { enter(false); return dom_.start_array(n); }
+  bool end_array() { frames_.pop_back(); return dom_.end_array(); }
+  bool key(std::string& k) {
+    Frame& f = frames_.back();
+    if (!f.keys.insert(k).second) {
+      duplicate_ = "duplicate key '" + cut(k, kMaxQuote) + "' in " + pointerTo(frames_.size() - 1);
+      return false;
+    }
+    f.key = k;
+    return dom_.key(k);
+  }
+  template <class Exception>
+  bool parse_error(std::size_t pos, const std::string& token, const Exception& ex) {
+    return dom_.parse_error(pos, token, ex);
+  }
+  /// Why the parse stopped early, or empty.
+  const std::string& duplicate() const { return duplicate_; }
+
+ private:
+  struct Frame {
+    bool isObject;
+    std::string key;  // the latest key of an object
+    long long index = -1;  // the latest element of an array
+    std::unordered_set<std::string> keys;
+  };
+  void leaf() {
+    if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
+  }
+  void enter(bool isObject) {
+    leaf();
+    frames_.push_back({isObject, {}, -1, {}});
+  }
+  std::string pointerTo(size_t depth) const {
+    std::string p;
+    for (size_t i = 0; i < depth; ++i)
+      p += "/" + (frames_[i].isObject ? cut(frames_[i].key, kMaxQuote) : std::to_string(frames_[i].index));
+    return p.empty() ? "the top-level object" : "the object at " + p;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::vector<Frame> frames_;
+  std::string duplicate_;
+};
 
 /// Parses a document; on failure sets error to "label:line:column: message" (the position where known).
 bool parseDocument(const std::string& text, const std::string& label, json& out, std::string& error) {
@@ -118,8 +192,10 @@ bool parseDocument(const std::string& text, const std::string& label, json& out,
     return false;
   }
   try {
-    out = json::parse(text);
-    return true;
+    UniqueKeysBuilder builder(out);
+    if (json::sax_parse(text, &builder)) return true;
+    error = label + ": " + builder.duplicate();
+    return false;
   } catch (const json::parse_error& e) {
     error = at(label, positionOf(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + parserMessage(e.what());
   } catch (const json::exception& e) {
@@ -756,10 +832,116 @@ bool loadSceneFile(Engine& engine, const fs::path& file, const std::string& labe
 
 // ---------------------------------------------------------------- scene list
 
+namespace {
+
+/// Reads a scene file only as far as its top-level "name", building nothing.
+class NameReader {
+ public:
+  bool null() { return leaf(); }
+  bool boolean(bool) { return leaf(); }
+  bool number_integer(json::number_integer_t) { return leaf(); }
+  bool number_unsigned(json::number_unsigned_t) { return leaf(); }
+  bool number_float(json::number_float_t, const std::string&) { return leaf(); }
+  bool binary(json::binary_t&) { return leaf(); }
+  bool string(std::string& v) {
+    if (depth_ == 1 && atName_) {
+      name = std::move(v);
+      return false;  // found: the rest of the file is read when the scene is loaded
+    }
+    return leaf();
+  }
+  bool start_object(std::size_t) { return enter(); }
+  bool start_array(std::size_t) {
+    if (depth_ == 0) return stop("must be a JSON object");
+    return enter();
+  }
+  bool end_object() { --depth_; return true; }
+  bool end_array() { --depth_; return true; }
+  bool key(std::string& k) {
+    atName_ = depth_ == 1 && k == "name";
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t pos, const std::string&, const Exception& ex) {
+    errorAt = pos;
+    problem = parserMessage(ex.what());
+    return false;
+  }
+
+  std::optional<std::string> name;
+  std::string problem;
+  std::size_t errorAt = 0;  // byte offset of a syntax error, when known (not 0)
+
+ private:
+  bool leaf() { return depth_ == 0 ? stop("must be a JSON object") : !(depth_ == 1 && atName_) || stop("has a \"name\" that is not a string"); }
+  bool enter() {
+    if (depth_ == 1 && atName_) return stop("has a \"name\" that is not a string");
+    if (++depth_ > kMaxDepth) return stop("is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    return true;
+  }
+  bool stop(std::string why) {
+    problem = std::move(why);
+    return false;
+  }
+  int depth_ = 0;
+  bool atName_ = false;
+};
+
+/// The line and column of a byte offset of a file.
+TextPos positionInFile(const fs::path& file, std::size_t offset) {
+  std::ifstream in(file, std::ios::binary);
+  TextPos p;
+  char c;
+  for (std::size_t i = 0; i < offset && in.get(c); ++i) {
+    if (c == '\n') {
+      ++p.line;
+      p.column = 1;
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+/// A scene file's name, read without building its document; false with error set when there is none.
+bool readSceneName(const fs::path& file, const std::string& label, std::string& name, std::string& error) {
+  if (std::string why = fileProblem(file); !why.empty()) {
+    error = label + ": file " + why;
+    return false;
+  }
+  if (std::string why = sizeProblem(file); !why.empty()) {
+    error = label + ": " + why;
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = label + ": file cannot be read";
+    return false;
+  }
+  NameReader reader;
+  try {
+    json::sax_parse(in, &reader);
+  } catch (const json::exception& e) {
+    reader.problem = parserMessage(e.what());
+  }
+  if (reader.name && !reader.name->empty()) {
+    name = std::move(*reader.name);
+    return true;
+  }
+  if (reader.errorAt > 0) error = at(label, positionInFile(file, reader.errorAt - 1)) + ": " + reader.problem;
+  else if (!reader.problem.empty()) error = label + " " + reader.problem;
+  else error = label + " has no \"name\" string";
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<SceneLoader> SceneLoader::open(const fs::path& assetsDir, std::string& error) {
   const std::string label = kListPath;
   std::string text, err;
-  if (!readText(assetsDir / kListPath, text, err)) {
+  const Assets assets(assetsDir);
+  fs::path listFile = assets.resolve(kListPath, err);
+  if (listFile.empty() || !readText(listFile, text, err)) {
     error = "scene list " + label + " under '" + assetsDir.string() + "': " + err;
     return nullptr;
   }
@@ -782,7 +964,6 @@ std::unique_ptr<SceneLoader> SceneLoader::open(const fs::path& assetsDir, std::s
     error = "scene list " + label + ": lists no scenes";
     return nullptr;
   }
-  Assets scenesFolder(assetsDir / "scenes");
   std::vector<Entry> entries;
   for (size_t i = 0; i < list.size(); ++i) {
     std::string place = "scene list " + label + ": entry " + std::to_string(i);
@@ -792,23 +973,17 @@ std::unique_ptr<SceneLoader> SceneLoader::open(const fs::path& assetsDir, std::s
     }
     std::string name = list[i].get<std::string>();
     place += " '" + name + "'";
-    fs::path file = scenesFolder.resolve(name, err);
+    fs::path file = assets.resolveIn("scenes", name, err);
     if (file.empty()) {
       error = place + ": " + err;
       return nullptr;
     }
     std::string entryLabel = "scenes/" + fs::path(name).generic_string();
-    json scene;
-    if (!readText(file, text, err) || !parseDocument(text, entryLabel, scene, err)) {
+    std::string sceneName;
+    if (!readSceneName(file, entryLabel, sceneName, err)) {
       error = place + ": " + err;
       return nullptr;
     }
-    if (!scene.is_object() || !scene.contains("name") || !scene["name"].is_string() ||
-        scene["name"].get<std::string>().empty()) {
-      error = place + ": " + entryLabel + " has no \"name\" string";
-      return nullptr;
-    }
-    std::string sceneName = scene["name"].get<std::string>();
     for (size_t k = 0; k < entries.size(); ++k)
       if (entries[k].name == sceneName) {
         error = place + ": scene name '" + sceneName + "' is already used by entry " + std::to_string(k);
@@ -840,7 +1015,14 @@ bool SceneLoader::build(Engine& engine, int index, Scene& scene) {
     return false;
   }
   const Entry& e = entries_[static_cast<size_t>(index)];
-  return loadSceneFile(engine, assetsDir_ / e.file, e.file, scene);
+  // Checked again: the file or a link on its way may have changed since the list was read.
+  std::string err;
+  fs::path file = Assets(assetsDir_).resolve(e.file, err);
+  if (file.empty()) {
+    Log::error("scene refused: " + e.file + ": " + err);
+    return false;
+  }
+  return loadSceneFile(engine, file, e.file, scene);
 }
 
 bool SceneLoader::loadFile(Engine& engine, const fs::path& file, Scene& scene) {

@@ -21,9 +21,11 @@
 // template reference the template's name (the scene's own templates first,
 // then its template files in order), and an asset an asset path.
 //
+// A file is at most kMaxFileBytes long, and no object in it repeats a key.
 // Loading builds dormant objects in file order; the scene manager activates
 // them. Any bad input refuses the whole file with one error line naming the
 // file, object, component and field, and leaves nothing behind.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,8 +41,10 @@ class SceneLoader : public SceneSource {
  public:
   /// The scene list's path under the assets folder.
   static constexpr const char* kListPath = "scenes/scenes.json";
+  /// The largest scene, template or list file read; a larger one is refused with its name and size.
+  static constexpr std::uintmax_t kMaxFileBytes = 16u * 1024 * 1024;
 
-  /// Reads the scene list under assetsDir and every listed scene's name; on any problem returns null and sets error.
+  /// Reads the scene list under assetsDir and every listed scene's name (reading each file only up to its top-level "name"); on any problem returns null and sets error.
   static std::unique_ptr<SceneLoader> open(const std::filesystem::path& assetsDir, std::string& error);
 
   /// Builds one scene file's objects, dormant, into scene; on refusal logs one error, leaves nothing behind and returns false.

@@ -99,8 +99,12 @@ json componentSchema(const TypeInfo& type) {
     json s = f->schema();
     if (!f->description.empty()) s["description"] = f->description;
     if (!f->header.empty()) s["title"] = f->header;
-    if (f->min) s["minimum"] = *f->min;
-    if (f->max) s["maximum"] = *f->max;
+    json range = json::object();
+    // A float field's bound as the decimal it was written as, so the schema's edge is the loader's.
+    if (f->min) range["minimum"] = shortFloats(*f->min);
+    if (f->max) range["maximum"] = shortFloats(*f->max);
+    if (f->zeroOutsideRange && !range.empty()) s["anyOf"] = {{{"const", 0}}, range};
+    else s.update(range);
     if (fresh) s["default"] = shortFloats(f->write(*fresh));
     fields[f->name] = std::move(s);
   }

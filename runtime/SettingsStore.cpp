@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +116,30 @@ ReadResult readFile(const fs::path& file, std::string& out, std::string& why) {
   return result;
 }
 
+// The temporary name starts with a dot and never equals the store's name, so
+// a leftover from a crash is never read as the settings.
+constexpr const char* kTempInfix = ".tmp-";
+constexpr std::size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
+
+std::string tempPrefix(const fs::path& target) { return "." + target.filename().string() + kTempInfix; }
+
+// The file a write must replace: the path with every symbolic link in its last
+// component followed, so that a link keeps pointing at the new contents.
+fs::path writeTarget(const fs::path& file) {
+  fs::path p = file;
+  // The bound stops a link loop; the kernel gives up at 40 as well.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(PATH_MAX);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return p;
+    fs::path link(std::string(buf.data(), static_cast<std::size_t>(n)));
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  return p;
+}
+
 // Empty when the document is a valid settings object, else why it is not.
 std::string validate(const nlohmann::json& doc) {
   if (doc.is_discarded()) return "is not valid JSON";
@@ -133,9 +159,35 @@ std::string validate(const nlohmann::json& doc) {
 
 }  // namespace
 
-SettingsStore::SettingsStore() = default;
+namespace {
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
 
-SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)) { load(); }
+SettingsStore::SettingsStore() : clock_(monotonicSeconds) {}
+
+SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)), clock_(monotonicSeconds) {
+  removeStaleTemporaries();
+  load();
+}
+
+void SettingsStore::removeStaleTemporaries() const {
+  // Only a write in progress owns a temporary file, and a store's writes all
+  // finish inside flush, so any left at opening time belong to a killed run.
+  const fs::path target = writeTarget(path_);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string prefix = tempPrefix(target);
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kTempRandomChars || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
 
 int SettingsStore::getInt(std::string_view key, int def) const {
   auto it = values_.find(key);
@@ -174,7 +226,8 @@ void SettingsStore::load() {
 }
 
 void SettingsStore::moveAside(const std::string& reason) {
-  const std::string from = path_.string();
+  // Behind a link, the bad file is the target; moving the link would lose it.
+  const std::string from = writeTarget(path_).string();
   const std::string base = from + ".corrupt-" + utcStamp();
   // The bound only guards against a folder already full of moved-aside files.
   for (int n = 0; n < 10000; ++n) {
@@ -196,15 +249,42 @@ void SettingsStore::moveAside(const std::string& reason) {
                "; starting with empty settings");
 }
 
+bool SettingsStore::flushWhenDue() {
+  if (!dirty_) return true;
+  if (retryDelay_ > 0 && clock_() < retryAt_) return false;
+  return flush();
+}
+
 bool SettingsStore::flush() {
   if (!dirty_) return true;
   if (path_.empty()) {
     dirty_ = false;
     return true;
   }
-  const std::string file = path_.string();
+  std::string failure;
+  if (!write(failure)) {
+    // One line per outage: a folder that stays unwritable must not flood the log.
+    if (failures_++ == 0)
+      Log::error("cannot write settings file " + path_.string() + ": " + failure +
+                 "; the settings stay in memory and writing is retried");
+    retryDelay_ = retryDelay_ == 0 ? kFirstRetryDelay : std::min(retryDelay_ * 2, kMaxRetryDelay);
+    retryAt_ = clock_() + retryDelay_;
+    return false;
+  }
+  if (failures_ > 0)
+    Log::info("settings file " + path_.string() + " written again after " + std::to_string(failures_) +
+              (failures_ == 1 ? " failed attempt" : " failed attempts"));
+  failures_ = 0;
+  retryDelay_ = 0;
+  dirty_ = false;
+  return true;
+}
+
+bool SettingsStore::write(std::string& failure) {
+  const fs::path target = writeTarget(path_);
+  const std::string file = target.string();
   auto fail = [&](const std::string& step, int err) {
-    Log::error("cannot write settings file " + file + ": " + step + ": " + errnoText(err));
+    failure = (target == path_ ? "" : "(link target " + file + ") ") + step + ": " + errnoText(err);
     return false;
   };
 
@@ -214,15 +294,13 @@ bool SettingsStore::flush() {
   // the bad bytes keeps every other setting saveable.
   const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-  fs::path dir = path_.parent_path();
+  fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail("creating folder " + dir.string(), ec.value());
 
-  // The temporary name starts with a dot and never equals the store's name, so
-  // a leftover from a crash is never read as the settings.
-  std::string tmpl = (dir / ("." + path_.filename().string() + ".tmp-XXXXXX")).string();
+  std::string tmpl = (dir / (tempPrefix(target) + std::string(kTempRandomChars, 'X'))).string();
   std::vector<char> tmpName(tmpl.begin(), tmpl.end());
   tmpName.push_back('\0');
   int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
@@ -254,8 +332,6 @@ bool SettingsStore::flush() {
   int syncErr = errno;
   ::close(dirFd);
   if (synced != 0) return fail("syncing folder " + dir.string(), syncErr);
-
-  dirty_ = false;
   return true;
 }
 

@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite. With --sanitize, builds into build-asan/
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite there.
+# Builds and runs the tests.
+#   test.sh             the suite (build/), then the whole suite again under
+#                       AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
+#                       then the fuzz smoke tests: each fuzz target for about 30 s
+#                       under libFuzzer with both sanitizers (build-fuzz/, clang)
+#   test.sh --quick     the suite only
+#   test.sh --sanitize  the sanitizer suite only
+#   test.sh --fuzz      the fuzz smoke tests only
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-dir="$root/build"
-args=()
-if [ "${1:-}" = "--sanitize" ]; then
-  dir="$root/build-asan"
-  args=(-DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-fi
-"$root/scripts/build.sh" "$dir" "${args[@]}"
-cd "$dir"
-ctest --output-on-failure -j"$(nproc)"
+jobs="$(nproc)"
+
+suite() {
+  "$root/scripts/build.sh" "$root/build"
+  (cd "$root/build" && ctest --output-on-failure -j"$jobs")
+}
+sanitized() {
+  "$root/scripts/build.sh" "$root/build-asan" -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
+}
+fuzz() {
+  # The main builds use g++; libFuzzer comes with clang, so the fuzzers get a build folder of their own.
+  CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DSOUNDBOARD_FUZZ=ON -DSOUNDBOARD_TESTS=OFF \
+    -DSOUNDBOARD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  (cd "$root/build-fuzz" && ctest --output-on-failure -j"$jobs")
+}
+
+case "${1:-}" in
+  "") suite; sanitized; fuzz ;;
+  --quick) suite ;;
+  --sanitize) sanitized ;;
+  --fuzz) fuzz ;;
+  *) echo "usage: test.sh [--quick | --sanitize | --fuzz]" >&2; exit 2 ;;
+esac

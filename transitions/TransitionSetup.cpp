@@ -46,6 +46,13 @@ rt::Handle<rt::GameObject> TransitionSetup::BuildTransition(TransitionType type,
     rt::Log::warning(describe() + ": a grid " + std::to_string(columns) + " blocks wide would need more rows than fit");
     return {};
   }
+  if (static_cast<long long>(columns) * rows > MaxBlocks) {
+    rt::Log::warning(describe() + ": camera " + camera->describe() + " with orthographic size " +
+                     std::to_string(camera->orthographicSize()) + " and aspect " + std::to_string(camera->aspect()) +
+                     " needs a grid of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                     " blocks, more than the " + std::to_string(MaxBlocks) + " a transition may have");
+    return {};
+  }
 
   rt::Engine& engine = rt::Engine::current();
   rt::GameObject* block = CreateBlockTemplate(type, blockAnimationTime, blockSprite, blockColor, blockTemplate,

@@ -204,6 +204,21 @@ void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
   }
 }
 
+bool SdlVideoDevice::readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error) {
+  if (window_ && last_) render(*last_);
+  if (region.width <= 0 || region.height <= 0) {
+    error = "an empty region";
+    return false;
+  }
+  rgba.resize(static_cast<size_t>(region.width) * static_cast<size_t>(region.height) * 4);
+  SDL_Rect r{region.x, region.y, region.width, region.height};
+  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), region.width * 4) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
 bool SdlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) {
   // A window's back buffer is undefined after it is shown: draw the last frame again first.
   if (window_ && last_) render(*last_);
@@ -225,23 +240,6 @@ bool SdlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect reg
   }
   SDL_FreeSurface(shot);
   return ok;
-}
-
-bool SdlVideoDevice::readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error) {
-  if (window_ && last_) render(*last_);
-  if (region.width <= 0 || region.height <= 0) {
-    error = "nothing has been drawn";
-    return false;
-  }
-  rgba.resize(static_cast<size_t>(region.width) * static_cast<size_t>(region.height) * 4);
-  SDL_Rect r{region.x, region.y, region.width, region.height};
-  // RGBA32 is the byte order R, G, B, A whatever the machine's endianness.
-  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), region.width * 4) != 0) {
-    error = SDL_GetError();
-    rgba.clear();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace rt

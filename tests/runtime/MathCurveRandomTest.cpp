@@ -89,6 +89,22 @@ TEST(Curve, EvaluatesCubicHermiteBetweenNeighbouringKeys) {
   EXPECT_EQ(c(std::numeric_limits<float>::quiet_NaN()), 1);  // a meaningless time reads the first key
 }
 
+// Finite keys give a finite value everywhere, however far apart or steep they are.
+TEST(Curve, EveryCurveOfFiniteKeysEvaluatesFinite) {
+  constexpr float big = 3e38f, max = std::numeric_limits<float>::max();
+  const std::vector<std::vector<rt::Keyframe>> curves = {
+      {{-big, 0, 0, big}, {big, 1, big, 0}},
+      {{-big, -max, -big, -big}, {big, max, -big, big}},
+      {{0, max, 0, rt::Curve::MaxKeyTangent}, {1, max, -rt::Curve::MaxKeyTangent, 0}},
+      {{0, -max, 0, -big}, {1e-30f, max, big, 0}, {big, -max, big, big}},
+  };
+  for (size_t i = 0; i < curves.size(); ++i) {
+    rt::Curve c(curves[i]);
+    for (float t : {-big, -1e30f, -1.0f, 0.0f, 1e-31f, 0.25f, 0.5f, 1.0f, 1e20f, big * 0.5f, big})
+      EXPECT_TRUE(std::isfinite(c.evaluate(t))) << "curve " << i << " at " << t << ": " << c.evaluate(t);
+  }
+}
+
 TEST(Curve, CountsKeysAndRaisesOnAKeyOutOfRange) {
   rt::Curve c({{1, 5, 0, 0}, {0, 2, 0, 0}, {2, 7, 0, 0}});
   EXPECT_EQ(c.length(), 3);

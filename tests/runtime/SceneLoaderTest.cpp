@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -389,6 +392,32 @@ TEST_F(SceneFiles, RefusalsNameThePlaceAndLeaveNothingBehind) {
        {"templateFiles[0]", "does not exist"}},
       {"bad value in a template file", R"({"name": "Bad", "templateFiles": ["templates/broken.json"]})",
        {"template file templates/broken.json", "template 'Block'", "object 'Block'", "field 'count'", "outside"}},
+      {"duplicate top-level key", R"({"name": "Bad", "objects": [], "name": "Again"})",
+       {"duplicate key 'name'", "top-level object"}},
+      {"duplicate field key", withProbe(R"({"count": 1, "count": 2})"),
+       {"duplicate key 'count'", "/objects/1/children/0/components/0/fields"}},
+      {"duplicate object member", withObjects(R"([{"name": "A", "tag": "x", "tag": "y"}])"),
+       {"duplicate key 'tag'", "/objects/0"}},
+      {"colour object with an extra member", withProbe(R"({"tint": {"rgba8": [1, 2, 3, 4], "x": 1}})"),
+       {"field 'tint'", "unknown member 'x'"}},
+      {"curve times and tangents that overflow",
+       withProbe(R"({"curve": [{"time": -3e38, "value": 0, "outTangent": 3e38}, {"time": 3e38, "value": 1, "inTangent": 3e38}]})"),
+       {"field 'curve'", "key 0 \"time\"", "outside"}},
+      {"curve tangent too steep", withProbe(R"({"curve": [{"time": 0, "value": 0, "outTangent": 2e6}, {"time": 1, "value": 1}]})"),
+       {"field 'curve'", "key 0 \"outTangent\"", "outside"}},
+      {"camera aspect far too thin", withObjects(R"([{"name": "C", "components": [{"type": "Camera", "fields": {"aspect": 1e-5}}]}])"),
+       {"field 'aspect'", "outside the accepted range 0.05 to 20, or 0"}},
+      {"negative camera aspect", withObjects(R"([{"name": "C", "components": [{"type": "Camera", "fields": {"aspect": -1}}]}])"),
+       {"field 'aspect'", "outside"}},
+      {"camera field of view 0", withObjects(R"([{"name": "C", "components": [{"type": "Camera", "fields": {"fieldOfView": 0}}]}])"),
+       {"field 'fieldOfView'", "outside"}},
+      {"camera near plane far away", withObjects(R"([{"name": "C", "components": [{"type": "Camera", "fields": {"nearClipPlane": 1e38}}]}])"),
+       {"field 'nearClipPlane'", "outside"}},
+      {"camera orthographic size 0", withObjects(R"([{"name": "C", "components": [{"type": "Camera", "fields": {"orthographicSize": 0}}]}])"),
+       {"field 'orthographicSize'", "outside"}},
+      {"folder named as a template file", R"({"name": "Bad", "templateFiles": ["templates"]})",
+       {"templateFiles[0]", "is a folder, not a file"}},
+      {"folder named as a sprite", withProbe(R"({"sprite": "sprites"})"), {"field 'sprite'", "is a folder, not a file"}},
       {"dangling reference in a scene template",
        R"({"name": "Bad", "templates": {"T": {"children": [{"name": "C",
            "components": [{"type": "LoaderProbe", "fields": {"target": "Elsewhere"}}]}]}}})",
@@ -444,6 +473,187 @@ TEST_F(SceneFiles, MalformedFilesNeverCrash) {
   }
 }
 
+TEST_F(SceneFiles, CameraFieldsAcceptTheirWholeRange) {
+  struct Case {
+    const char* field;
+    double value;
+  } cases[] = {
+      {"aspect", 0},       {"aspect", rt::Camera::MinAspect},        {"aspect", rt::Camera::MaxAspect},
+      {"fieldOfView", 1},  {"fieldOfView", 179},                     {"nearClipPlane", rt::Camera::MinNearClipPlane},
+      {"nearClipPlane", 1000}, {"orthographicSize", rt::Camera::MinOrthographicSize},
+      {"orthographicSize", rt::Camera::MaxOrthographicSize},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json fields = {{c.field, static_cast<double>(static_cast<float>(c.value))}};
+    rt::LogCapture log;
+    EXPECT_TRUE(load("cam.json", withObjects(R"([{"name": "C", "components": [{"type": "Camera", "fields": )" +
+                                             fields.dump() + "}]}]")))
+        << c.field << " = " << c.value << (log.lines().empty() ? "" : ": " + log.lines()[0].text);
+  }
+}
+
+// A scene or template file above the cap is refused before it is read, naming it and its size.
+TEST_F(SceneFiles, FilesAboveTheSizeCapAreRefusedWithTheirSize) {
+  std::string big = R"({"name": "Big", "objects": [)";
+  big += std::string(rt::SceneLoader::kMaxFileBytes - big.size() - 2, ' ');
+  big += "]}";
+  ASSERT_EQ(big.size(), rt::SceneLoader::kMaxFileBytes);
+  {
+    rt::LogCapture log;
+    EXPECT_TRUE(load("edge.json", big)) << "a file of exactly the cap is read";
+  }
+  big.insert(1, " ");
+  const std::string size = std::to_string(big.size()) + " bytes";
+  {
+    rt::LogCapture log;
+    rt::Scene* scene = nullptr;
+    EXPECT_FALSE(load("big.json", big, &scene));
+    auto errors = log.at(rt::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("scenes/big.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(size), std::string::npos) << errors[0];
+  }
+  assets.write("templates/big.json", big);
+  {
+    rt::LogCapture log;
+    EXPECT_FALSE(load("uses.json", R"({"name": "Uses", "templateFiles": ["templates/big.json"]})"));
+    auto errors = log.at(rt::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("templates/big.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(size), std::string::npos) << errors[0];
+  }
+}
+
+// One rule for every path under the assets folder: a symbolic link is followed,
+// and whatever it leads to must lie inside the folder.
+TEST(AssetLinks, EveryPathFollowsItsLinksAndMustStayInside) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const scenetest::AssetsFolder& a, const fs::path& outside)> arrange;
+    bool opens;   // the scene list opens
+    bool loads;   // its first scene loads
+    const char* fragment;  // in the error, when refused
+  };
+  const std::string list = R"({"scenes": ["main.json"]})";
+  const std::string plain = R"({"name": "Main"})";
+  const std::string withSprite = R"({"name": "Main", "objects": [{"name": "S", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "sprites/linked.png"}}]}]})";
+  const std::string withTemplates = R"({"name": "Main", "templateFiles": ["templates/linked.json"]})";
+  const std::string withClip = R"({"name": "Main", "objects": [{"name": "S", "components": [{"type": "LoaderProbe", "fields": {"clip": "clips/linked.wav"}}]}]})";
+  rt::typeOf<LoaderProbe>();
+  const std::vector<Case> cases = {
+      {"scenes folder linked out of the assets folder",
+       [&](const auto& a, const fs::path& out) {
+         fs::remove_all(a.root() / "scenes");
+         fs::create_directories(out / "scenes");
+         std::ofstream(out / "scenes/scenes.json") << list;
+         std::ofstream(out / "scenes/main.json") << plain;
+         fs::create_directory_symlink(out / "scenes", a.root() / "scenes");
+       },
+       false, false, "leaves the assets folder"},
+      {"scenes folder linked to a folder inside",
+       [&](const auto& a, const fs::path&) {
+         fs::remove_all(a.root() / "scenes");
+         a.write("real/scenes.json", list);
+         a.write("real/main.json", plain);
+         fs::create_directory_symlink("real", a.root() / "scenes");
+       },
+       true, true, nullptr},
+      {"scene file linked out",
+       [&](const auto& a, const fs::path& out) {
+         a.write("scenes/scenes.json", list);
+         std::ofstream(out / "main.json") << plain;
+         fs::create_symlink(out / "main.json", a.root() / "scenes/main.json");
+       },
+       false, false, "leaves the assets folder"},
+      {"scene file linked inside",
+       [&](const auto& a, const fs::path&) {
+         a.write("scenes/scenes.json", list);
+         a.write("other/main.json", plain);
+         fs::create_symlink("../other/main.json", a.root() / "scenes/main.json");
+       },
+       true, true, nullptr},
+      {"scene list linked out",
+       [&](const auto& a, const fs::path& out) {
+         a.write("scenes/main.json", plain);
+         std::ofstream(out / "scenes.json") << list;
+         fs::create_symlink(out / "scenes.json", a.root() / "scenes/scenes.json");
+       },
+       false, false, "leaves the assets folder"},
+      {"sprite linked out",
+       [&](const auto& a, const fs::path& out) {
+         a.write("scenes/scenes.json", list);
+         a.write("scenes/main.json", withSprite);
+         std::ofstream(out / "x.png") << "pixels";
+         fs::create_symlink(out / "x.png", a.root() / "sprites/linked.png");
+       },
+       true, false, "leaves the assets folder"},
+      {"sprite linked inside",
+       [&](const auto& a, const fs::path&) {
+         a.write("scenes/scenes.json", list);
+         a.write("scenes/main.json", withSprite);
+         fs::create_symlink("block.png", a.root() / "sprites/linked.png");
+       },
+       true, true, nullptr},
+      {"template file linked out",
+       [&](const auto& a, const fs::path& out) {
+         a.write("scenes/scenes.json", list);
+         a.write("scenes/main.json", withTemplates);
+         std::ofstream(out / "t.json") << R"({"templates": {}})";
+         fs::create_symlink(out / "t.json", a.root() / "templates/linked.json");
+       },
+       true, false, "leaves the assets folder"},
+      {"clip linked out",
+       [&](const auto& a, const fs::path& out) {
+         a.write("scenes/scenes.json", list);
+         a.write("scenes/main.json", withClip);
+         fs::create_symlink(out / "clips/beep.wav", a.root() / "clips/linked.wav");
+       },
+       true, false, "leaves the assets folder"},
+      {"clip linked inside",
+       [&](const auto& a, const fs::path&) {
+         a.write("scenes/scenes.json", list);
+         a.write("scenes/main.json", withClip);
+         fs::create_symlink("beep.wav", a.root() / "clips/linked.wav");
+       },
+       true, true, nullptr},
+      {"sprites folder linked out",
+       [&](const auto& a, const fs::path& out) {
+         a.write("scenes/scenes.json", list);
+         a.write("scenes/main.json", withSprite);
+         fs::create_directories(out / "sprites");
+         std::ofstream(out / "sprites/linked.png") << "pixels";
+         fs::remove_all(a.root() / "sprites");
+         fs::create_directory_symlink(out / "sprites", a.root() / "sprites");
+       },
+       true, false, "leaves the assets folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scenetest::AssetsFolder assets;
+    scenetest::AssetsFolder outside;
+    c.arrange(assets, outside.root());
+    std::string error;
+    auto loader = rt::SceneLoader::open(assets.root(), error);
+    EXPECT_EQ(loader != nullptr, c.opens) << error;
+    if (!loader) {
+      if (c.fragment) {
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+      }
+      continue;
+    }
+    rt::EngineConfig config;
+    config.assetsDir = assets.root();
+    rt::Engine engine(config);
+    engine.scenes().setSource(std::move(loader));
+    rt::LogCapture log;
+    EXPECT_EQ(engine.scenes().loadSceneNow(0), c.loads) << (log.lines().empty() ? "" : log.lines()[0].text);
+    if (!c.loads && c.fragment) {
+      EXPECT_EQ(log.count(rt::LogLevel::Error, c.fragment), 1);
+    }
+  }
+}
+
 TEST_F(SceneFiles, DeepButBoundedChildrenLoad) {
   std::string objects = R"({"name": "Leaf"})";
   for (int i = 0; i < 100; ++i) objects = R"({"name": "N", "children": [)" + objects + "]}";
@@ -478,6 +688,11 @@ TEST(SceneList, BadListsAreRefusedWithTheEntryNamed) {
        {"entry 0", "scenes/main.json:2:"}},
       {"duplicate names", R"({"scenes": ["main.json", "copy.json"]})", {{"main.json", ok}, {"copy.json", ok}},
        {"entry 1 'copy.json'", "'Main' is already used by entry 0"}},
+      {"entry naming a folder", R"({"scenes": ["main.json", "sub"]})", {{"main.json", ok}, {"sub/x.json", ok}},
+       {"entry 1 'sub'", "is a folder, not a file"}},
+      {"list is a folder", nullptr, {{"scenes.json/x.json", ok}}, {"scenes/scenes.json", "is a folder, not a file"}},
+      {"entry's name not a string", R"({"scenes": ["main.json"]})", {{"main.json", R"({"objects": [], "name": 3})"}},
+       {"entry 0 'main.json'", "\"name\" that is not a string"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,6 +703,36 @@ TEST(SceneList, BadListsAreRefusedWithTheEntryNamed) {
     EXPECT_EQ(rt::SceneLoader::open(assets.root(), error), nullptr);
     for (const auto& f : c.fragments) EXPECT_NE(error.find(f), std::string::npos) << "'" << f << "' in: " << error;
   }
+}
+
+// The list takes each scene's name from the start of its file; the rest is
+// read only when the scene is loaded, and refused then if it is bad.
+TEST(SceneList, NamesAreReadWithoutReadingTheWholeFile) {
+  scenetest::AssetsFolder assets;
+  assets.write("scenes/scenes.json", R"({"scenes": ["main.json"]})");
+  assets.write("scenes/main.json", "{\"name\": \"Main\", \"objects\": [ this is not JSON");
+  std::string error;
+  auto loader = rt::SceneLoader::open(assets.root(), error);
+  ASSERT_TRUE(loader) << error;
+  EXPECT_EQ(loader->name(0), "Main");
+  rt::EngineConfig config;
+  config.assetsDir = assets.root();
+  rt::Engine engine(config);
+  engine.scenes().setSource(std::move(loader));
+  rt::LogCapture log;
+  EXPECT_FALSE(engine.scenes().loadSceneNow(0));
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "scenes/main.json:1:"), 1);
+}
+
+TEST(SceneList, OversizedEntriesAreRefusedWithTheirSize) {
+  scenetest::AssetsFolder assets;
+  assets.write("scenes/scenes.json", R"({"scenes": ["main.json"]})");
+  std::string big = R"({"name": "Main", "objects": [)" + std::string(rt::SceneLoader::kMaxFileBytes, ' ') + "]}";
+  assets.write("scenes/main.json", big);
+  std::string error;
+  EXPECT_EQ(rt::SceneLoader::open(assets.root(), error), nullptr);
+  EXPECT_NE(error.find("scenes/main.json"), std::string::npos) << error;
+  EXPECT_NE(error.find(std::to_string(big.size()) + " bytes"), std::string::npos) << error;
 }
 
 // ---------------------------------------------------------------- loading through the scene manager

@@ -39,6 +39,7 @@ class SchemaProbe : public rt::Component {
     t.field("weights", &SchemaProbe::weights);
     t.field("spawn", &SchemaProbe::spawn);
     t.field("target", &SchemaProbe::target);
+    t.field("path", &SchemaProbe::path);
     t.field("cache", &SchemaProbe::cache).hidden();
   }
   float speed = 2.5f;
@@ -48,6 +49,7 @@ class SchemaProbe : public rt::Component {
   std::vector<float> weights{0.1f, 0.2f};
   rt::TemplateRef spawn;
   rt::Handle<rt::GameObject> target;
+  rt::Curve path;
   int cache = 0;
 };
 
@@ -194,6 +196,74 @@ TEST(Schema, ValidatesSceneFilesLikeTheLoader) {
     rt::Engine engine(config);
     rt::LogCapture log;
     EXPECT_FALSE(rt::SceneLoader::loadFile(engine, file, engine.scenes().createScene("s")));
+  }
+}
+
+// Each edge case on either side of a rule: the loader and the schema must give
+// the same verdict, and the one written down.
+TEST(Schema, LoaderAndSchemaAgreeBothWays) {
+  ASSERT_TRUE(std::filesystem::exists(kPython)) << "the schema test needs " << kPython << " with python3-jsonschema";
+  scenetest::AssetsFolder assets;
+  auto schemaFile = assets.write("scene.schema.json", schemaWithProbes().dump(2));
+  auto outFile = assets.root() / "validator.txt";
+  assets.write("templates/sample.json", kSampleTemplates);
+  const nlohmann::json sample = nlohmann::json::parse(kSampleScene);
+  const char* camera = "/objects/0/components/0/fields/";
+  const char* probe = "/objects/1/components/0/fields/";
+  auto key = [](double time, double in, double out) {
+    return nlohmann::json{{"time", time}, {"value", 1}, {"inTangent", in}, {"outTangent", out}};
+  };
+  struct Case {
+    const char* what;
+    std::string pointer;
+    nlohmann::json value;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"rgba8 colour", std::string(camera) + "backgroundColor", {{"rgba8", {1, 2, 3, 4}}}, true},
+      {"rgba8 colour with an extra member", std::string(camera) + "backgroundColor", {{"rgba8", {1, 2, 3, 4}}, {"x", 1}}, false},
+      {"rgba8 component above 255", std::string(camera) + "backgroundColor", {{"rgba8", {1, 2, 3, 256}}}, false},
+      {"colour object without rgba8", std::string(camera) + "backgroundColor", nlohmann::json::object(), false},
+      {"three-float colour", std::string(probe) + "tint", {0.1, 0.2, 0.3}, true},
+      {"five-float colour", std::string(probe) + "tint", {0.1, 0.2, 0.3, 0.4, 0.5}, false},
+      {"aspect 0 follows the screen", std::string(camera) + "aspect", 0, true},
+      {"smallest aspect", std::string(camera) + "aspect", 0.05, true},
+      {"largest aspect", std::string(camera) + "aspect", 20, true},
+      {"aspect below the range", std::string(camera) + "aspect", 0.01, false},
+      {"aspect above the range", std::string(camera) + "aspect", 21, false},
+      {"negative aspect", std::string(camera) + "aspect", -1, false},
+      {"field of view 0", std::string(camera) + "fieldOfView", 0, false},
+      {"field of view 179", std::string(camera) + "fieldOfView", 179, true},
+      {"near plane 1e38", std::string(camera) + "nearClipPlane", 1e38, false},
+      {"near plane 0.001", std::string(camera) + "nearClipPlane", 0.001, true},
+      {"orthographic size 0", std::string(camera) + "orthographicSize", 0, false},
+      {"orthographic size 100000", std::string(camera) + "orthographicSize", 100000, true},
+      {"bounded curve", std::string(probe) + "path", {key(-1e6, -1e6, 1e6), key(1e6, 1e6, -1e6)}, true},
+      {"curve time beyond the bound", std::string(probe) + "path", {key(0, 0, 0), key(3e38, 0, 0)}, false},
+      {"curve tangent beyond the bound", std::string(probe) + "path", {key(0, 0, 3e38), key(1, 0, 0)}, false},
+      {"curve key without a value", std::string(probe) + "path", {{{"time", 0}}}, false},
+      {"curve key with an extra member", std::string(probe) + "path", {{{"time", 0}, {"value", 0}, {"weight", 1}}}, false},
+      {"int field at its bound", std::string(probe) + "steps", 8, true},
+      {"float field at its bound", std::string(probe) + "speed", 0, true},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    nlohmann::json doc = sample;
+    doc[nlohmann::json::json_pointer(cases[i].pointer)] = cases[i].value;
+    files.push_back({"--scene", assets.write("scenes/case" + std::to_string(i) + ".json", doc.dump(2)).string()});
+  }
+  std::string out;
+  validate(schemaFile, files, outFile, out);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const bool schemaAccepts = out.find(files[i].second + ":") == std::string::npos;
+    rt::EngineConfig config;
+    config.assetsDir = assets.root();
+    rt::Engine engine(config);
+    rt::LogCapture log;
+    const bool loaderAccepts = rt::SceneLoader::loadFile(engine, files[i].second, engine.scenes().createScene("s"));
+    EXPECT_EQ(schemaAccepts, cases[i].accepted) << out;
+    EXPECT_EQ(loaderAccepts, cases[i].accepted) << (log.lines().empty() ? "" : log.lines()[0].text);
   }
 }
 

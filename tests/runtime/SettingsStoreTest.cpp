@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Engine.h"
 #include "runtime/Log.h"
 
 namespace fs = std::filesystem;
@@ -261,6 +262,139 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        [](const fs::path& d) { fs::permissions(d / "ro", fs::perms::owner_all); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that stays unwritable is logged once, not once per frame, and the
+// values stay readable meanwhile.
+TEST_F(SettingsStoreTest, UnwritableFolderIsLoggedOnceWhileFramesGoOn) {
+  writeBytes(dir_ / "blocker", "");
+  rt::EngineConfig config;
+  config.settingsFile = dir_ / "blocker" / "settings.json";
+  rt::Engine engine(config);
+  LogCapture log;
+  for (int frame = 0; frame < 600; ++frame) {
+    engine.settings().setInt("taps", frame);
+    engine.step();
+  }
+  EXPECT_EQ(log.count(LogLevel::Error, "blocker"), 1);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(engine.settings().getInt("taps"), 599);
+  EXPECT_TRUE(engine.settings().dirty());
+}
+
+// Retries wait 1 s, then twice as long each time up to 60 s; a write that
+// works again is logged once, and a later outage is logged again.
+TEST_F(SettingsStoreTest, FailedWritesAreRetriedAtGrowingIntervalsAndRecoveryIsLogged) {
+  const fs::path target = dir_ / "blocker" / "settings.json";
+  double now = 100;
+  LogCapture log;
+  SettingsStore s(target);
+  s.setClock([&] { return now; });
+  writeBytes(dir_ / "blocker", "");
+  s.setInt("a", 1);
+
+  std::vector<double> attempts;  // times at which a write was tried, seen through the growing delay
+  double lastDelay = 0;
+  for (int tick = 0; tick < 400 * 10; ++tick, now += 0.1) {
+    EXPECT_FALSE(s.flushWhenDue());
+    if (s.retryDelay() != lastDelay) {
+      attempts.push_back(s.retryDelay());
+      lastDelay = s.retryDelay();
+    }
+  }
+  EXPECT_EQ(attempts, (std::vector<double>{1, 2, 4, 8, 16, 32, 60}));
+  EXPECT_EQ(log.count(LogLevel::Error, target.string()), 1);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(s.getInt("a"), 1);
+
+  fs::remove(dir_ / "blocker");
+  bool written = false;
+  for (int tick = 0; tick < 601 && !written; ++tick, now += 0.1) written = s.flushWhenDue();
+  EXPECT_TRUE(written) << "within one longest interval of the repair";
+  EXPECT_EQ(log.count(LogLevel::Info, "written again"), 1);
+  EXPECT_EQ(s.retryDelay(), 0);
+  EXPECT_EQ(SettingsStore(target).getInt("a"), 1);
+
+  s.setInt("a", 2);
+  fs::remove_all(dir_ / "blocker");
+  writeBytes(dir_ / "blocker", "");
+  EXPECT_FALSE(s.flushWhenDue());
+  EXPECT_EQ(s.retryDelay(), 1) << "a new outage starts from the shortest wait";
+  EXPECT_EQ(log.count(LogLevel::Error, target.string()), 2);
+}
+
+// Temporary files of killed writes are removed when the store opens; nothing else is touched.
+TEST_F(SettingsStoreTest, StaleTemporaryFilesAreRemovedAtStartUp) {
+  writeBytes(file(), R"({"a": 3})");
+  const std::vector<std::string> stale = {".settings.json.tmp-a1B2c3", ".settings.json.tmp-XXXXXX"};
+  const std::vector<std::string> kept = {".settings.json.tmp-toolong1", ".other.json.tmp-a1B2c3", "settings.json.tmp-a1B2c3",
+                                         "notes.txt"};
+  for (const auto& n : stale) writeBytes(dir_ / n, "{\"a\": 1");
+  for (const auto& n : kept) writeBytes(dir_ / n, "x");
+  SettingsStore s(file());
+  EXPECT_EQ(s.getInt("a"), 3);
+  std::vector<std::string> expected = kept;
+  expected.push_back("settings.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entryNames(dir_), expected);
+}
+
+// A settings file that is a symbolic link (into a synced folder, say) stays one:
+// the write replaces the link's target, and the link reads the new values.
+TEST_F(SettingsStoreTest, SymlinkedFileKeepsItsLink) {
+  struct Case {
+    const char* name;
+    bool relative;
+    bool targetExists;
+    bool chain;  // a link to a link
+  } cases[] = {
+      {"relative link", true, true, false},
+      {"absolute link", false, true, false},
+      {"link to a file not yet written", true, false, false},
+      {"link to a link", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path synced = dir_ / c.name / "synced";
+    const fs::path config = dir_ / c.name / "config";
+    fs::create_directories(synced);
+    fs::create_directories(config);
+    const fs::path real = synced / "settings.json";
+    if (c.targetExists) writeBytes(real, R"({"a": 1})");
+    const fs::path link = config / "settings.json";
+    fs::path pointsAt = c.relative ? fs::path("../synced/settings.json") : real;
+    if (c.chain) {
+      fs::create_symlink(pointsAt, config / "middle.json");
+      pointsAt = "middle.json";
+    }
+    fs::create_symlink(pointsAt, link);
+    {
+      SettingsStore s(link);
+      EXPECT_EQ(s.getInt("a"), c.targetExists ? 1 : 0);
+      s.setInt("a", 7);
+      ASSERT_TRUE(s.flush());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), pointsAt);
+    EXPECT_EQ(SettingsStore(real).getInt("a"), 7) << "the target holds the new value";
+    EXPECT_EQ(SettingsStore(link).getInt("a"), 7);
+    EXPECT_EQ(entryNames(synced), (std::vector<std::string>{"settings.json"})) << "no temporary left";
+  }
+  // A corrupt target is moved aside next to itself, and the link then leads to the fresh file.
+  const fs::path real = dir_ / "corrupt" / "settings.json";
+  fs::create_directories(real.parent_path());
+  writeBytes(real, "{ torn");
+  fs::create_symlink(real, dir_ / "corrupt-link.json");
+  LogCapture log;
+  {
+    SettingsStore s(dir_ / "corrupt-link.json");
+    EXPECT_EQ(log.count(LogLevel::Warning, real.string() + " is not valid JSON"), 1);
+    s.setInt("b", 2);
+    ASSERT_TRUE(s.flush());
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "corrupt-link.json"));
+  EXPECT_EQ(SettingsStore(real).getInt("b"), 2);
+  EXPECT_EQ(entryNames(real.parent_path()).size(), 2u) << "the fresh file and the corrupt one moved aside";
+}
 
 // Sets an environment variable for the life of the object, then restores it.
 class EnvOverride {

@@ -30,6 +30,8 @@ struct Rig {
     camera.setOrthographicSize(5);
     camera.setAspect(0.5625f);
   }
+  /// An aspect below the scene data's range whose 60-block-wide grid passes the block cap.
+  static constexpr float kThinAspect = 0.005f;
   TransitionBlock& block() { return *blockObject.getComponent<TransitionBlock>(); }
   rt::Handle<rt::GameObject> build(int width = 9, TransitionType type = TransitionType::Out,
                                    rt::SpriteRef sprite = nullptr, rt::Camera* cam = nullptr) {
@@ -217,6 +219,37 @@ TEST(Setup, MisconfigurationWarnsWithItsOwnTextAndBuildsNothing) {
   EXPECT_EQ(log.count(rt::LogLevel::Warning, "no camera"), 1);
   EXPECT_FALSE(rig.build(-4));
   EXPECT_EQ(log.count(rt::LogLevel::Warning, "gives no columns"), 1);
+}
+
+// A view thin enough to need more blocks than the cap is refused like any degenerate camera.
+TEST(Setup, GridAboveTheBlockCapIsRefused) {
+  struct Case {
+    float aspect;
+    int width;
+    bool builds;
+  } cases[] = {
+      {Rig::kThinAspect, 60, false},      // 61 x 12,201 blocks
+      {rt::Camera::MinAspect, 60, true},  // 61 x 1221: the largest grid a scene's camera can ask for
+      {1e-5f, 9, false},                  // 9 x 916,669 blocks
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.camera.setAspect(c.aspect);
+    rig.engine.step();
+    rt::LogCapture log;
+    auto order = rig.build(c.width);
+    EXPECT_EQ(static_cast<bool>(order), c.builds) << c.aspect;
+    if (order) {
+      auto& o = *order->getComponent<TransitionOrder>();
+      EXPECT_LE(static_cast<long long>(o.columns()) * o.rows(), TransitionSetup::MaxBlocks);
+      continue;
+    }
+    EXPECT_EQ(log.count(rt::LogLevel::Warning, "more than the " + std::to_string(TransitionSetup::MaxBlocks)), 1)
+        << c.aspect;
+    EXPECT_EQ(log.lines().size(), 1u);
+    rig.engine.step();
+    EXPECT_EQ(rig.objectsNamed("Block") + rig.objectsNamed("Order"), 0) << "nothing left behind";
+  }
 }
 
 TEST(Setup, BlocksShowTheirStartPoseAfterStartUp) {

@@ -13,6 +13,7 @@
 #include "ads/Register.h"
 #include "app/AdTrace.h"
 #include "app/Register.h"
+#include "app/SceneWatch.h"
 #include "app/Trace.h"
 #include "runtime/AdService.h"
 #include "runtime/Animator.h"
@@ -38,6 +39,28 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kTimeSlack = 1e-6;  // script times are written to 6 decimals or better
 constexpr double kMaxWindowDelta = 0.25;
+constexpr double kWatchInterval = 0.25;  // seconds between looks at the watched files: an edit shows within a second
+constexpr double kGifFps = 30;           // every second headless frame
+
+// Halves an RGBA8 image by averaging 2x2 blocks (an odd last row or column repeats its edge).
+std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int w, int h, int& outW, int& outH) {
+  outW = std::max(1, w / 2);
+  outH = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+  for (int y = 0; y < outH; ++y)
+    for (int x = 0; x < outW; ++x)
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            int sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+            sum += rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4 + static_cast<size_t>(c)];
+          }
+        out[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+            static_cast<uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
 
 // Until the app's scenes are shipped the program shows that the runtime runs.
 class Ticker : public rt::Component {
@@ -191,6 +214,10 @@ class Run {
   void runCommands(double now);
   void queueTap(float x, float y, rt::Handle<rt::GameObject> target, std::string targetName);
   void afterFrame();
+  void startGif(const std::filesystem::path& file, double seconds);
+  void gifFrame();
+  bool endGif();
+  void watchScene();
   bool takeScreenshot(const std::filesystem::path& file);
   bool finished(double now, uint64_t framesRun) const;
 
@@ -220,6 +247,16 @@ class Run {
   float lastTimeScale_ = 1;
   std::map<const rt::Animator*, size_t> triggersSeen_;
   uint64_t phaseSubscription_ = 0;
+  SceneWatch watch_;
+  double nextWatch_ = 0;
+  struct Gif {
+    std::unique_ptr<AnimationSink> sink;
+    std::filesystem::path file;
+    double end = 0;      // unscaled time of the first frame start past the animation
+    uint64_t frames = 0; // engine frames seen since it started
+  };
+  std::optional<Gif> gif_;
+  bool gifFailed_ = false;
   uint64_t framesRun_ = 0;
   double lastFrameStart_ = 0;
   std::chrono::steady_clock::time_point last_;
@@ -369,6 +406,7 @@ void Run::runCommands(double now) {
         releases_.push_back({now + c.seconds, c.kind == ScriptCommand::Kind::Key, frame, c.key});
         break;
       case ScriptCommand::Kind::Screenshot: screenshots_.push_back(c.name); break;
+      case ScriptCommand::Kind::Gif: startGif(c.name, c.seconds); break;
       case ScriptCommand::Kind::Quit: quit_ = true; break;
     }
   }
@@ -380,6 +418,71 @@ bool Run::takeScreenshot(const std::filesystem::path& file) {
   else if (setup_.video->screenshot(file, drawer_->list().view(), error)) return true;
   rt::Log::error("screenshot '" + file.string() + "' failed: " + error);
   return false;
+}
+
+void Run::startGif(const std::filesystem::path& file, double seconds) {
+  if (gif_) endGif();  // one animation at a time: a new one ends the last
+  std::string error;
+  if (!setup_.video || !drawer_) error = "no video device draws in this run";
+  else if (!setup_.openAnimation) error = "this program writes no animations";
+  Gif g;
+  g.file = file;
+  g.end = now_ + seconds;
+  if (error.empty()) {
+    rt::PixelRect view = drawer_->list().view();
+    if (view.width <= 0 || view.height <= 0) {
+      view.width = o_.viewWidth;  // nothing drawn yet: the first frame has the view's size
+      view.height = o_.viewHeight;
+    }
+    g.sink = setup_.openAnimation(file, std::max(1, view.width / 2), std::max(1, view.height / 2), kGifFps, error);
+  }
+  if (!g.sink) {
+    rt::Log::error("gif '" + file.string() + "' failed: " + error);
+    gifFailed_ = true;
+    return;
+  }
+  gif_ = std::move(g);
+}
+
+void Run::gifFrame() {
+  Gif& g = *gif_;
+  if (g.frames++ % 2 != 0) return;  // 60 engine frames a second, 30 GIF frames
+  std::string error;
+  std::vector<uint8_t> rgba;
+  rt::PixelRect view = drawer_->list().view();
+  if (setup_.video->readPixels(view, rgba, error)) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> small = halve(rgba, view.width, view.height, w, h);
+    if (g.sink->addFrame(small.data(), error)) return;
+  }
+  rt::Log::error("gif '" + g.file.string() + "' failed: " + error);
+  gifFailed_ = true;
+  gif_.reset();
+}
+
+bool Run::endGif() {
+  std::string error;
+  bool ok = gif_->sink->close(error);
+  if (ok) rt::Log::info("gif '" + gif_->file.string() + "' written");
+  else rt::Log::error("gif '" + gif_->file.string() + "' failed: " + error);
+  gifFailed_ = gifFailed_ || !ok;
+  gif_.reset();
+  return ok;
+}
+
+void Run::watchScene() {
+  rt::Engine& e = *engine_;
+  if (now_ + kTimeSlack < nextWatch_ || e.scenes().loaded().empty()) return;
+  nextWatch_ = now_ + kWatchInterval;
+  int index = e.scenes().loaded().back()->buildIndex;
+  if (index != watch_.buildIndex()) {
+    watch_.watch(e, index);  // a new scene: its files as they are now
+    return;
+  }
+  if (!watch_.changed(e)) return;
+  rt::Log::info("scene '" + e.scenes().loaded().back()->name + "' changed on disk; rebuilding it");
+  // A refused file logs its place and leaves the running scene as it is.
+  e.scenes().loadSceneNow(index);
 }
 
 void Run::afterFrame() {
@@ -404,6 +507,10 @@ void Run::afterFrame() {
   }
   for (const auto& file : screenshots_) takeScreenshot(file);
   screenshots_.clear();
+  if (gif_) {
+    gifFrame();
+    if (gif_ && now_ + kFrame + kTimeSlack >= gif_->end) endGif();
+  }
 }
 
 bool Run::finished(double now, uint64_t framesRun) const {
@@ -411,7 +518,7 @@ bool Run::finished(double now, uint64_t framesRun) const {
   if (o_.frames) return framesRun >= *o_.frames;
   if (o_.seconds) return now + 1e-9 >= *o_.seconds;
   if (setup_.windowed) return false;
-  if (!setup_.script.empty()) return scriptLeft_ == 0 && releases_.empty();
+  if (!setup_.script.empty()) return scriptLeft_ == 0 && releases_.empty() && !gif_;
   return now + 1e-9 >= setup_.defaultSeconds;
 }
 
@@ -434,6 +541,10 @@ int Run::begin() {
   installTrace();
   if (setup_.installAudio)
     if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
+  if (!o_.audioOut.empty() && !e.audio().captureTo(o_.audioOut, error)) {
+    std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
+    return 1;
+  }
   if (setup_.video) {
     drawer_ = std::make_unique<rt::SceneDrawer>(*setup_.video);
     e.setRenderer(drawer_.get());
@@ -483,6 +594,8 @@ bool Run::frame() {
   e.step(delta);
   ++framesRun_;
   afterFrame();
+  if (setup_.afterFrame) setup_.afterFrame(e);
+  if (o_.watch) watchScene();
   if (setup_.windowed) trace_.flush();  // a person or a driving script can follow a live session
   // Fixed-step time is counted in whole frames, so it does not drift from frame / 60.
   now_ = setup_.windowed && !setup_.fixedFrames ? now_ + delta : static_cast<double>(framesRun_) * kFrame;
@@ -498,11 +611,14 @@ int Run::end() {
   } else if (!setup_.fallbackScreenshot.empty() && takeScreenshot(setup_.fallbackScreenshot)) {
     std::printf("soundboard: the last frame is in %s\n", setup_.fallbackScreenshot.string().c_str());
   }
+  if (gif_ && !endGif()) exitCode = 1;
+  if (gifFailed_) exitCode = 1;
   if (!o_.record.empty() && !recorder_.write(o_.record, lastFrameStart_, now_, e.frameCount(), error)) {
     std::fprintf(stderr, "soundboard: %s\n", error.c_str());
     exitCode = 1;
   }
   e.quit();
+  if (e.audio().capturing()) e.audio().finishCapture();
   e.settings().flush();
   now_ = lastFrameStart_;  // the quit belongs to the last frame
   trace_.event("quit");

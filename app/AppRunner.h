@@ -3,6 +3,7 @@
 // the trace, the recording and the screenshots. It draws and reads input
 // through a VideoDevice and knows nothing of the backend behind it.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,16 @@ namespace app {
 /// Registers every component type a scene file may name.
 void registerAllTypes();
 
+/// An animation file being written, frame by frame.
+class AnimationSink {
+ public:
+  virtual ~AnimationSink() = default;
+  /// Appends a frame of the size the sink was opened for, RGBA8 rows top to bottom; false with error set.
+  virtual bool addFrame(const uint8_t* rgba, std::string& error) = 0;
+  /// Finishes the file; false with error set when it failed.
+  virtual bool close(std::string& error) = 0;
+};
+
 /// How a run is carried out.
 struct RunSetup {
   AppOptions options;
@@ -32,6 +43,12 @@ struct RunSetup {
   std::filesystem::path fallbackScreenshot;  // written at the end when no --screenshot is given ("" for none)
   /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).
   std::function<std::string(rt::Engine&)> installAudio;
+  /// Opens an animation file of width x height pixels shown at fps (the script's gif command); null with error set.
+  std::function<std::unique_ptr<AnimationSink>(const std::filesystem::path& file, int width, int height, double fps,
+                                               std::string& error)>
+      openAnimation;
+  /// Called after each frame with the engine (embedders and tests act between frames); may be empty.
+  std::function<void(rt::Engine&)> afterFrame;
 };
 
 /// Runs the app; returns the process exit code (0 done, 1 refused data, 2 bad input).

@@ -16,6 +16,8 @@ struct AppOptions {
   std::filesystem::path record;     // where the session's input is written as a script
   std::string trace;                // JSON Lines file, "-" for standard output, "" for none
   std::filesystem::path screenshot; // the last frame, as PNG
+  std::filesystem::path audioOut;   // the mixed sound, as a float WAV ("" for none)
+  bool watch = false;               // rebuild the current scene when its files change on disk
   int viewWidth = 540, viewHeight = 960;
   std::optional<std::filesystem::path> settings;
   std::optional<uint64_t> seed;

@@ -83,11 +83,17 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       if (!args(1, "screenshot FILE.png")) return false;
       c.kind = ScriptCommand::Kind::Screenshot;
       c.name = w[2];
+    } else if (cmd == "gif") {
+      if (!args(2, "gif FILE.gif SECONDS")) return false;
+      if (!parseNumber(w[3], c.seconds) || c.seconds <= 0 || c.seconds > 60)
+        return fail("'" + w[3] + "' is not a GIF length in seconds (more than 0, at most 60)");
+      c.kind = ScriptCommand::Kind::Gif;
+      c.name = w[2];
     } else if (cmd == "quit") {
       if (!args(0, "quit")) return false;
       c.kind = ScriptCommand::Kind::Quit;
     } else {
-      return fail("unknown command '" + cmd + "' (tap, tap-at, key, hold, screenshot, quit)");
+      return fail("unknown command '" + cmd + "' (tap, tap-at, key, hold, screenshot, gif, quit)");
     }
     out.push_back(std::move(c));
   }
@@ -118,6 +124,7 @@ std::string formatCommand(const ScriptCommand& c) {
     case ScriptCommand::Kind::Key: return t + "key " + rt::keyName({c.key});
     case ScriptCommand::Kind::Hold: return t + "hold " + rt::keyName({c.key}) + " " + number(c.seconds);
     case ScriptCommand::Kind::Screenshot: return t + "screenshot " + c.name;
+    case ScriptCommand::Kind::Gif: return t + "gif " + c.name + " " + number(c.seconds);
     case ScriptCommand::Kind::Quit: return t + "quit";
   }
   return t;

@@ -10,6 +10,8 @@
 //   key KEY           KEY down for one frame (names as KeyCode.h: a, space, f1...)
 //   hold KEY SECONDS  KEY down, released at the first frame SECONDS later
 //   screenshot FILE   the frame, once drawn, as a PNG file
+//   gif FILE SECONDS  the frames drawn from this one on for SECONDS, as an
+//                     animated GIF at 30 frames a second and half the view's size
 //   quit              the run ends after this frame
 #include <filesystem>
 #include <string>
@@ -20,13 +22,13 @@ namespace app {
 
 /// One script line.
 struct ScriptCommand {
-  enum class Kind { Tap, TapAt, Key, Hold, Screenshot, Quit };
+  enum class Kind { Tap, TapAt, Key, Hold, Screenshot, Gif, Quit };
   double time = 0;
   Kind kind = Kind::Quit;
-  std::string name;   // Tap: the object; Screenshot: the file
+  std::string name;   // Tap: the object; Screenshot, Gif: the file
   float x = 0, y = 0; // TapAt
   int key = 0;        // Key, Hold
-  double seconds = 0; // Hold
+  double seconds = 0; // Hold, Gif
   int line = 0;       // 1-based line number in the file
 };
 

@@ -10,7 +10,23 @@
 #include "app/Script.h"
 #include "runtime/Schema.h"
 #include "runtime/platform/AudioBackend.h"
+#include "runtime/platform/GifWriter.h"
 #include "runtime/platform/SdlVideoDevice.h"
+
+namespace {
+// The script's gif command, written through giflib.
+class GifSink : public app::AnimationSink {
+ public:
+  bool open(const std::filesystem::path& file, int width, int height, double fps, std::string& error) {
+    return gif_.open(file, width, height, fps, error);
+  }
+  bool addFrame(const uint8_t* rgba, std::string& error) override { return gif_.addFrame(rgba, error); }
+  bool close(std::string& error) override { return gif_.close(error); }
+
+ private:
+  rt::platform::GifWriter gif_;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   app::RunSetup setup;
@@ -51,6 +67,12 @@ int main(int argc, char** argv) {
   bool windowed = setup.windowed;
   setup.installAudio = [windowed](rt::Engine& engine) {
     return windowed ? rt::platform::installDefaultAudio(engine) : rt::platform::installHeadlessAudio(engine);
+  };
+  setup.openAnimation = [](const std::filesystem::path& file, int width, int height, double fps,
+                           std::string& err) -> std::unique_ptr<app::AnimationSink> {
+    auto sink = std::make_unique<GifSink>();
+    if (!sink->open(file, width, height, fps, err)) return nullptr;
+    return sink;
   };
   return app::runApp(setup);
 }

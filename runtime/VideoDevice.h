@@ -63,6 +63,14 @@ class VideoDevice : public GlyphSource {
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
   /// Writes a region of the last presented frame as a PNG file; false with error set on failure.
   virtual bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) = 0;
+  /// Reads a region of the last presented frame as RGBA8 rows, top to bottom, into rgba; false with error set
+  /// when it cannot (a device that keeps no pixels always refuses).
+  virtual bool readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error) {
+    (void)region;
+    rgba.clear();
+    error = "this video device cannot read its pixels back";
+    return false;
+  }
 };
 
 }  // namespace rt

@@ -36,7 +36,7 @@ class SdlVideoDevice : public VideoDevice {
   void pollEvents(std::vector<InputEvent>& out) override;
   bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
   /// Reads a region of the last presented frame as RGBA8 pixels, rows top to bottom; false with error set.
-  bool readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error);
+  bool readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error) override;
   FontMetrics fontMetrics(int pixelSize) override { return glyphs_->metrics(pixelSize); }
   bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) override { return glyphs_->glyph(pixelSize, codePoint, out); }
 

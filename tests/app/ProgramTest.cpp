@@ -293,6 +293,8 @@ TEST_F(Program, BadScriptsAreRefusedBeforeTheFirstFrame) {
       {"1 key nokey\n", ":1: unknown key 'nokey'"},
       {"1 quit now\n", ":1: too many arguments for quit"},
       {"nan quit\n", ":1: 'nan' is not a time"},
+      {"1 gif a.gif 0\n", ":1: '0' is not a GIF length"},
+      {"1 gif a.gif\n", ":1: missing argument for gif"},
   };
   for (const Case& c : cases) {
     fs::path s = script("bad.txt", c.text);
@@ -307,13 +309,21 @@ TEST_F(Program, BadOptionsExitWithCodeTwo) {
   const char* cases[] = {
       "--frames ' 5'", "--frames +5", "--frames -1", "--frames 5x", "--settings ''", "--size 0x960",
       "--size 540", "--size 540x960x1", "--seconds nan", "--seconds -1", "--seed abc", "--no-such-option",
-      "--scene NoSuchScene", "--scene 9", "--trace ''",
+      "--scene NoSuchScene", "--scene 9", "--trace ''", "--audio-out ''",
   };
   for (const char* args : cases) {
     ProgramRun r = runProgram(base() + " " + args);
     EXPECT_EQ(r.exitCode, 2) << args << " -> " << r.output;
     EXPECT_FALSE(r.output.empty()) << args;
   }
+}
+
+TEST_F(Program, AnUnwritableAudioOutEndsTheRunBeforeItStarts) {
+  ProgramRun r = runProgram(base() + " --frames 2 --trace " + file("t.jsonl").string() + " --audio-out " +
+                            file("no-such-folder/out.wav").string());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("--audio-out"), std::string::npos) << r.output;
+  EXPECT_EQ(readFile(file("t.jsonl")).find("scene_loaded"), std::string::npos) << "no scene was loaded";
 }
 
 TEST_F(Program, AssetsFolderWithoutSceneListIsAnError) {

@@ -3,10 +3,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/AppRunner.h"
+#include "app/Names.h"
 #include "app/Script.h"
+#include "app/camColor.h"
+#include "runtime/Camera.h"
+#include "runtime/Engine.h"
 #include "tests/support/FakeVideo.h"
+#include "transitions/Transitioner.h"
 
 namespace {
 
@@ -79,6 +88,175 @@ TEST_F(Shell, ASquareOutputLetterboxesTheView) {
     EXPECT_GE(v.x, 236 - 80.f) << "the grid's margin may reach past the view, not much further";
     EXPECT_LE(v.x, 236 + 608 + 80.f);
   }
+}
+
+// ---------------------------------------------------------------- the script's gif command
+
+// Reads back every frame as one colour: the frame's background.
+struct ReadableVideo : testsupport::FakeVideo {
+  bool readPixels(rt::PixelRect region, std::vector<uint8_t>& rgba, std::string&) override {
+    rt::Rgba8 c = frames.back().background();
+    rgba.clear();
+    for (int i = 0; i < region.width * region.height; ++i) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    return true;
+  }
+};
+
+struct CountingSink : app::AnimationSink {
+  int* frames;
+  bool* closed;
+  std::vector<uint8_t>* first;
+  size_t bytes;
+  bool addFrame(const uint8_t* rgba, std::string&) override {
+    if ((*frames)++ == 0) first->assign(rgba, rgba + bytes);
+    return true;
+  }
+  bool close(std::string&) override { return *closed = true; }
+};
+
+TEST_F(Shell, GifCommandWritesHalfSizeFramesAtThirtyASecond) {
+  ReadableVideo readable;
+  app::RunSetup s = setup("0.5 gif a.gif 0.5\n");
+  s.video = &readable;
+  int frames = 0, width = 0, height = 0;
+  double fps = 0;
+  bool closed = false;
+  std::vector<uint8_t> first;
+  s.openAnimation = [&](const fs::path& file, int w, int h, double f, std::string&) -> std::unique_ptr<app::AnimationSink> {
+    EXPECT_EQ(file, "a.gif");
+    width = w;
+    height = h;
+    fps = f;
+    auto sink = std::make_unique<CountingSink>();
+    sink->frames = &frames;
+    sink->closed = &closed;
+    sink->first = &first;
+    sink->bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    return sink;
+  };
+  ASSERT_EQ(app::runApp(s), 0);
+  EXPECT_EQ(width, 270);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(fps, 30);
+  EXPECT_EQ(frames, 15) << "half a second at 30 frames a second";
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(first.size(), 270u * 480u * 4u);
+  EXPECT_EQ(first[0], 255) << "the white background, averaged 2x2, stays white";
+  // The run lasts as long as the animation: from 0.5 s, 30 engine frames.
+  EXPECT_NEAR(readable.frames.size(), 31 + 30, 1);
+}
+
+TEST_F(Shell, GifOnADeviceThatCannotReadPixelsFailsTheRun) {
+  app::RunSetup s = setup("0.1 gif a.gif 0.2\n");
+  int frames = 0;
+  bool closed = false;
+  std::vector<uint8_t> first;
+  s.openAnimation = [&](const fs::path&, int, int, double, std::string&) -> std::unique_ptr<app::AnimationSink> {
+    auto sink = std::make_unique<CountingSink>();
+    sink->frames = &frames;
+    sink->closed = &closed;
+    sink->first = &first;
+    sink->bytes = 0;
+    return sink;
+  };
+  EXPECT_EQ(app::runApp(s), 1);
+  EXPECT_EQ(frames, 0);
+}
+
+// ---------------------------------------------------------------- --watch
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes text over a file; the padding gives each version its own size, so a
+// coarse modification clock cannot hide an edit.
+void writeText(const fs::path& p, const std::string& text, int version) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text << std::string(static_cast<size_t>(version), ' ');
+}
+
+// Edits made between frames: a good edit is shown within a second, keeping the
+// settings and the survivors; a bad one is refused with its place and the
+// running scene is left as it is; the next good edit shows again.
+TEST_F(Shell, WatchRebuildsTheSceneOnEditsAndKeepsItOnARefusal) {
+  fs::path assets = dir / "assets";
+  fs::remove_all(assets);
+  fs::copy(TEST_SCENES, assets, fs::copy_options::recursive);
+  fs::path board = assets / "scenes" / "board.json";
+  const std::string original = readText(board);
+  auto withSize = [&](const std::string& size) {
+    std::string t = std::regex_replace(original, std::regex(R"("orthographicSize": 5)"), "\"orthographicSize\": " + size);
+    EXPECT_NE(t, original);
+    return t;
+  };
+  app::RunSetup s = setup("");
+  s.options.assets = assets;
+  s.options.watch = true;
+  s.options.seconds = 4;
+  s.options.trace = (dir / "trace.jsonl").string();
+
+  auto camera = [](rt::Engine& e) -> rt::Camera* {
+    rt::GameObject* g = e.find("Main Camera");
+    return g ? g->getComponent<rt::Camera>() : nullptr;
+  };
+  auto transitioners = [](rt::Engine& e) {
+    std::vector<rt::GameObject*> out;
+    e.forEachObject([&](rt::GameObject& g) {
+      if (g.getComponent<transitions::Transitioner>()) out.push_back(&g);
+    });
+    return out;
+  };
+  rt::Handle<rt::GameObject> survivor, rebuiltCamera;
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  };
+  s.afterFrame = [&](rt::Engine& e) {
+    uint64_t f = e.frameCount();
+    if (f == 10) {
+      auto t = transitioners(e);
+      check(t.size() == 1, "one transition manager at the start");
+      if (!t.empty()) survivor = rt::Handle<rt::GameObject>(t[0]);
+      e.settings().setInt(app::names::kBackgroundKey, 2);
+      writeText(board, withSize("7"), 1);
+    } else if (f == 70) {  // a second later
+      rt::Camera* c = camera(e);
+      check(c && c->orthographicSize() == 7, "the edit shows within a second");
+      rt::GameObject* cam = e.find("Main Camera");
+      check(cam && cam->getComponent<app::camColor>()->BGChoose_Code == 2, "the rebuilt scene reads the kept settings");
+      auto t = transitioners(e);
+      check(t.size() == 1 && survivor && t[0] == survivor.get(), "the surviving transition manager is the same one");
+      if (cam) rebuiltCamera = rt::Handle<rt::GameObject>(cam);
+      writeText(board, withSize("\"wide\""), 2);
+    } else if (f == 130) {
+      check(rebuiltCamera && e.find("Main Camera") == rebuiltCamera.get(), "a refused file leaves the running scene");
+      rt::Camera* c = camera(e);
+      check(c && c->orthographicSize() == 7, "the refused edit changes nothing");
+      writeText(board, withSize("9"), 3);
+    } else if (f == 190) {
+      rt::Camera* c = camera(e);
+      check(c && c->orthographicSize() == 9, "the file mended shows again");
+    }
+  };
+  ASSERT_EQ(app::runApp(s), 0);
+  EXPECT_TRUE(failures.empty()) << failures.front();
+
+  int loads = 0;
+  std::vector<std::string> errors;
+  std::istringstream trace(readText(dir / "trace.jsonl"));
+  for (std::string line; std::getline(trace, line);) {
+    auto e = nlohmann::json::parse(line);
+    if (e["event"] == "scene_loaded") ++loads;
+    if (e["event"] == "log" && e["level"] == "error") errors.push_back(e["message"]);
+  }
+  EXPECT_EQ(loads, 3) << "the first load and the two good edits";
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("board.json"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("Main Camera"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("orthographicSize"), std::string::npos) << errors[0];
 }
 
 }  // namespace

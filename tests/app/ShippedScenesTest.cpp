@@ -490,6 +490,9 @@ TEST(ShippedScenes, TheTourScriptTapsReachTheirControls) {
         ASSERT_EQ(c.args.size(), 1u);
         EXPECT_EQ(fs::path(c.args[0]).extension(), ".png");
         ++screenshots;
+      } else if (c.name == "gif") {
+        ASSERT_EQ(c.args.size(), 2u);
+        EXPECT_EQ(fs::path(c.args[0]).extension(), ".gif");
       } else {
         ASSERT_EQ(c.name, "quit") << "a command this tour does not expect";
       }

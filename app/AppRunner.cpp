@@ -105,11 +105,14 @@ std::filesystem::path settingsPath(const AppOptions& o) {
   return rt::SettingsStore::defaultPath("soundboard");
 }
 
-// The session's input, written as a script at the end.
+// The session's input, written as a script at the end. Kept only when asked for, so a long session
+// without a recording does not grow by every tap.
 class Recorder {
  public:
+  explicit Recorder(bool on) : on_(on) {}
   // A tap at a position, or (from a script) at a named object's control, which replays through the hit test again.
   void tap(double t, float x, float y, const std::string& name) {
+    if (!on_) return;
     ScriptCommand c;
     c.time = t;
     c.kind = name.empty() ? ScriptCommand::Kind::TapAt : ScriptCommand::Kind::Tap;
@@ -118,7 +121,9 @@ class Recorder {
     c.name = name;
     lines_.push_back(c);
   }
-  void keyDown(double t, uint64_t frame, int key) { held_[key] = {t, frame}; }
+  void keyDown(double t, uint64_t frame, int key) {
+    if (on_) held_[key] = {t, frame};
+  }
   void keyUp(double t, uint64_t frame, int key) {
     auto it = held_.find(key);
     if (it == held_.end()) return;
@@ -154,6 +159,7 @@ class Recorder {
   }
 
  private:
+  bool on_;
   std::vector<ScriptCommand> lines_;
   std::map<int, std::pair<double, uint64_t>> held_;  // key: press time and frame
 };
@@ -163,7 +169,7 @@ class Recorder {
 // One run of the app; runApp() loops over its frames, SteppedRun lets a host call them.
 class Run {
  public:
-  explicit Run(const RunSetup& s) : setup_(s), o_(s.options) {}
+  explicit Run(const RunSetup& s) : setup_(s), o_(s.options), recorder_(!s.options.record.empty()) {}
   // Process-wide hooks are undone before the engine goes, so nothing reaches a finished run.
   ~Run() {
     rt::Log::setObserver(nullptr);

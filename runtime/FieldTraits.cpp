@@ -1,6 +1,7 @@
 #include "runtime/FieldTraits.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "runtime/AudioClip.h"
 #include "runtime/Reflection.h"

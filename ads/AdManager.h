@@ -8,7 +8,7 @@
 
 #include "runtime/AdService.h"
 #include "runtime/Component.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace ads {
 

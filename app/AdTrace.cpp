@@ -1,5 +1,7 @@
 #include "app/AdTrace.h"
 
+#include "runtime/Reflection.h"
+
 namespace app {
 
 using nlohmann::ordered_json;

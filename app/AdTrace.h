@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/AdService.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

@@ -21,6 +21,7 @@
 #include "runtime/Engine.h"
 #include "runtime/LocalAdService.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/RegisterTypes.h"
 #include "runtime/SceneDrawer.h"
 #include "runtime/SceneLoader.h"

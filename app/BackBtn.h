@@ -5,7 +5,7 @@
 #include "runtime/Component.h"
 #include "runtime/GameObject.h"
 #include "runtime/Handle.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/ui/Button.h"
 
 namespace app {

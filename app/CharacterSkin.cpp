@@ -6,6 +6,7 @@
 #include "runtime/Animator.h"
 #include "runtime/Engine.h"
 #include "runtime/Error.h"
+#include "runtime/Reflection.h"
 #include "runtime/SpriteRenderer.h"
 
 namespace app {

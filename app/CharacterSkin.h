@@ -8,7 +8,7 @@
 
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

@@ -1,6 +1,7 @@
 #include "app/OtherSound.h"
 
 #include "app/AdCounter.h"
+#include "runtime/Reflection.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
 #include "runtime/Handle.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

@@ -3,6 +3,7 @@
 #include "runtime/Camera.h"
 #include "runtime/Handle.h"
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 // Gives the main camera one random colour, drawn by hue, saturation and value,
 // when it enters the scene.
 #include "runtime/Component.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

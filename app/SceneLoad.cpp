@@ -1,6 +1,7 @@
 #include "app/SceneLoad.h"
 
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A plain button that loads another scene by build index.
 #include "runtime/Component.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

@@ -2,6 +2,7 @@
 
 #include "app/Names.h"
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 
 namespace app {
 

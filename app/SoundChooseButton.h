@@ -4,7 +4,7 @@
 #include "ads/AdManager.h"
 #include "runtime/Component.h"
 #include "runtime/Handle.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

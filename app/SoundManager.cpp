@@ -4,6 +4,7 @@
 #include "app/Lookup.h"
 #include "app/Names.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 
 namespace app {
 

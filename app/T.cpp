@@ -3,6 +3,7 @@
 #include "runtime/Engine.h"
 #include "runtime/Input.h"
 #include "runtime/KeyCode.h"
+#include "runtime/Reflection.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include "runtime/Component.h"
 #include "runtime/Handle.h"
 #include "runtime/Math.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace app {
 

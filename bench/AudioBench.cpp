@@ -17,6 +17,7 @@
 #include "runtime/AudioSource.h"
 #include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 #include "runtime/platform/AudioBackend.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "runtime/Camera.h"
 #include "bench/AllocationCounter.h"
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 #include "runtime/SpriteRenderer.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"

@@ -6,6 +6,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/SpriteRenderer.h"
 #include "runtime/ui/Image.h"
 

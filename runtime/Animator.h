@@ -20,7 +20,7 @@
 #include "runtime/Curve.h"
 #include "runtime/FieldTraits.h"
 #include "runtime/Math.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace rt {
 

@@ -4,6 +4,7 @@
 
 #include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 

@@ -3,7 +3,7 @@
 // voice it plays, for as long as the voice plays.
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace rt {
 

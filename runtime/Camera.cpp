@@ -1,6 +1,7 @@
 #include "runtime/Camera.h"
 
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 

@@ -3,7 +3,7 @@
 // the first active camera whose object is tagged "MainCamera".
 #include "runtime/Component.h"
 #include "runtime/Math.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace rt {
 

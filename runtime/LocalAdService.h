@@ -17,7 +17,8 @@
 #include "runtime/AdService.h"
 #include "runtime/Component.h"
 #include "runtime/Handle.h"
-#include "runtime/Reflection.h"
+#include "runtime/FieldTraits.h"
+#include "runtime/ReflectFwd.h"
 
 namespace rt {
 

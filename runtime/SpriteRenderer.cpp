@@ -1,5 +1,7 @@
 #include "runtime/SpriteRenderer.h"
 
+#include "runtime/Reflection.h"
+
 namespace rt {
 
 uint64_t SpriteRenderer::nextRank() {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "runtime/Component.h"
-#include "runtime/Reflection.h"
+#include "runtime/FieldTraits.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/Sprite.h"
 
 namespace rt {

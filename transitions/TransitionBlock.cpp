@@ -1,6 +1,7 @@
 #include "transitions/TransitionBlock.h"
 
 #include "runtime/Error.h"
+#include "runtime/Reflection.h"
 
 namespace transitions {
 

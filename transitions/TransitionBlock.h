@@ -10,7 +10,7 @@
 
 #include "runtime/Component.h"
 #include "runtime/Curve.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/Routine.h"
 #include "runtime/SpriteRenderer.h"
 #include "transitions/TransitionBlockPlayer.h"

@@ -14,7 +14,7 @@
 #include "runtime/Camera.h"
 #include "runtime/Component.h"
 #include "runtime/Handle.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionTypes.h"
 

@@ -4,6 +4,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/SpriteRenderer.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"

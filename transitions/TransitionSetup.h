@@ -7,7 +7,7 @@
 #include "runtime/Camera.h"
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "transitions/TransitionTypes.h"
 
 namespace transitions {

@@ -4,6 +4,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
 

@@ -20,7 +20,7 @@
 #include "runtime/Component.h"
 #include "runtime/Event.h"
 #include "runtime/FieldTraits.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/Routine.h"
 #include "runtime/Scene.h"
 #include "transitions/TransitionTypes.h"

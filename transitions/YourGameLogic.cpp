@@ -1,6 +1,7 @@
 #include "transitions/YourGameLogic.h"
 
 #include "runtime/Input.h"
+#include "runtime/Reflection.h"
 #include "transitions/Transitioner.h"
 
 namespace transitions {

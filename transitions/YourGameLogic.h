@@ -5,7 +5,7 @@
 
 #include "runtime/Component.h"
 #include "runtime/KeyCode.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace transitions {
 

@@ -2,6 +2,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 

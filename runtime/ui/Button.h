@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/ui/UIControl.h"
 
 namespace rt {

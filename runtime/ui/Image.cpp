@@ -1,5 +1,7 @@
 #include "runtime/ui/Image.h"
 
+#include "runtime/Reflection.h"
+
 namespace rt {
 
 void Image::Reflect(TypeBuilder<Image>& t) {

@@ -1,7 +1,7 @@
 #pragma once
 // Images and panels: a sprite (or none: a plain rectangle) tinted by a colour,
 // filling the object's UIRect.
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/Sprite.h"
 #include "runtime/ui/UIControl.h"
 

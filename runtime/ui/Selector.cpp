@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 

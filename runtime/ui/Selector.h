@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/Handle.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/UIControl.h"
 

@@ -1,5 +1,7 @@
 #include "runtime/ui/Text.h"
 
+#include "runtime/Reflection.h"
+
 namespace rt {
 
 void Text::Reflect(TypeBuilder<Text>& t) {

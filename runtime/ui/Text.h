@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/ui/UIControl.h"
 
 namespace rt {

@@ -1,6 +1,7 @@
 #include "runtime/ui/UIRect.h"
 
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 
 namespace rt {
 

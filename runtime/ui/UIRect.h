@@ -14,7 +14,7 @@
 
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
-#include "runtime/Reflection.h"
+#include "runtime/ReflectFwd.h"
 
 namespace rt {
 

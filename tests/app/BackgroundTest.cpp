@@ -14,6 +14,7 @@
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 #include "tests/app/AppScene.h"
 
 namespace {

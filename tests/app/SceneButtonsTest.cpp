@@ -11,6 +11,7 @@
 #include "app/T.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "tests/ads/FakeAdService.h"
 #include "tests/app/AppScene.h"
 

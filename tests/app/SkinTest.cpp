@@ -12,6 +12,7 @@
 #include "runtime/Animator.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/Sprite.h"
 #include "runtime/SpriteRenderer.h"
 #include "tests/app/AppScene.h"

@@ -10,6 +10,7 @@
 #include "app/OtherSound.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "tests/ads/FakeAdService.h"
 #include "tests/app/AppScene.h"
 

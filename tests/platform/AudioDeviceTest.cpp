@@ -17,6 +17,7 @@
 #include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/SilentAudioDevice.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/OpenAlDevice.h"

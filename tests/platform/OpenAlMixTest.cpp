@@ -14,6 +14,7 @@
 #include "runtime/AudioSource.h"
 #include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
+#include "runtime/Reflection.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/OpenAlDevice.h"
 #include "tests/platform/ToneAnalysis.h"

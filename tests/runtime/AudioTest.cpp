@@ -13,6 +13,7 @@
 #include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/SilentAudioDevice.h"
 
 namespace {

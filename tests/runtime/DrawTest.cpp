@@ -6,6 +6,7 @@
 #include "runtime/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/Letterbox.h"
+#include "runtime/Reflection.h"
 #include "runtime/SceneDrawer.h"
 #include "runtime/Sprite.h"
 #include "runtime/SpriteRenderer.h"

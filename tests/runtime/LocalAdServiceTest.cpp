@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/Reflection.h"
 #include "tests/support/TestSupport.h"
 
 #include <memory>

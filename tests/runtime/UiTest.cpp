@@ -7,6 +7,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/RegisterTypes.h"
 #include "runtime/SceneLoader.h"
 #include "runtime/ui/Button.h"

@@ -14,6 +14,7 @@
 
 #include "runtime/Log.h"
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 #include "runtime/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"

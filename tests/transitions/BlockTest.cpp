@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 #include "runtime/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"
 

@@ -14,6 +14,7 @@
 #include "runtime/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/Scene.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"

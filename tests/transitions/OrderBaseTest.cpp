@@ -5,6 +5,7 @@
 
 #include "runtime/Camera.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderLines.h"
 

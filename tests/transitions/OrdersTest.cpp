@@ -8,6 +8,7 @@
 
 #include "runtime/Log.h"
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 #include "transitions/orders/TransitionOrderCheckerBoard.h"

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 #include "transitions/orders/TransitionOrderLines.h"

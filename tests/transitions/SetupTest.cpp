@@ -6,6 +6,7 @@
 
 #include "runtime/Camera.h"
 #include "runtime/Log.h"
+#include "runtime/Reflection.h"
 #include "runtime/Sprite.h"
 #include "runtime/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"

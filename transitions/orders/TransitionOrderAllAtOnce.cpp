@@ -1,5 +1,7 @@
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 
+#include "runtime/Reflection.h"
+
 namespace transitions {
 
 void TransitionOrderAllAtOnce::Reflect(rt::TypeBuilder<TransitionOrderAllAtOnce>& t) {

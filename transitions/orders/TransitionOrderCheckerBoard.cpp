@@ -1,5 +1,7 @@
 #include "transitions/orders/TransitionOrderCheckerBoard.h"
 
+#include "runtime/Reflection.h"
+
 namespace transitions {
 
 void TransitionOrderCheckerBoard::Reflect(rt::TypeBuilder<TransitionOrderCheckerBoard>& t) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/Reflection.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
 namespace transitions {

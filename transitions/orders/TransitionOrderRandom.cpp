@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/Random.h"
+#include "runtime/Reflection.h"
 
 namespace transitions {
 

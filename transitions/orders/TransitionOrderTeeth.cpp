@@ -1,5 +1,6 @@
 #include "transitions/orders/TransitionOrderTeeth.h"
 
+#include "runtime/Reflection.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
 namespace transitions {

@@ -18,7 +18,7 @@ rate=22050
 length=1.0         # seconds per clip
 target_rms_db=-16  # loudness every clip is brought to
 
-# Words by button code, and the noise that follows each (a sox synth spec).
+# Words by button code, and the noise that follows each (the arguments of sox's synth effect).
 words=("Hello!" "Boing!" "Wheee!" "Squish!" "Brrrr!")
 noises=(
   "synth 0.25 sine 880 fade 0 0.25 0.2"                       # a bright ding after the greeting

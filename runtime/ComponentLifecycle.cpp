@@ -61,9 +61,7 @@ void ComponentLifecycle::cloneInto(const GameObject& src, GameObject& dst, Clone
   map.pairs.push_back({&src, &dst});
   dst.tag_ = src.tag_;
   dst.activeSelf_ = src.activeSelf_;
-  dst.transform_.localPosition_ = src.transform_.localPosition_;
-  dst.transform_.localRotation_ = src.transform_.localRotation_;
-  dst.transform_.localScale_ = src.transform_.localScale_;
+  dst.transform_.local_ = src.transform_.local_;
   dst.components_.reserve(src.components_.size());
   for (const auto& c : src.components_) {
     if (c->isDestroying()) continue;

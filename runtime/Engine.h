@@ -253,6 +253,8 @@ class Engine {
   }
   /// Number of routines not yet ended.
   size_t liveRoutineCount() const { return scheduler_->liveCount(); }
+  /// Counts every routine end so far; while it stays the same, every routine seen running still runs.
+  uint64_t routineEndCount() const { return scheduler_->endCount(); }
 
  private:
   friend class SceneManager;  // a scene load runs the end-of-frame destruction itself

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/ArenaValue.h"
 #include "runtime/Component.h"
 #include "runtime/Curve.h"
 #include "runtime/KeyCode.h"
@@ -189,6 +190,18 @@ struct FieldTraits<Color> : CopyByValue<Color> {
   static void read(Color& out, const nlohmann::json& j, FieldContext& ctx);
   static nlohmann::json write(const Color& c) { return {c.r, c.g, c.b, c.a}; }
   static nlohmann::json schema();
+};
+
+/// A value kept in the arena's store of values reads, writes and copies as the value itself.
+template <class T>
+struct FieldTraits<ArenaValue<T>> {
+  static const char* kind() { return FieldTraits<T>::kind(); }
+  static void read(ArenaValue<T>& out, const nlohmann::json& j, FieldContext& ctx) { FieldTraits<T>::read(*out, j, ctx); }
+  static nlohmann::json write(const ArenaValue<T>& v) { return FieldTraits<T>::write(*v); }
+  static nlohmann::json schema() { return FieldTraits<T>::schema(); }
+  static void copy(const ArenaValue<T>& src, ArenaValue<T>& dst, const CloneMap& map) {
+    FieldTraits<T>::copy(*src, *dst, map);
+  }
 };
 
 template <>

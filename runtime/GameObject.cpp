@@ -47,32 +47,32 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);
     Vec3 parentScale = parent ? parent->lossyScale() : Vec3{1, 1, 1};
-    localScale_ = Vec3::inverseScale(worldScale, parentScale);
+    local_->scale = Vec3::inverseScale(worldScale, parentScale);
   }
   if (!owner_->dormant_) owner_->lifecycle_.refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
 }
 
 Vec3 Transform::position() const {
-  if (!parent_) return localPosition_;
-  return parent_->transformPoint(localPosition_);
+  if (!parent_) return local_->position;
+  return parent_->transformPoint(local_->position);
 }
 
 void Transform::setPosition(Vec3 world) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+  local_->position = parent_ ? parent_->inverseTransformPoint(world) : world;
 }
 
 Quat Transform::rotation() const {
-  if (!parent_) return localRotation_;
-  return parent_->rotation() * localRotation_;
+  if (!parent_) return local_->rotation;
+  return parent_->rotation() * local_->rotation;
 }
 
 void Transform::setRotation(Quat world) {
-  localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;
+  local_->rotation = parent_ ? parent_->rotation().inverse() * world : world;
 }
 
 Vec3 Transform::lossyScale() const {
-  if (!parent_) return localScale_;
-  return Vec3::scale(parent_->lossyScale(), localScale_);
+  if (!parent_) return local_->scale;
+  return Vec3::scale(parent_->lossyScale(), local_->scale);
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ArenaValue.h"
 #include "runtime/Handle.h"
 #include "runtime/Math.h"
 
@@ -20,6 +21,13 @@ struct TypeInfo;
 /// Local and world placement of a scene object, derived through the hierarchy.
 class Transform {
  public:
+  /// The local placement as stored: kept apart from the object, densely with those of the objects made next to it.
+  struct Local {
+    Vec3 position{};
+    Quat rotation{};
+    Vec3 scale{1, 1, 1};
+  };
+
   /// The object this placement belongs to.
   GameObject& gameObject() const { return *owner_; }
   /// The parent's placement, or null for a root object.
@@ -30,21 +38,21 @@ class Transform {
   void setParent(Transform* parent, bool keepWorld = true);
 
   /// Position relative to the parent.
-  Vec3 localPosition() const { return localPosition_; }
+  Vec3 localPosition() const { return local_->position; }
   /// Sets the position relative to the parent.
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) { local_->position = p; }
   /// Rotation relative to the parent.
-  Quat localRotation() const { return localRotation_; }
+  Quat localRotation() const { return local_->rotation; }
   /// Sets the rotation relative to the parent.
-  void setLocalRotation(Quat q) { localRotation_ = q; }
+  void setLocalRotation(Quat q) { local_->rotation = q; }
   /// Scale relative to the parent.
-  Vec3 localScale() const { return localScale_; }
+  Vec3 localScale() const { return local_->scale; }
   /// Sets the scale relative to the parent.
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) { local_->scale = s; }
   /// Local rotation as Euler angles in degrees.
-  Vec3 localEulerAngles() const { return localRotation_.euler(); }
+  Vec3 localEulerAngles() const { return local_->rotation.euler(); }
   /// Sets the local rotation from Euler angles in degrees.
-  void setLocalEulerAngles(Vec3 d) { localRotation_ = Quat::fromEuler(d); }
+  void setLocalEulerAngles(Vec3 d) { local_->rotation = Quat::fromEuler(d); }
 
   /// World position.
   Vec3 position() const;
@@ -64,6 +72,9 @@ class Transform {
   Vec3 transformPoint(Vec3 local) const;
   /// Maps a world point into this object's local frame.
   Vec3 inverseTransformPoint(Vec3 world) const;
+  /// The stored local placement, for a walk that writes many objects' placements in one pass without reading the
+  /// objects themselves; writing it equals the setters above. Its address is fixed while the object lives.
+  Local& localStorage() { return *local_; }
 
  private:
   friend class GameObject;
@@ -72,9 +83,7 @@ class Transform {
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  Vec3 localPosition_{};
-  Quat localRotation_{};
-  Vec3 localScale_{1, 1, 1};
+  ArenaValue<Local> local_;
 };
 
 /// A scene object: a name, an active flag, a placement and components.

@@ -1,5 +1,7 @@
 #include "runtime/Handle.h"
 
+#include "runtime/ObjectArena.h"
+
 namespace rt {
 
 namespace detail {
@@ -8,6 +10,10 @@ Pool& Pool::get() {
   return pool;
 }
 }  // namespace detail
+
+void* Object::operator new(std::size_t size) { return ObjectArena::allocateObject(size); }
+
+void Object::operator delete(void* p, std::size_t size) { ObjectArena::releaseObject(p, size); }
 
 Object::Object() {
   auto& pool = detail::Pool::get();

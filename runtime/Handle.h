@@ -4,7 +4,9 @@
 // Generations are never reused, so a handle never reaches a later object, even
 // one of a later engine. A handle compares equal to none as soon as its target
 // has been destroyed (or its destruction requested).
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <typeinfo>
 #include <vector>
 
@@ -20,6 +22,14 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  /// Objects come from the object arena (ObjectArena.h), so that objects made one after another lie together.
+  static void* operator new(std::size_t size);
+  /// Gives an object's memory back to the arena.
+  static void operator delete(void* p, std::size_t size);
+  /// An over-aligned object comes from the global heap.
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  /// Gives an over-aligned object's memory back to the global heap.
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) { ::operator delete(p, size, align); }
 
   /// True once destruction has been requested; the memory goes at the end of the frame.
   bool isDestroying() const { return destroying_; }

@@ -72,6 +72,7 @@ inline bool RoutineScheduler::step(uint32_t slot) {
   Slot& r = slots_[slot];  // the table may have grown meanwhile
   r.running = false;
   if (!h.done()) return false;
+  ++ends_;
   if (auto error = h.promise().error) {
     try {
       std::rethrow_exception(error);
@@ -116,6 +117,7 @@ void RoutineScheduler::stop(RoutineRef ref) {
   if (!running(ref)) return;
   Slot& r = slots_[ref.slot()];
   r.cancelled = true;
+  ++ends_;
   stopped_.push_back(ref.slot());
   // A routine waiting on this one counts it as ended, at the next timed-work pass.
   std::vector<RoutineRef> joiners;

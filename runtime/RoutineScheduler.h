@@ -37,6 +37,9 @@ class RoutineScheduler {
   void stopAll(Component& owner);
   /// Number of routines not yet ended.
   size_t liveCount() const;
+  /// Counts every end of a routine (its body returned, an error escaped it, or it was stopped): while the count
+  /// stays the same, every routine seen running is still running.
+  uint64_t endCount() const { return ends_; }
 
   /// Registers a wait for the next fixed step.
   void waitFixed(uint32_t slot);
@@ -91,6 +94,7 @@ class RoutineScheduler {
   Engine& engine_;
   ComponentLifecycle& lifecycle_;
   IdPool<Slot> slots_;
+  uint64_t ends_ = 0;
   std::vector<uint32_t> stopped_;     // ended by stop, frames not yet freed
   std::vector<RoutineRef> ready_;     // joiners of ended routines, resumed last in first out
   std::vector<RoutineRef> fixedWaiters_, fixedSpare_;

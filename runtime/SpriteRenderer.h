@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/ArenaValue.h"
 #include "runtime/Component.h"
 #include "runtime/FieldTraits.h"
 #include "runtime/ReflectFwd.h"
@@ -19,9 +20,12 @@ class SpriteRenderer : public Component {
   /// Sets the sprite.
   void setSprite(SpriteRef s) { sprite_ = std::move(s); }
   /// The tint.
-  Color color() const { return color_; }
+  Color color() const { return *color_; }
   /// Sets the tint.
-  void setColor(Color c) { color_ = c; }
+  void setColor(Color c) { *color_ = c; }
+  /// The stored tint, for a walk that writes many renderers' tints in one pass without reading the renderers
+  /// themselves; writing it equals setColor. Its address is fixed while the renderer lives.
+  Color& colorStorage() { return *color_; }
   /// The sorting layer's name.
   const std::string& sortingLayerName() const { return sortingLayer_; }
   /// Sets the sorting layer by name.
@@ -35,7 +39,7 @@ class SpriteRenderer : public Component {
 
  private:
   SpriteRef sprite_;
-  Color color_{};
+  ArenaValue<Color> color_;  // apart from the renderer: tints of renderers made together lie densely
   std::string sortingLayer_ = "Default";
   int sortingOrder_ = 0;
   uint64_t creationRank_ = nextRank();

@@ -48,8 +48,8 @@ void TransitionBlockPlayer::StartUp(uint32_t record, TransitionBlock& block, con
   ColdRecord& cold = _cold[record];
   rt::Transform& placement = block.transform();
   rt::SpriteRenderer* renderer = block.getComponent<rt::SpriteRenderer>();
-  r.placement = &placement;
-  r.renderer = renderer;
+  r.placement = &placement.localStorage();
+  r.tint = renderer ? &renderer->colorStorage() : nullptr;
   cold.block = &block;
   cold.renderer = renderer;
   r.baseScale = placement.localScale();
@@ -156,10 +156,15 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
   const bool ending = !(c.elapsed < s.animationTime);
   Sample(s, ending ? (s.type == TransitionType::Out ? 1.0f : 0.0f) : PlayTime(s, c.elapsed), c.samples);
   const bool throttled = s.skipEvery != 1;
+  // No routine has ended since the last look: every play seen live then still is, and its routine's slot need not
+  // be read. A play that fails below ends its routine, so the next step looks again.
+  const uint64_t ends = engine.routineEndCount();
+  const bool endsSeen = ends == c.endsSeen;
+  c.endsSeen = ends;
   const size_t n = c.plays.size();
   for (size_t i = 0; i < n; ++i) {
     Play& p = c.plays[i];
-    if (!IsPlayLive(engine, p)) continue;
+    if (endsSeen ? p.routine.generation() == 0 : !IsPlayLive(engine, p)) continue;
     if (throttled && !ending) {
       if (p.counter < s.skipEvery) {
         ++p.counter;
@@ -204,7 +209,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
     float sx = r.baseScale.x * v.xScale;
     float sy = r.baseScale.y * v.yScale;
     if (!IsSameValue(sx, r.lastScaleX) || !IsSameValue(sy, r.lastScaleY)) {
-      r.placement->setLocalScale({sx, sy, r.baseScale.z});
+      r.placement->scale = {sx, sy, r.baseScale.z};
       r.lastScaleX = sx;
       r.lastScaleY = sy;
     }
@@ -213,7 +218,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
     float px = r.basePosition.x + v.xPosition * r.baseScale.x;
     float py = r.basePosition.y + v.yPosition * r.baseScale.y;
     if (!IsSameValue(px, r.lastPositionX) || !IsSameValue(py, r.lastPositionY)) {
-      r.placement->setLocalPosition({px, py, r.basePosition.z});
+      r.placement->position = {px, py, r.basePosition.z};
       r.lastPositionX = px;
       r.lastPositionY = py;
     }
@@ -227,19 +232,17 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
         q.angleBits = bits;
         q.valid = true;
       }
-      r.placement->setLocalRotation(q.rotation);
+      r.placement->rotation = q.rotation;
       r.lastAngle = a;
     }
   }
   if (s.useAlpha) {
     float alpha = v.alpha;
     if (!IsSameValue(alpha, r.lastAlpha)) {
-      rt::SpriteRenderer* renderer = r.renderer;
+      rt::Color* tint = r.tint;
       // Gone or going: the handle raises the runtime's error, as the block's own routine would.
-      if (!renderer) renderer = _cold[index].renderer.require();
-      rt::Color color = renderer->color();
-      color.a = alpha;
-      renderer->setColor(color);
+      if (!tint) tint = &_cold[index].renderer.require()->colorStorage();
+      tint->a = alpha;
       r.lastAlpha = alpha;
     }
   }
@@ -256,7 +259,10 @@ void TransitionBlockPlayer::RefreshRenderers() {
   const uint64_t departures = rt::detail::Pool::get().departures;
   if (departures == _departuresSeen) return;
   _departuresSeen = departures;
-  for (size_t i = 0; i < _records.size(); ++i) _records[i].renderer = _cold[i].renderer.get();
+  for (size_t i = 0; i < _records.size(); ++i) {
+    rt::SpriteRenderer* renderer = _cold[i].renderer.get();
+    _records[i].tint = renderer ? &renderer->colorStorage() : nullptr;
+  }
 }
 
 bool TransitionBlockPlayer::IsPlayLive(const rt::Engine& engine, Play& p) {

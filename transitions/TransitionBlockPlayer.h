@@ -22,6 +22,7 @@
 
 #include "runtime/Curve.h"
 #include "runtime/Handle.h"
+#include "runtime/GameObject.h"
 #include "runtime/Math.h"
 #include "runtime/Routine.h"
 #include "runtime/SpriteRenderer.h"
@@ -29,7 +30,6 @@
 
 namespace rt {
 class Engine;
-class Transform;
 }  // namespace rt
 
 namespace transitions {
@@ -62,10 +62,11 @@ class TransitionBlockPlayer {
                  Settings settings);
 
  private:
-  // One block's state, read and written at every step of its plays.
+  // One block's state, read and written at every step of its plays. A step reaches the block's placement and
+  // tint through their stores, which lie densely in grid order, and never reads the block's objects.
   struct Record {
-    rt::Transform* placement = nullptr;       // the block's own placement: valid while one of its plays runs
-    rt::SpriteRenderer* renderer = nullptr;   // null once destroyed: re-resolved whenever any object departs
+    rt::Transform::Local* placement = nullptr;  // the block's own placement: valid while one of its plays runs
+    rt::Color* tint = nullptr;  // its renderer's; null once destroyed: re-resolved whenever any object departs
     rt::Vec3 baseScale{}, basePosition{};
     float baseAngle = 0;
     float lastScaleX = 0, lastScaleY = 0, lastPositionX = 0, lastPositionY = 0, lastAngle = 0, lastAlpha = 0;
@@ -99,6 +100,7 @@ class TransitionBlockPlayer {
     float elapsed = 0;
     uint64_t advancedAt = 0;   // fixed step of the latest advance
     bool done = false;         // end poses applied
+    uint64_t endsSeen = UINT64_MAX;  // the engine's routine end count when the plays' liveness was last known
     uint32_t leader = kNoPlay;
     std::vector<Play> plays;
     Samples samples;

@@ -12,7 +12,8 @@
 //                         (481 x 857 = 412,217 blocks)
 // Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
 // this executable's global operator new), blocks, heap_bytes_per_block (heap in
-// use per block: after a build, or with every block playing).
+// use per block, the allocator's mapped blocks and the object arenas' slots
+// included: after a build, or with every block playing).
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -32,6 +32,7 @@
 #include "app/AppRunner.h"
 #include "runtime/AudioSystem.h"
 #include "runtime/Engine.h"
+#include "runtime/ObjectArena.h"
 #include "runtime/Scene.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/SdlVideoDevice.h"
@@ -62,8 +63,12 @@ long residentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Bytes the allocator has handed out and not had back: growth here is memory kept, not fragmentation.
-long heapKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+// Bytes the allocator and the object arenas have handed out and not had back: growth here is memory kept, not
+// fragmentation.
+long heapKiB() {
+  return static_cast<long>(
+      (mallinfo2().uordblks + rt::ObjectArena::shared().liveBytes() + rt::ObjectArena::values().liveBytes()) / 1024);
+}
 
 struct Sample {
   long rssKiB;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/Engine.h"
+#include "runtime/Log.h"
 #include "runtime/Reflection.h"
 
 namespace {
@@ -59,6 +60,11 @@ rt::Routine noteWhenEnded(rt::RoutineRef target, std::vector<std::string>* trace
 rt::Routine endAfterAFixedStep(std::vector<std::string>* trace, std::string name) {
   co_await rt::NextFixedStep{};
   trace->push_back(name);
+}
+
+rt::Routine raiseAfterAFixedStep() {
+  co_await rt::NextFixedStep{};
+  throw rt::RuntimeError("raised on purpose");
 }
 
 rt::Routine awaitThen(rt::RoutineRef target, int* ends) {
@@ -131,4 +137,48 @@ TEST(RoutineSchedulerTest, ALongChainOfEndingRoutinesResumesWithoutDeepeningTheS
   EXPECT_EQ(ends, kChain);
   EXPECT_FALSE(link.running());
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
+}
+
+TEST(RoutineSchedulerTest, TheEndCountGrowsWithEveryWayARoutineEndsAndOnlyThen) {
+  // A walk that sees the count unchanged skips looking at each routine again; a missed end would leave it driving
+  // a routine that is gone.
+  using Step = std::function<void(rt::Engine&, Owner&, rt::RoutineRef)>;
+  const Step aFrame = [](rt::Engine& e, Owner&, rt::RoutineRef) { e.step(e.fixedDeltaTime()); };
+  struct Case {
+    const char* how;
+    bool raises;
+    Step end;
+  };
+  const Case cases[] = {
+      {"its body returns", false, aFrame},
+      {"an error escapes it", true, aFrame},
+      {"it is stopped", false, [](rt::Engine&, Owner&, rt::RoutineRef r) { r.stop(); }},
+      {"its owner stops its routines", false, [](rt::Engine&, Owner& o, rt::RoutineRef) { o.stopAllRoutines(); }},
+      {"its owner is destroyed", false, [](rt::Engine& e, Owner& o, rt::RoutineRef) { e.destroy(o.gameObject()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    rt::LogCapture log;
+    rt::Engine engine;
+    Owner& owner = engine.createObject("Owner").addComponent<Owner>();
+    std::vector<std::string> trace;
+    rt::RoutineRef r = owner.startRoutine(c.raises ? raiseAfterAFixedStep() : endAfterAFixedStep(&trace, "r"));
+    const uint64_t before = engine.routineEndCount();
+    ASSERT_TRUE(r.running());
+    c.end(engine, owner, r);
+    EXPECT_FALSE(r.running());
+    EXPECT_EQ(engine.routineEndCount(), before + 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error), c.raises ? 1 : 0);
+    r.stop();  // stopping an ended routine ends nothing
+    engine.step(engine.fixedDeltaTime());
+    EXPECT_EQ(engine.routineEndCount(), before + 1);
+  }
+  // A routine that waits again does not end, so the count stays.
+  rt::Engine engine;
+  Owner& owner = engine.createObject("Owner").addComponent<Owner>();
+  uint64_t madeIn = 0, resumedIn = 0;
+  owner.startRoutine(waitZeroTwice(&madeIn, &resumedIn));
+  const uint64_t before = engine.routineEndCount();
+  engine.step(engine.fixedDeltaTime());
+  EXPECT_EQ(engine.routineEndCount(), before);
 }

@@ -17,6 +17,10 @@ namespace {
 // A clip file this large is not one of ours; refusing it before reading keeps memory bounded.
 constexpr std::uintmax_t kMaxFileBytes = 64u * 1024 * 1024;
 
+// The decoder's setup memory: a first arena that fits the usual streams, grown up to a cap.
+constexpr size_t kFirstArenaBytes = 256 * 1024;
+constexpr size_t kMaxArenaBytes = 16 * 1024 * 1024;
+
 struct VorbisCloser {
   void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
 };
@@ -36,9 +40,18 @@ ClipRef decodeVorbisClip(const std::string& path, const std::filesystem::path& f
   if (!in.eof() && in.fail()) return fail("it cannot be read");
   if (bytes.empty()) return fail("the file is empty");
 
+  // The decoder's setup lives in an arena of ours, grown while it is too small: the library frees some of its
+  // own allocations on none of its error paths, and a stream's codebooks cannot take more than the arena's cap.
+  std::vector<char> arena(kFirstArenaBytes);
   int vorbisError = 0;
-  std::unique_ptr<stb_vorbis, VorbisCloser> v(
-      stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &vorbisError, nullptr));
+  std::unique_ptr<stb_vorbis, VorbisCloser> v;
+  for (;;) {
+    stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+    v.reset(stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &vorbisError, &alloc));
+    if (v || vorbisError != VORBIS_outofmem || arena.size() >= kMaxArenaBytes) break;
+    arena.assign(arena.size() * 2, 0);
+  }
+  if (!v && vorbisError == VORBIS_outofmem) return fail("its codebooks need more memory than a clip's decoder may have");
   if (!v) return fail("it is not an Ogg Vorbis stream (stb_vorbis error " + std::to_string(vorbisError) + ")");
   const stb_vorbis_info info = stb_vorbis_get_info(v.get());
   if (info.sample_rate < 1 || info.sample_rate > static_cast<unsigned>(AudioClip::kMaxSampleRate))

@@ -19,7 +19,23 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+// stb_vorbis allocates through StbVorbisHeap; the C headers it includes come first, so the mapping reaches its
+// own code only.
+#include <alloca.h>
+#include <assert.h>
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "runtime/platform/web/StbVorbisHeap.h"
+#define malloc(size) ::rt::platform::StbVorbisHeap::allocate(size)
+#define realloc(block, size) ::rt::platform::StbVorbisHeap::reallocate(block, size)
+#define free(block) ::rt::platform::StbVorbisHeap::release(block)
 #undef STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
+#undef malloc
+#undef realloc
+#undef free
 
 #pragma GCC diagnostic pop

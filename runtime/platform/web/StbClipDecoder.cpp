@@ -1,6 +1,7 @@
 #include "runtime/platform/web/StbClipDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -129,6 +130,9 @@ ClipRef decodeVorbisClip(const std::string& path, const std::filesystem::path& f
   }
   if (frames == 0) return fail("it holds no samples");
   samples.shrink_to_fit();
+  // A damaged stream can decode to NaN or infinities, which would poison every mix they join.
+  for (float& s : samples)
+    if (!std::isfinite(s)) s = 0;
   return std::make_shared<AudioClip>(path, std::move(samples), kept, rate);
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "runtime/AudioClip.h"
 #include "runtime/Reflection.h"
@@ -20,8 +22,19 @@ float readFloat(const json& j, FieldContext& ctx) {
 
 std::string numberText(double v, bool single) {
   char buf[40];
+#if defined(__cpp_lib_to_chars)
   auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v)) : std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+#else
+  // The web toolchain's C++ library has integer to_chars only: the fewest significant digits that read back as
+  // the same value (9 always do for a float, 17 for a double).
+  const int most = single ? 9 : 17;
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    bool same = single ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v;
+    if (same || digits == most || std::isnan(v)) return buf;
+  }
+#endif
 }
 
 void FieldTraits<Color>::read(Color& out, const json& j, FieldContext& ctx) {

@@ -57,6 +57,8 @@ class IdPool {
   T& operator[](uint32_t slot) { return entries_[slot].value; }
   /// The record of a slot handed out at some time.
   const T& operator[](uint32_t slot) const { return entries_[slot].value; }
+  /// Freed slots that acquire() hands out before it grows the table.
+  uint32_t freeCount() const { return static_cast<uint32_t>(free_.size()); }
   /// Slots ever handed out (live and free); slot indexes stay below it.
   uint32_t capacity() const { return static_cast<uint32_t>(entries_.size()); }
   /// Makes room for n slots without reallocating.

@@ -12,25 +12,22 @@ SilentAudioDevice::SilentAudioDevice(int sampleRate) : sampleRate_(sampleRate) {
 VoiceId SilentAudioDevice::start(const ClipRef& clip, float pitch, float /*gain*/) {
   RT_ASSERT(clip != nullptr, "a voice needs a clip");
   if (clip->frames() == 0) return {};
-  size_t slot = 0;
-  while (slot < voices_.size() && voices_[slot].clip) ++slot;
-  if (slot == voices_.size()) voices_.emplace_back();
-  Voice& v = voices_[slot];
-  v.clip = clip;
-  v.generation = nextGeneration_++;
-  v.position = 0;
-  v.step = static_cast<double>(pitch) * clip->sampleRate() / sampleRate_;
-  return {static_cast<uint32_t>(slot), v.generation};
+  const auto id = voices_.acquire();
+  voices_[id.slot] = {clip, 0, static_cast<double>(pitch) * clip->sampleRate() / sampleRate_};
+  return {id.slot, id.generation};
 }
 
 SilentAudioDevice::Voice* SilentAudioDevice::find(VoiceId id) {
-  if (!id || id.index >= voices_.size()) return nullptr;
-  Voice& v = voices_[id.index];
-  return v.clip && v.generation == id.generation ? &v : nullptr;
+  return voices_.live(id.index, id.generation) ? &voices_[id.index] : nullptr;
 }
 
 const SilentAudioDevice::Voice* SilentAudioDevice::find(VoiceId id) const {
-  return const_cast<SilentAudioDevice*>(this)->find(id);
+  return voices_.live(id.index, id.generation) ? &voices_[id.index] : nullptr;
+}
+
+void SilentAudioDevice::end(uint32_t slot) {
+  voices_[slot].clip = nullptr;
+  voices_.release(slot);
 }
 
 void SilentAudioDevice::set(VoiceId voice, float pitch, float /*gain*/) {
@@ -38,16 +35,17 @@ void SilentAudioDevice::set(VoiceId voice, float pitch, float /*gain*/) {
 }
 
 void SilentAudioDevice::stop(VoiceId voice) {
-  if (Voice* v = find(voice)) v->clip = nullptr;
+  if (find(voice)) end(voice.index);
 }
 
 bool SilentAudioDevice::playing(VoiceId voice) const { return find(voice) != nullptr; }
 
 void SilentAudioDevice::advance(float* /*out*/, size_t frames) {
-  for (Voice& v : voices_) {
-    if (!v.clip) continue;
+  for (uint32_t slot = 0; slot < voices_.capacity(); ++slot) {
+    if (voices_.generation(slot) == 0) continue;
+    Voice& v = voices_[slot];
     v.position += v.step * static_cast<double>(frames);
-    if (v.position >= static_cast<double>(v.clip->frames())) v.clip = nullptr;
+    if (v.position >= static_cast<double>(v.clip->frames())) end(slot);
   }
 }
 

@@ -2,9 +2,8 @@
 // A device without a sound backend: it mixes nothing, but its voices last as
 // long as their clips would play at their pitch, so the runtime and the app
 // behave as with real sound (what played is recorded by the audio system).
-#include <vector>
-
 #include "runtime/AudioDevice.h"
+#include "runtime/IdPool.h"
 
 namespace rt {
 
@@ -24,17 +23,16 @@ class SilentAudioDevice : public AudioDevice {
 
  private:
   struct Voice {
-    ClipRef clip;  // null: the slot is free
-    uint32_t generation = 0;
+    ClipRef clip;         // kept while the voice plays
     double position = 0;  // in clip frames
     double step = 0;      // clip frames per output frame
   };
   Voice* find(VoiceId id);
   const Voice* find(VoiceId id) const;
+  void end(uint32_t slot);
 
   int sampleRate_;
-  std::vector<Voice> voices_;
-  uint32_t nextGeneration_ = 1;
+  IdPool<Voice> voices_;
 };
 
 }  // namespace rt

@@ -305,24 +305,20 @@ bool OpenAlDevice::isLoopback() const { return out_->loopback; }
 
 int OpenAlDevice::sampleRate() const { return out_->rate; }
 
-bool OpenAlDevice::valid(VoiceId voice) const {
-  return voice && voice.index < generations_.size() && generations_[voice.index] == voice.generation;
-}
+bool OpenAlDevice::valid(VoiceId voice) const { return voices_.live(voice.index, voice.generation); }
 
 VoiceId OpenAlDevice::start(const ClipRef& clip, float pitch, float gain) {
   RT_ASSERT(clip != nullptr, "a voice needs a clip");
-  size_t slot = 0;
-  while (slot < generations_.size() && generations_[slot] != 0) ++slot;
-  if (slot == kMaxSources) return {};
-  bool started = out_->play(slot, clip, pitch, gain);
-  if (twin_) started = twin_->play(slot, clip, pitch, gain) || started;
+  if (voices_.freeCount() == 0 && voices_.capacity() >= kMaxSources) return {};
+  const auto id = voices_.acquire();
+  bool started = out_->play(id.slot, clip, pitch, gain);
+  if (twin_) started = twin_->play(id.slot, clip, pitch, gain) || started;
   if (!started) {
-    out_->stop(slot);
+    out_->stop(id.slot);
+    voices_.release(id.slot);
     return {};
   }
-  if (slot == generations_.size()) generations_.push_back(0);
-  generations_[slot] = nextGeneration_++;
-  return {static_cast<uint32_t>(slot), generations_[slot]};
+  return {id.slot, id.generation};
 }
 
 void OpenAlDevice::set(VoiceId voice, float pitch, float gain) {
@@ -335,7 +331,7 @@ void OpenAlDevice::stop(VoiceId voice) {
   if (!valid(voice)) return;
   out_->stop(voice.index);
   if (twin_) twin_->stop(voice.index);
-  generations_[voice.index] = 0;
+  voices_.release(voice.index);
 }
 
 bool OpenAlDevice::playing(VoiceId voice) const {

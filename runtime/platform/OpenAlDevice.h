@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/AudioDevice.h"
+#include "runtime/IdPool.h"
 
 namespace rt::platform {
 
@@ -60,8 +61,9 @@ class OpenAlDevice : public AudioDevice {
 
   std::unique_ptr<Mixer> out_;
   std::unique_ptr<Mixer> twin_;  // the loopback twin of a default device that renders
-  std::vector<uint32_t> generations_;  // per voice slot; 0: free
-  uint32_t nextGeneration_ = 1;
+  // Voice slots; each mixer keeps its own source per slot, so a slot's record is empty.
+  struct NoRecord {};
+  IdPool<NoRecord> voices_;
   bool lost_ = false;
   std::string warning_;
 };

@@ -8,7 +8,6 @@ namespace rt {
 
 namespace {
 constexpr int kMaxPixelSize = 1024;
-constexpr int kPadding = 1;  // keeps neighbouring glyphs from bleeding into each other when scaled
 }  // namespace
 
 SdlGlyphAtlas::SdlGlyphAtlas(SDL_Renderer* renderer, Register registerTexture)
@@ -45,40 +44,16 @@ FontMetrics SdlGlyphAtlas::metrics(int pixelSize) {
   return {TTF_FontHeight(f), TTF_FontLineSkip(f)};
 }
 
-bool SdlGlyphAtlas::place(int width, int height, Page*& page, SDL_Rect& at) {
-  int w = width + kPadding, h = height + kPadding;
-  for (Page& p : pages_) {
-    if (p.shelfX + w > p.width) {  // next shelf
-      p.shelfY += p.shelfHeight;
-      p.shelfX = 0;
-      p.shelfHeight = 0;
-    }
-    if (p.shelfX + w <= p.width && p.shelfY + h <= p.height) {
-      at = {p.shelfX, p.shelfY, width, height};
-      p.shelfX += w;
-      p.shelfHeight = std::max(p.shelfHeight, h);
-      page = &p;
-      return true;
-    }
-  }
-  Page fresh;
-  fresh.width = std::max(kPageSize, w);
-  fresh.height = std::max(kPageSize, h);
-  fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, fresh.width, fresh.height);
-  if (!fresh.texture) {
+bool SdlGlyphAtlas::openPage(int width, int height) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (!texture) {
     Log::error(std::string("glyph atlas: ") + SDL_GetError());
     return false;
   }
-  std::vector<uint32_t> clear(static_cast<size_t>(fresh.width) * static_cast<size_t>(fresh.height), 0);
-  SDL_UpdateTexture(fresh.texture, nullptr, clear.data(), fresh.width * 4);
-  SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
-  fresh.id = register_(fresh.texture);
-  pages_.push_back(fresh);
-  Page& p = pages_.back();
-  at = {0, 0, width, height};
-  p.shelfX = w;
-  p.shelfHeight = h;
-  page = &p;
+  std::vector<uint32_t> clear(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  SDL_UpdateTexture(texture, nullptr, clear.data(), width * 4);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  pages_.push_back({texture, register_(texture)});
   return true;
 }
 
@@ -100,17 +75,14 @@ bool SdlGlyphAtlas::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) {
   if (SDL_Surface* rendered = TTF_RenderGlyph32_Blended(f, cp, white)) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(rendered);
-    Page* page = nullptr;
-    SDL_Rect at;
-    if (argb && argb->w > 0 && argb->h > 0 && place(argb->w, argb->h, page, at)) {
-      SDL_UpdateTexture(page->texture, &at, argb->pixels, argb->pitch);
-      g.texture = page->id;
-      g.width = at.w;
-      g.height = at.h;
-      g.u0 = static_cast<float>(at.x) / static_cast<float>(page->width);
-      g.v0 = static_cast<float>(at.y) / static_cast<float>(page->height);
-      g.u1 = static_cast<float>(at.x + at.w) / static_cast<float>(page->width);
-      g.v1 = static_cast<float>(at.y + at.h) / static_cast<float>(page->height);
+    std::optional<GlyphPacker::Place> at;
+    if (argb && argb->w > 0 && argb->h > 0)
+      at = packer_.place(argb->w, argb->h, [this](int w, int h) { return openPage(w, h); });
+    if (at) {
+      const SDL_Rect rect{at->x, at->y, argb->w, argb->h};
+      SDL_UpdateTexture(pages_[at->page].texture, &rect, argb->pixels, argb->pitch);
+      g.texture = pages_[at->page].id;
+      packer_.describe(*at, argb->w, argb->h, g);
     }
     if (argb) SDL_FreeSurface(argb);
   }

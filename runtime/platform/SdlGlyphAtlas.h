@@ -1,6 +1,6 @@
 #pragma once
 // Glyphs of DejaVu Sans rasterised once per pixel size and code point with
-// SDL_ttf, packed into shared atlas textures (shelf packing), so a run of text
+// SDL_ttf, packed into shared atlas textures (GlyphPacker), so a run of text
 // of one size is drawn from one texture and nothing is re-rendered per frame.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/GlyphPacker.h"
 #include "runtime/VideoDevice.h"
 
 namespace rt {
@@ -22,8 +23,6 @@ class SdlGlyphAtlas {
   using Register = std::function<uint32_t(SDL_Texture*)>;
   /// The font file every text uses.
   static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  /// Side of an atlas page in pixels (a larger glyph gets a page of its own size).
-  static constexpr int kPageSize = 512;
 
   /// An atlas drawing through renderer; the textures it makes are registered (and owned) by the device.
   SdlGlyphAtlas(SDL_Renderer* renderer, Register registerTexture);
@@ -40,11 +39,9 @@ class SdlGlyphAtlas {
   struct Page {
     SDL_Texture* texture = nullptr;
     uint32_t id = 0;
-    int width = 0, height = 0;
-    int shelfX = 0, shelfY = 0, shelfHeight = 0;
   };
   TTF_Font* font(int pixelSize);
-  bool place(int width, int height, Page*& page, SDL_Rect& at);
+  bool openPage(int width, int height);
 
   SDL_Renderer* renderer_;
   Register register_;
@@ -52,7 +49,8 @@ class SdlGlyphAtlas {
   bool fontFailed_ = false;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<uint64_t, GlyphInfo> glyphs_;
-  std::vector<Page> pages_;
+  GlyphPacker packer_;
+  std::vector<Page> pages_;  // by the packer's page number
 };
 
 }  // namespace rt

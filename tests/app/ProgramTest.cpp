@@ -1,94 +1,29 @@
 // End-to-end runs of the soundboard program, headless, on the small test scenes under tests/scenes.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tests/support/Picture.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-ProgramRun runProgram(const std::string& args) {
-  std::string command = std::string(SOUNDBOARD_PROGRAM) + " " + args + " 2>&1";
-  ProgramRun r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The trace's events, with their members in the order they were written.
-std::vector<json> readTrace(const fs::path& p) {
-  std::vector<json> events;
-  std::istringstream in(readFile(p));
-  for (std::string line; std::getline(in, line);) events.push_back(json::parse(line));
-  return events;
-}
-
-std::vector<json> eventsOf(const std::vector<json>& trace, const std::string& name) {
-  std::vector<json> out;
-  for (const auto& e : trace)
-    if (e["event"] == name) out.push_back(e);
-  return out;
-}
-
-struct Rgb {
-  int r, g, b;
-  friend bool operator==(Rgb, Rgb) = default;
-  friend std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-};
-
-// A decoded PNG screenshot.
-class Picture {
- public:
-  explicit Picture(const fs::path& file) {
-    SDL_Surface* raw = IMG_Load(file.string().c_str());
-    if (raw) {
-      surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Picture() {
-    if (surface_) SDL_FreeSurface(surface_);
-  }
-  bool ok() const { return surface_ != nullptr; }
-  int width() const { return surface_->w; }
-  int height() const { return surface_->h; }
-  Rgb at(int x, int y) const {
-    const auto* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-};
+using json = programtest::TraceEvent;
+using programtest::eventsOf;
+using programtest::Picture;
+using programtest::ProgramRun;
+using programtest::readFile;
+using programtest::readTrace;
+using programtest::Rgb;
+using programtest::runProgram;
 
 constexpr Rgb kBlock{255, 0, 0};       // the test scenes' transition block colour
 constexpr Rgb kCentreButton{0, 0, 255};

@@ -90,6 +90,56 @@ TEST_F(Shell, ASquareOutputLetterboxesTheView) {
   }
 }
 
+// Hands the run taps in output pixels, each at the poll it is due, as a window's device does.
+struct TappingVideo : testsupport::FakeVideo {
+  std::vector<std::pair<int, rt::InputEvent>> due;  // 1-based poll -> event
+  int polls = 0;
+  void pollEvents(std::vector<rt::InputEvent>& out) override {
+    ++polls;
+    for (const auto& [at, e] : due)
+      if (at == polls) out.push_back(e);
+  }
+};
+
+// A window of 1080 x 960 points at two pixels per point: the drawing and the device's taps are in its
+// 2160 x 1920 pixels, so the view is letterboxed by pixels and a tap lands where it was made on the view.
+TEST_F(Shell, AHiDpiOutputKeepsTheLetterboxAndTheTapsOnTheView) {
+  TappingVideo hidpi;
+  hidpi.width = 2160;
+  hidpi.height = 1920;
+  // Two output pixels per view pixel; bars of 540 pixels left and right.
+  auto at = [](float viewX, float viewY) {
+    return rt::InputEvent{rt::InputEvent::Kind::Tap, 540 + 2 * viewX, 2 * viewY};
+  };
+  // Frame 151 starts at 2.5 s, after the opening transition.
+  hidpi.due = {{151, at(270, 480)}, {152, at(10.5f, 900.25f)}, {153, {rt::InputEvent::Kind::Tap, 539, 960}},
+               {154, {rt::InputEvent::Kind::Tap, 1620, 960}}};
+  app::RunSetup s = setup("2.6 quit\n");
+  s.video = &hidpi;
+  s.options.headless = false;
+  s.windowed = true;
+  s.fixedFrames = true;
+  s.options.trace = (dir / "hidpi.jsonl").string();
+  app::SteppedRun run(s);
+  ASSERT_EQ(run.begin(), -1);
+  while (run.frame()) {
+  }
+  ASSERT_EQ(run.end(), 0);
+
+  ASSERT_FALSE(hidpi.frames.empty());
+  EXPECT_EQ(hidpi.frames.back().view(), (rt::PixelRect{540, 0, 1080, 1920}));
+  std::vector<nlohmann::json> taps;
+  std::ifstream in(dir / "hidpi.jsonl");
+  for (std::string line; std::getline(in, line);)
+    if (auto e = nlohmann::json::parse(line); e["event"] == "tap") taps.push_back(e);
+  ASSERT_EQ(taps.size(), 2u) << "the taps on the bars, just left and just right of the view, are no taps on it";
+  EXPECT_EQ(taps[0]["x"], 270.0);
+  EXPECT_EQ(taps[0]["y"], 480.0);
+  EXPECT_EQ(taps[0]["object"], "Canvas/Centre");
+  EXPECT_EQ(taps[1]["x"], 10.5);
+  EXPECT_EQ(taps[1]["y"], 900.25);
+}
+
 // ---------------------------------------------------------------- the script's gif command
 
 // Reads back every frame as one colour: the frame's background.

@@ -2,154 +2,41 @@
 // program: its trace, its captured sound, its screenshots and its GIF.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gif_lib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tests/support/FloatWav.h"
+#include "tests/support/Picture.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using json = programtest::TraceEvent;
+using programtest::FloatWav;
+using programtest::Picture;
+using programtest::ProgramRun;
+using programtest::readFile;
+using programtest::readTrace;
+using programtest::Rgb;
+using programtest::runProgram;
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-// Runs the program in folder (its screenshots land there).
-ProgramRun runProgram(const fs::path& folder, const std::string& args) {
-  std::string command = "cd '" + folder.string() + "' && " + SOUNDBOARD_PROGRAM + " " + args + " 2>&1";
-  ProgramRun r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<json> readTrace(const fs::path& p) {
-  std::vector<json> events;
-  std::istringstream in(readFile(p));
-  for (std::string line; std::getline(in, line);) events.push_back(json::parse(line));
-  return events;
-}
-
-struct Rgb {
-  int r, g, b;
-  friend bool operator==(Rgb, Rgb) = default;
-  friend std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-};
-
-// A decoded PNG.
-class Picture {
- public:
-  explicit Picture(const fs::path& file) {
-    SDL_Surface* raw = IMG_Load(file.string().c_str());
-    if (raw) {
-      surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-      SDL_FreeSurface(raw);
+// Pixels of the robot's teal body inside a box.
+int tealIn(const Picture& p, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      Rgb c = p.at(x, y);
+      n += c.g > c.r + 40 && c.b > c.r + 30;
     }
-  }
-  ~Picture() {
-    if (surface_) SDL_FreeSurface(surface_);
-  }
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  bool ok() const { return surface_ != nullptr; }
-  int width() const { return surface_->w; }
-  int height() const { return surface_->h; }
-  Rgb at(int x, int y) const {
-    const auto* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
-  // Pixels of the robot's teal body inside a box.
-  int tealIn(int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        Rgb c = at(x, y);
-        n += c.g > c.r + 40 && c.b > c.r + 30;
-      }
-    return n;
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-};
-
-// A 32-bit float WAV: its rate and interleaved samples.
-struct Wav {
-  int rate = 0, channels = 0;
-  std::vector<float> samples;
-  // The largest magnitude between two times, in seconds.
-  float peak(double from, double to) const {
-    float p = 0;
-    size_t a = static_cast<size_t>(std::max(0.0, from) * rate) * static_cast<size_t>(channels);
-    size_t b = std::min(samples.size(), static_cast<size_t>(to * rate) * static_cast<size_t>(channels));
-    for (size_t i = a; i < b; ++i) p = std::max(p, std::fabs(samples[i]));
-    return p;
-  }
-};
-
-bool readWav(const fs::path& file, Wav& out) {
-  std::string data = readFile(file);
-  if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) return false;
-  int format = 0, bits = 0;
-  for (size_t at = 12; at + 8 <= data.size();) {
-    uint32_t size = 0;
-    std::memcpy(&size, data.data() + at + 4, 4);
-    std::string id = data.substr(at, 4);
-    if (at + 8 + size > data.size()) return false;
-    const char* body = data.data() + at + 8;
-    if (id == "fmt " && size >= 16) {
-      uint16_t f, ch, bps;
-      uint32_t rate;
-      std::memcpy(&f, body, 2);
-      std::memcpy(&ch, body + 2, 2);
-      std::memcpy(&rate, body + 4, 4);
-      std::memcpy(&bps, body + 14, 2);
-      format = f;
-      out.channels = ch;
-      out.rate = static_cast<int>(rate);
-      bits = bps;
-      if (format == 0xFFFE && size >= 26) {  // extensible: the sub-format's first two bytes
-        uint16_t sub;
-        std::memcpy(&sub, body + 24, 2);
-        format = sub;
-      }
-    } else if (id == "data") {
-      if (format != 3 || bits != 32 || out.channels < 1) return false;
-      out.samples.resize(size / 4);
-      std::memcpy(out.samples.data(), body, out.samples.size() * 4);
-      return true;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return false;
+  return n;
 }
 
 // The tour, played once for the whole suite from a fresh settings file.
@@ -159,8 +46,9 @@ class Tour : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("soundboard-tour-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    run_ = runProgram(dir_, "--headless --script " + (fs::path(SOUNDBOARD_ASSETS_DIR) / "tour.script").string() +
-                                " --settings settings.json --seed 1 --trace trace.jsonl --audio-out tour.wav");
+    run_ = runProgram("--headless --script " + (fs::path(SOUNDBOARD_ASSETS_DIR) / "tour.script").string() +
+                          " --settings settings.json --seed 1 --trace trace.jsonl --audio-out tour.wav",
+                      dir_);
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -171,12 +59,7 @@ class Tour : public ::testing::Test {
     trace_ = readTrace(dir_ / "trace.jsonl");
     ASSERT_FALSE(trace_.empty());
   }
-  std::vector<json> events(const std::string& name) const {
-    std::vector<json> out;
-    for (const auto& e : trace_)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
+  std::vector<json> events(const std::string& name) const { return programtest::eventsOf(trace_, name); }
   // The script's lines of one command.
   static std::vector<std::vector<std::string>> commands(const std::string& name) {
     std::vector<std::vector<std::string>> out;
@@ -230,11 +113,11 @@ TEST_F(Tour, RunsToItsEndWithEveryTapOnItsTargetAndEveryTriggerFired) {
 }
 
 TEST_F(Tour, EverySoundTapIsHeardInTheCapturedSound) {
-  Wav wav;
-  ASSERT_TRUE(readWav(dir_ / "tour.wav", wav)) << "a 32-bit float WAV";
+  FloatWav wav;
+  ASSERT_TRUE(programtest::readFloatWav(dir_ / "tour.wav", wav)) << "a 32-bit float WAV";
   EXPECT_EQ(wav.channels, 2);
   double last = trace_.back()["t"];
-  EXPECT_NEAR(static_cast<double>(wav.samples.size()) / wav.channels / wav.rate, last, 0.1)
+  EXPECT_NEAR(static_cast<double>(wav.frames()) / wav.rate, last, 0.1)
       << "the capture covers the whole run";
   int heard = 0;
   for (const auto& t : events("tap")) {
@@ -289,19 +172,19 @@ TEST_F(Tour, ASecondRunWithItsSettingsFileOpensWithTheSameBackgroundAndSkin) {
   Picture end(dir_ / "tour-15-closed.png");
   ASSERT_TRUE(start.ok() && end.ok());
   EXPECT_EQ(start.at(5, 300), (Rgb{255, 255, 255})) << "a fresh settings file starts on white";
-  EXPECT_EQ(start.tealIn(170, 300, 370, 520), 0) << "with the bunny";
+  EXPECT_EQ(tealIn(start, 170, 300, 370, 520), 0) << "with the bunny";
   EXPECT_EQ(end.at(5, 300), (Rgb{236, 48, 48}));
-  EXPECT_GT(end.tealIn(170, 300, 370, 520), 5000);
+  EXPECT_GT(tealIn(end, 170, 300, 370, 520), 5000);
 
   fs::path again = dir_ / "again";
   fs::create_directories(again);
   fs::copy_file(dir_ / "settings.json", again / "settings.json");
-  ProgramRun r = runProgram(again, "--headless --settings settings.json --seed 2 --seconds 2 --screenshot open.png");
+  ProgramRun r = runProgram("--headless --settings settings.json --seed 2 --seconds 2 --screenshot open.png", again);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   Picture open(again / "open.png");
   ASSERT_TRUE(open.ok());
   EXPECT_EQ(open.at(5, 300), (Rgb{236, 48, 48}));
-  EXPECT_GT(open.tealIn(170, 300, 370, 520), 5000) << "the robot";
+  EXPECT_GT(tealIn(open, 170, 300, 370, 520), 5000) << "the robot";
 }
 
 // A background choice shows in the screenshot of the very next frame.
@@ -316,7 +199,7 @@ TEST(TourProgram, ABackgroundChoiceShowsInTheNextFramesScreenshot) {
                                       "12 tap-at 460 440\n"
                                       "12.016667 screenshot after.png\n"
                                       "12.1 quit\n";
-  ProgramRun r = runProgram(dir, "--headless --settings settings.json --seed 1 --script bg.script --trace trace.jsonl");
+  ProgramRun r = runProgram("--headless --settings settings.json --seed 1 --script bg.script --trace trace.jsonl", dir);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto trace = readTrace(dir / "trace.jsonl");
   bool saved = false;

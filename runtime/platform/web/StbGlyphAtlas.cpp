@@ -13,7 +13,6 @@ namespace rt::platform {
 
 namespace {
 constexpr int kMaxPixelSize = 1024;
-constexpr int kPadding = 1;  // keeps neighbouring glyphs from bleeding into each other when scaled
 }  // namespace
 
 struct StbGlyphAtlas::Font {
@@ -51,35 +50,11 @@ FontMetrics StbGlyphAtlas::metrics(int pixelSize) {
   return {height, std::max(skip, height)};
 }
 
-bool StbGlyphAtlas::place(int width, int height, Page*& page, int& x, int& y) {
-  int w = width + kPadding, h = height + kPadding;
-  for (Page& p : pages_) {
-    if (p.shelfX + w > p.width) {  // next shelf
-      p.shelfY += p.shelfHeight;
-      p.shelfX = 0;
-      p.shelfHeight = 0;
-    }
-    if (p.shelfX + w <= p.width && p.shelfY + h <= p.height) {
-      x = p.shelfX;
-      y = p.shelfY;
-      p.shelfX += w;
-      p.shelfHeight = std::max(p.shelfHeight, h);
-      page = &p;
-      return true;
-    }
-  }
-  Page fresh;
-  fresh.width = std::max(kPageSize, w);
-  fresh.height = std::max(kPageSize, h);
-  std::vector<uint8_t> clear(static_cast<size_t>(fresh.width) * static_cast<size_t>(fresh.height) * 4, 0);
-  fresh.id = upload_(0, 0, 0, fresh.width, fresh.height, clear.data(), fresh.width, fresh.height);
-  if (!fresh.id) return false;
-  pages_.push_back(fresh);
-  Page& p = pages_.back();
-  x = y = 0;
-  p.shelfX = w;
-  p.shelfHeight = h;
-  page = &p;
+bool StbGlyphAtlas::openPage(int width, int height) {
+  std::vector<uint8_t> clear(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  const uint32_t id = upload_(0, 0, 0, width, height, clear.data(), width, height);
+  if (!id) return false;
+  pages_.push_back({id, width, height});
   return true;
 }
 
@@ -120,17 +95,11 @@ bool StbGlyphAtlas::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) {
       rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 255;
       rgba[4 * i + 3] = coverage[i];
     }
-    Page* page = nullptr;
-    int px = 0, py = 0;
-    if (place(boxW, boxH, page, px, py)) {
-      upload_(page->id, px, py, boxW, boxH, rgba.data(), page->width, page->height);
-      g.texture = page->id;
-      g.width = boxW;
-      g.height = boxH;
-      g.u0 = static_cast<float>(px) / static_cast<float>(page->width);
-      g.v0 = static_cast<float>(py) / static_cast<float>(page->height);
-      g.u1 = static_cast<float>(px + boxW) / static_cast<float>(page->width);
-      g.v1 = static_cast<float>(py + boxH) / static_cast<float>(page->height);
+    if (auto at = packer_.place(boxW, boxH, [this](int pw, int ph) { return openPage(pw, ph); })) {
+      const Page& page = pages_[at->page];
+      upload_(page.id, at->x, at->y, boxW, boxH, rgba.data(), page.width, page.height);
+      g.texture = page.id;
+      packer_.describe(*at, boxW, boxH, g);
     }
   }
   glyphs_[key] = g;

@@ -1,6 +1,6 @@
 #pragma once
 // Glyphs of DejaVu Sans rasterised once per pixel size and code point with
-// stb_truetype, packed into shared atlas pages (shelf packing) so a run of
+// stb_truetype, packed into shared atlas pages (GlyphPacker) so a run of
 // text of one size is drawn from one texture. Glyphs are white with the
 // coverage as alpha; the vertex colour tints them.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/GlyphPacker.h"
 #include "runtime/VideoDevice.h"
 
 namespace rt::platform {
@@ -19,8 +20,6 @@ class StbGlyphAtlas {
   /// Makes a texture of RGBA pixels (width x height) and returns its id, or updates a region of one (id given).
   using Upload = std::function<uint32_t(uint32_t id, int x, int y, int width, int height, const uint8_t* rgba,
                                         int pageWidth, int pageHeight)>;
-  /// Side of an atlas page in pixels (a larger glyph gets a page of its own size).
-  static constexpr int kPageSize = 512;
 
   /// An atlas reading the font file and uploading through upload.
   StbGlyphAtlas(std::string fontFile, Upload upload);
@@ -34,13 +33,8 @@ class StbGlyphAtlas {
   bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out);
 
  private:
-  struct Page {
-    uint32_t id = 0;
-    int width = 0, height = 0;
-    int shelfX = 0, shelfY = 0, shelfHeight = 0;
-  };
   bool ready();
-  bool place(int width, int height, Page*& page, int& x, int& y);
+  bool openPage(int width, int height);
 
   std::string fontFile_;
   Upload upload_;
@@ -49,7 +43,12 @@ class StbGlyphAtlas {
   struct Font;
   Font* font_ = nullptr;
   std::unordered_map<uint64_t, GlyphInfo> glyphs_;
-  std::vector<Page> pages_;
+  struct Page {
+    uint32_t id = 0;  // the texture's
+    int width = 0, height = 0;
+  };
+  GlyphPacker packer_;
+  std::vector<Page> pages_;  // by the packer's page number
 };
 
 }  // namespace rt::platform

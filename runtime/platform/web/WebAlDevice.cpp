@@ -44,11 +44,12 @@ std::unique_ptr<WebAlDevice> WebAlDevice::open(std::string& error) {
 WebAlDevice::~WebAlDevice() {
   if (context_) {
     alcMakeContextCurrent(ctx(context_));
-    for (ALuint s : sources_)
-      if (s) {
-        alSourceStop(s);
-        alDeleteSources(1, &s);
+    voices_.forEachRecord([](Voice& v) {
+      if (v.source) {
+        alSourceStop(v.source);
+        alDeleteSources(1, &v.source);
       }
+    });
     for (auto& [clip, b] : buffers_) alDeleteBuffers(1, &b.id);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(ctx(context_));
@@ -97,80 +98,76 @@ unsigned WebAlDevice::buffer(const ClipRef& clip) {
   return id;
 }
 
-bool WebAlDevice::valid(VoiceId v) const {
-  return v && v.index < generations_.size() && generations_[v.index] == v.generation;
+bool WebAlDevice::valid(VoiceId v) const { return voices_.live(v.index, v.generation); }
+
+bool WebAlDevice::sounding(uint32_t slot) const {
+  alcMakeContextCurrent(ctx(context_));
+  ALint state = AL_STOPPED;
+  alGetSourcei(voices_[slot].source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING;
+}
+
+void WebAlDevice::end(uint32_t slot) {
+  voices_[slot].clip.reset();
+  voices_.release(slot);
 }
 
 VoiceId WebAlDevice::start(const ClipRef& clip, float pitch, float gain) {
   if (!clip || clip->frames() == 0) return {};
-  size_t slot = 0;
-  while (slot < generations_.size() && generations_[slot] != 0 && playing({static_cast<uint32_t>(slot), generations_[slot]}))
-    ++slot;
-  if (slot >= kMaxSources) return {};
-  if (slot >= generations_.size()) {
-    generations_.resize(slot + 1, 0);
-    sources_.resize(slot + 1, 0);
-    clips_.resize(slot + 1);
-  }
+  advance(nullptr, 0);  // a voice that has ended gives its slot back first
+  if (voices_.freeCount() == 0 && voices_.capacity() >= kMaxSources) return {};
   alcMakeContextCurrent(ctx(context_));
   ALuint b = buffer(clip);
   if (!b) return {};
-  ALuint& s = sources_[slot];
+  const auto id = voices_.acquire();
+  Voice& v = voices_[id.slot];
   alGetError();
-  if (!s) {
-    alGenSources(1, &s);
+  if (!v.source) {
+    alGenSources(1, &v.source);
     if (alGetError() != AL_NO_ERROR) {
-      s = 0;
+      v.source = 0;
+      voices_.release(id.slot);
       return {};
     }
-    alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(s, AL_POSITION, 0, 0, 0);
-    alSourcef(s, AL_ROLLOFF_FACTOR, 0);
-    alSourcei(s, AL_LOOPING, AL_FALSE);
+    alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(v.source, AL_POSITION, 0, 0, 0);
+    alSourcef(v.source, AL_ROLLOFF_FACTOR, 0);
+    alSourcei(v.source, AL_LOOPING, AL_FALSE);
   }
-  alSourceStop(s);
-  alSourcei(s, AL_BUFFER, static_cast<ALint>(b));
-  alSourcef(s, AL_PITCH, pitch);
-  alSourcef(s, AL_GAIN, gain);
-  alSourcePlay(s);
-  if (alGetError() != AL_NO_ERROR) return {};
-  clips_[slot] = clip;
-  generations_[slot] = nextGeneration_++;
-  if (nextGeneration_ == 0) nextGeneration_ = 1;
-  return {static_cast<uint32_t>(slot), generations_[slot]};
+  alSourceStop(v.source);
+  alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
+  alSourcef(v.source, AL_PITCH, pitch);
+  alSourcef(v.source, AL_GAIN, gain);
+  alSourcePlay(v.source);
+  if (alGetError() != AL_NO_ERROR) {
+    voices_.release(id.slot);
+    return {};
+  }
+  v.clip = clip;
+  return {id.slot, id.generation};
 }
 
 void WebAlDevice::set(VoiceId v, float pitch, float gain) {
   if (!valid(v)) return;
   alcMakeContextCurrent(ctx(context_));
-  alSourcef(sources_[v.index], AL_PITCH, pitch);
-  alSourcef(sources_[v.index], AL_GAIN, gain);
+  alSourcef(voices_[v.index].source, AL_PITCH, pitch);
+  alSourcef(voices_[v.index].source, AL_GAIN, gain);
 }
 
 void WebAlDevice::stop(VoiceId v) {
   if (!valid(v)) return;
   alcMakeContextCurrent(ctx(context_));
-  alSourceStop(sources_[v.index]);
-  alSourcei(sources_[v.index], AL_BUFFER, 0);
-  clips_[v.index].reset();
-  generations_[v.index] = 0;
+  alSourceStop(voices_[v.index].source);
+  alSourcei(voices_[v.index].source, AL_BUFFER, 0);
+  end(v.index);
 }
 
-bool WebAlDevice::playing(VoiceId v) const {
-  if (!valid(v)) return false;
-  alcMakeContextCurrent(ctx(context_));
-  ALint state = AL_STOPPED;
-  alGetSourcei(sources_[v.index], AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
-}
+bool WebAlDevice::playing(VoiceId v) const { return valid(v) && sounding(v.index); }
 
 void WebAlDevice::advance(float*, size_t) {
   // The browser mixes on its own; a voice that ended gives its clip back here.
-  for (size_t i = 0; i < generations_.size(); ++i)
-    if (generations_[i] && !playing({static_cast<uint32_t>(i), generations_[i]})) {
-      clips_[i].reset();
-      generations_[i] = 0;
-    }
+  for (uint32_t slot = 0; slot < voices_.capacity(); ++slot)
+    if (voices_.generation(slot) != 0 && !sounding(slot)) end(slot);
 }
 
 }  // namespace rt::platform

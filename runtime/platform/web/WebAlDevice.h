@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/AudioDevice.h"
+#include "runtime/IdPool.h"
 
 namespace rt::platform {
 
@@ -35,17 +36,20 @@ class WebAlDevice : public AudioDevice {
 
  private:
   WebAlDevice() = default;
+  struct Voice {
+    unsigned source = 0;  // made on the slot's first use and kept for its later voices
+    ClipRef clip;         // kept while the voice plays
+  };
   bool valid(VoiceId voice) const;
   unsigned buffer(const ClipRef& clip);
+  bool sounding(uint32_t slot) const;
+  void end(uint32_t slot);
 
   void* device_ = nullptr;   // ALCdevice*
   void* context_ = nullptr;  // ALCcontext*
   int rate_ = 48000;
   bool floats_ = false;
-  std::vector<unsigned> sources_;       // by voice slot; 0 until first used
-  std::vector<uint32_t> generations_;   // by voice slot; 0: free
-  std::vector<ClipRef> clips_;          // by voice slot: keeps a playing voice's clip
-  uint32_t nextGeneration_ = 1;
+  IdPool<Voice> voices_;
   struct Buffer {
     std::weak_ptr<const AudioClip> clip;
     unsigned id;

@@ -1,0 +1,70 @@
+#pragma once
+// Running the built soundboard program from a test, and reading back the files it wrote. The test target
+// defines SOUNDBOARD_PROGRAM as the program's path.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#ifndef SOUNDBOARD_PROGRAM
+#error "a test target that runs the program defines SOUNDBOARD_PROGRAM as its path"
+#endif
+
+namespace programtest {
+
+/// One trace event, with its members in the order they were written.
+using TraceEvent = nlohmann::ordered_json;
+
+/// How a run of the program ended.
+struct ProgramRun {
+  int exitCode = -1;   // -1 when it could not be started or did not exit normally
+  std::string output;  // standard output and error together
+};
+
+/// Runs the program with args (shell words, quoted as needed) in folder, or in the test's own working folder
+/// when folder is empty, and waits for it to end.
+inline ProgramRun runProgram(const std::string& args, const std::filesystem::path& folder = {}) {
+  std::string command = std::string(SOUNDBOARD_PROGRAM) + " " + args + " 2>&1";
+  if (!folder.empty()) command = "cd '" + folder.string() + "' && " + command;
+  ProgramRun r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  int status = pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+/// A whole file's bytes; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// The events of a JSON Lines trace, in order.
+inline std::vector<TraceEvent> readTrace(const std::filesystem::path& p) {
+  std::vector<TraceEvent> events;
+  std::istringstream in(readFile(p));
+  for (std::string line; std::getline(in, line);) events.push_back(TraceEvent::parse(line));
+  return events;
+}
+
+/// The events of one kind, in order.
+inline std::vector<TraceEvent> eventsOf(const std::vector<TraceEvent>& trace, const std::string& name) {
+  std::vector<TraceEvent> out;
+  for (const auto& e : trace)
+    if (e["event"] == name) out.push_back(e);
+  return out;
+}
+
+}  // namespace programtest

@@ -389,10 +389,12 @@ void Run::runCommands(double now) {
       case ScriptCommand::Kind::Tap: {
         rt::GameObject* g = findNamed(e, c.name);
         const rt::UIRect* r = g ? g->getComponent<rt::UIRect>() : nullptr;
-        if (!r) {
+        // A hidden object (a closed panel, the close control of an ad that is not on screen) cannot be
+        // tapped: a tap at its place would reach whatever is shown there instead.
+        const char* why = !g ? nullptr : !r ? "has no on-screen control" : !g->activeInHierarchy() ? "is not shown" : nullptr;
+        if (!g || why) {
           rt::Log::warning("script line " + std::to_string(c.line) + ": " +
-                           (g ? "'" + c.name + "' has no on-screen control" : "no object '" + c.name + "'") +
-                           "; nothing is tapped");
+                           (g ? "'" + c.name + "' " + why : "no object '" + c.name + "'") + "; nothing is tapped");
           break;
         }
         rt::ScreenRect rect = r->screenRect();

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsndfile1-dev libcli11-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
-  libopenal-dev libgif-dev libstb-dev
+  libopenal-dev libgif-dev libstb-dev zlib1g-dev
   python3 python3-jsonschema
   xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/KeyCode.h"
+#include "runtime/PngHeader.h"
 
 namespace rt {
 
@@ -118,7 +119,23 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
     out = it->second;
     return true;
   }
-  SDL_Surface* image = IMG_Load(key.c_str());
+  // Pictures are PNG, as the web build decodes them: IMG_Load would take any format SDL_image knows by its
+  // content (SVG, XCF, PCX, ...), whatever the file is called. The header is checked before any memory is set
+  // aside for the pixels.
+  PngHeader header;
+  if (!PngHeader::read(file, header, error)) return false;
+  SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb");
+  if (!rw) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (!IMG_isPNG(rw)) {
+    SDL_RWclose(rw);
+    error = "it is not a PNG picture";
+    return false;
+  }
+  SDL_Surface* image = IMG_LoadPNG_RW(rw);
+  SDL_RWclose(rw);
   if (!image) {
     error = IMG_GetError();
     return false;

@@ -3,7 +3,7 @@
 // accelerated, vsynced renderer (SDL's software renderer when no accelerated
 // one exists). Offscreen: SDL's software renderer drawing into a surface in
 // memory, which needs no display and gives the same pixels on every run.
-// Textures come from image files through SDL2_image; text from SDL2_ttf.
+// Textures come from PNG files (sides up to PngHeader::kMaxSide) through SDL2_image; text from SDL2_ttf.
 #include <SDL.h>
 
 #include <cstdint>

@@ -131,6 +131,50 @@ TEST_F(Program, TapsThroughTheRealHitTest) {
   EXPECT_EQ(warnings, 1);
 }
 
+// A shown interstitial covers the whole screen above every canvas: no tap reaches the board beneath it,
+// its close control ends it, and once it is gone that control is no longer there to be tapped by name.
+TEST_F(Program, AShownInterstitialTakesEveryTapUntilItsCloseControlEndsIt) {
+  fs::path s = script("ad.txt",
+                      "2.5 tap AdButton\n"        // the first pacing step shows nothing
+                      "2.6 tap AdButton\n"        // the second shows the interstitial
+                      "2.7 tap Centre\n"
+                      "2.8 tap-at 270 480\n"
+                      "2.9 tap Interstitial/Close\n"
+                      "3.0 tap Interstitial/Close\n"  // closed: not tapped
+                      "3.1 tap Centre\n"
+                      "3.2 quit\n");
+  ProgramRun r = runProgram(base() + " --trace " + file("trace.jsonl").string() + " --script " + s.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto trace = readTrace(file("trace.jsonl"));
+  auto taps = eventsOf(trace, "tap");
+  ASSERT_EQ(taps.size(), 6u);
+  for (int i : {2, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(taps[i]["hit"], false);
+    EXPECT_EQ(taps[i]["reached"], "(ad service)/Interstitial") << "the overlay stops the tap";
+  }
+  EXPECT_EQ(taps[4]["hit"], true);
+  EXPECT_EQ(taps[4]["object"], "(ad service)/Interstitial/Close");
+  EXPECT_EQ(taps[5]["target"], "Centre");
+  EXPECT_EQ(taps[5]["hit"], true);
+  std::vector<std::string> shows;
+  for (const auto& a : eventsOf(trace, "ad"))
+    if (a["action"] == "show_started" || a["action"] == "show_finished") shows.push_back(a["action"]);
+  EXPECT_EQ(shows, (std::vector<std::string>{"show_started", "show_finished"}));
+  // Only the last tap on the centre button stepped the selector.
+  auto settings = eventsOf(trace, "setting");
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.back()["key"], "background_index");
+  EXPECT_EQ(settings.back()["value"], 1);
+  EXPECT_EQ(settings.back()["frame"], taps[5]["frame"]);
+  int warnings = 0;
+  for (const auto& l : eventsOf(trace, "log"))
+    if (l["level"] == "warning" &&
+        l["message"].get<std::string>() == "script line 6: 'Interstitial/Close' is not shown; nothing is tapped")
+      ++warnings;
+  EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(Program, TraceFieldsReadBack) {
   fs::path s = script("t.txt", "2.5 tap Centre\n2.6 key q\n2.7 hold e 0.5\n2.8 tap AdButton\n2.9 tap AdButton\n");
   ProgramRun r = runProgram(base() + " --trace " + file("trace.jsonl").string() + " --script " + s.string());

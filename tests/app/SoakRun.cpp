@@ -4,9 +4,12 @@
 // other cycle the panel closed and opened again, then a voice effect that
 // loads the next scene behind a transition. At the end of every transition the
 // run's resident memory, heap in use and live object count are sampled. The
-// ad pacing turn starts at a value that takes no interstitial step, so no
-// interstitial covers the board at a moment the script cannot know. It passes when:
+// ad pacing starts as on a fresh install, and the script follows it: every
+// other voice effect tap, and every 30th sound tap when its turn comes, shows
+// the house interstitial, which the next tap closes with its close control
+// (over the new scene, or over the board before the panel opens). It passes when:
 //   - every tap reached the control it aimed at and there were N scene changes;
+//   - every interstitial the pacing implies was shown and closed, and no other;
 //   - the live object count at each point of a cycle is the same in every
 //     cycle after the first lap of the scenes (nothing piles up);
 //   - resident memory after the first two laps grows by less than a bound
@@ -54,6 +57,7 @@ using Cmd = app::ScriptCommand;
 constexpr int kScenes = 5;           // the shipped scene list
 constexpr int kBackgrounds = 13;     // the background selector's entries (it wraps)
 constexpr int kAdThreshold = 30;     // sound taps that reset the ad counter
+constexpr const char* kCloseAd = "Interstitial/Close";  // the house interstitial's close control
 constexpr long kRssBoundKiB = 4 * 1024;  // growth after the first two laps; the full soak shows about 0.1 MiB
 
 long residentKiB() {
@@ -76,10 +80,9 @@ struct Sample {
   int objects;
 };
 
-constexpr int kNoPacing = 2;  // neither 0 nor 1
-
 struct Expected {
-  int pacing = kNoPacing;
+  int pacing = 0;  // a fresh install
+  int interstitials = 0;
   int background = 0;
   int skin = -1;  // -1: never set
   int adCounter = 0;
@@ -109,11 +112,23 @@ std::vector<Cmd> buildScript(int n, Expected& ex, double& endTime) {
   };
   int scene = 0;
   int soundTaps = 0;
-  // The run starts with the ad pacing turn at a value that takes no interstitial step (a warning each
-  // time): an interstitial arrives when its load ends, and a covered board would take the taps meant for it.
+  // One step of the interstitial pacing; true when it shows one. The house interstitial is always ready
+  // when its turn comes: it reloads in a second after each close, and turns that show are cycles apart.
+  auto pacingShows = [&] {
+    const bool show = ex.pacing == 1;
+    ex.pacing = show ? 0 : 1;
+    if (show) ++ex.interstitials;
+    return show;
+  };
   for (int cycle = 0; cycle < n; ++cycle) {
     tap(t, "SoundButton" + std::to_string(cycle % 5));
-    if (++soundTaps >= kAdThreshold) soundTaps = 0;
+    if (++soundTaps >= kAdThreshold) {
+      soundTaps = 0;
+      if (pacingShows()) {  // over the board: closed before the panel is opened
+        tap(t + 0.3, kCloseAd);
+        t += 0.4;
+      }
+    }
     tap(t + 0.4, "SettingsButton");
     double u = t + 2.8;
     if (cycle % 2 == 1) {  // closed with the back button and opened again
@@ -132,6 +147,7 @@ std::vector<Cmd> buildScript(int n, Expected& ex, double& endTime) {
     tap(u + 1.0, "SkinTab");
     scene = (scene + 1) % kScenes;
     tap(u + 1.5, "Effect" + std::to_string(scene));
+    if (pacingShows()) tap(u + 2.5, kCloseAd);  // over the arriving scene, while its transition plays
     t = u + 3.5;  // the next scene has arrived and its transition ended
   }
   Cmd quit;
@@ -176,7 +192,6 @@ int main(int argc, char** argv) {
   setup.options.headless = true;
   setup.options.seed = 7;
   setup.options.settings = work / "settings.json";
-  std::ofstream(work / "settings.json") << "{\"ad_pacing\": " << kNoPacing << "}\n";
   setup.options.trace = (work / "trace.jsonl").string();
   std::string error;
   std::unique_ptr<rt::SdlVideoDevice> video;
@@ -212,11 +227,13 @@ int main(int argc, char** argv) {
   if (code != 0) return fail("the run exited with " + std::to_string(code));
 
   // The trace: scene changes and taps.
-  int loads = 0, taps = 0, missed = 0;
+  int loads = 0, taps = 0, missed = 0, adsShown = 0, adsClosed = 0;
   std::ifstream trace(work / "trace.jsonl");
   for (std::string line; std::getline(trace, line);) {
     auto e = nlohmann::json::parse(line);
     if (e["event"] == "scene_loaded") ++loads;
+    if (e["event"] == "ad" && e["action"] == "show_started") ++adsShown;
+    if (e["event"] == "ad" && e["action"] == "show_finished" && e["result"] == "Skipped") ++adsClosed;
     if (e["event"] == "tap") {
       ++taps;
       if (!e["hit"].get<bool>()) {
@@ -229,6 +246,10 @@ int main(int argc, char** argv) {
               missed, endTime, samples.size());
   if (changes != n) return fail(std::to_string(changes) + " scene changes instead of " + std::to_string(n));
   if (taps != ex.taps || missed) return fail("taps did not all reach their controls");
+  std::printf("soak: %d interstitials shown, %d closed with the close control (the pacing implies %d)\n", adsShown,
+              adsClosed, ex.interstitials);
+  if (adsShown != ex.interstitials || adsClosed != ex.interstitials)
+    return fail("the interstitials shown and closed are not the ones the pacing implies");
 
   // Cycle c runs from its scene's load to the next one; odd and even cycles differ (the back button), so
   // a cycle is compared with the one two laps of the scenes later, which repeats the same taps on the same scene.

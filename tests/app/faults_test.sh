@@ -10,7 +10,12 @@
 #      silently); the settings folder unwritable, then fixed while the app runs
 #      (written again within the retry interval, logged once each way);
 #   5. windowed: the window closed in the middle of a transition (clean exit,
-#      the quit recorded, the settings flushed).
+#      the quit recorded, the settings flushed);
+#   6. windowed: the sound device lost while the app runs. The library's
+#      file output writes the mix in real time into a file that may grow to
+#      about eight seconds of sound (a file size limit, its signal ignored);
+#      the write that fails disconnects the device. One warning, the app goes
+#      on silently: later taps still play (the voices are still recorded).
 #   faults_test.sh SOUNDBOARD CLOSE_WINDOW TEST_SCENES SHIPPED_ASSETS
 set -euo pipefail
 program=$1 closer=$2 scenes=$3 assets=$4
@@ -155,10 +160,18 @@ click "\$window" $settingsXY
 waitFor "$work/close.jsonl" '"phase":"start"' 2
 "$closer" "\$window"
 wait "\$pid"
+
+# 6. The sound device lost while the app runs.
+printf '[wave]\nfile = %s\n' "$work/lost.wav" >"$work/alsoft.conf"
+printf '2.5 tap SoundButton0\n14 tap SoundButton1\n14.5 tap SoundButton2\n15 quit\n' >"$work/lost.txt"
+(trap '' XFSZ; ulimit -f 2800
+ exec env ALSOFT_DRIVERS=wave ALSOFT_CONF="$work/alsoft.conf" "$program" --assets "$assets" \
+   --settings "$work/lost-settings.json" --script "$work/lost.txt" --trace "$work/lost.jsonl" >"$work/lost.out" 2>&1)
 SESSION
 
 if ! xvfb-run -a -s "-screen 0 1024x1100x24" bash "$work/session.sh" >"$work/session.out" 2>&1; then
-  echo "the windowed runs failed:"; cat "$work/session.out" "$work"/device.out "$work"/close.out 2>/dev/null; exit 1
+  echo "the windowed runs failed:"; cat "$work/session.out" "$work"/device.out "$work"/close.out "$work"/lost.out 2>/dev/null
+  exit 1
 fi
 
 check device <<CHECK
@@ -181,4 +194,19 @@ assert phases[-1]["phase"] != "end" and phases[-1]["t"] >= taps[-1]["t"], ("clos
 assert events[-1]["event"] == "quit" and events[-1]["t"] < 50, "the close request ended the run"
 assert json.load(open(f"{work}/close-settings.json")) == {"ad_counter": 1}
 assert "rror" not in out, out
+CHECK
+
+check lost <<CHECK
+warnings = [m for m in logs("warning") if "sound" in m]
+assert warnings == ["the sound output device was lost; the app goes on without sound"], warnings
+assert out.count("device was lost") == 1, out
+lost_at = next(e["t"] for e in events if e["event"] == "log" and "device was lost" in e["message"])
+sounds = [e for e in events if e["event"] == "sound"]
+assert len(sounds) == 3, ("every tap still played", sounds)
+assert sounds[0]["t"] < lost_at < sounds[1]["t"], ("one sound before the loss, two after", lost_at, sounds)
+taps = [e for e in events if e["event"] == "tap"]
+assert len(taps) == 3 and all(t["hit"] for t in taps), taps
+assert os.path.getsize(f"{work}/lost.wav") >= 2800 * 1024 - 64 * 1024, "the output file filled up to its limit"
+assert events[-1]["event"] == "quit"
+assert json.load(open(f"{work}/lost-settings.json")) == {"ad_counter": 3}
 CHECK

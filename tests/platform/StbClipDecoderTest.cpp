@@ -73,4 +73,45 @@ TEST(StbClipDecoder, RefusesWhatIsNoVorbisStreamNamingTheClip) {
   fs::remove_all(dir);
 }
 
+// The comment header's lengths and count are read before the library sees them: it would follow them past the
+// packet (a write before its buffer, a null dereference on its way out).
+TEST(StbClipDecoder, RefusesACommentHeaderThatClaimsMoreThanItHolds) {
+  const fs::path dir = fs::temp_directory_path() / ("soundboard-stb-comments-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string ogg;
+  {
+    std::ifstream in(fs::path(SOUNDBOARD_ASSETS_DIR) / "clips" / "chime.ogg", std::ios::binary);
+    ogg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The comment packet: "\x03vorbis", the vendor's length and text, the comment count.
+  const size_t header = ogg.find(std::string("\x03vorbis", 7));
+  ASSERT_NE(header, std::string::npos);
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  };
+  const uint32_t vendor = static_cast<uint8_t>(ogg[header + 7]) | static_cast<uint8_t>(ogg[header + 8]) << 8;
+  const size_t countAt = header + 11 + vendor;
+  auto patched = [&](size_t at, uint32_t v) { return std::string(ogg).replace(at, 4, le32(v)); };
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"vendor-past-the-end.ogg", patched(header + 7, 0xFFFFFFFFu), "comment header is cut short"},
+      {"count-wraps-its-allocation.ogg", patched(countAt, 0x20000000u), "claims 536870912 comments"},
+      {"count-over-the-cap.ogg", patched(countAt, 1025), "claims 1025 comments (at most 1024)"},
+      {"count-past-the-end.ogg", patched(countAt, 1000), "claims more than it holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::string error;
+    EXPECT_FALSE(rt::platform::decodeVorbisClip(std::string("clips/") + c.name, file, error));
+    EXPECT_NE(error.find(std::string("'clips/") + c.name + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -10,7 +10,8 @@ namespace rt::platform {
 
 /// Decodes an Ogg Vorbis file into a clip named by its asset path; null with error set (naming that path) when the
 /// file is no Vorbis stream, holds no samples, has an unusable rate or is longer than AudioClip::kMaxSeconds /
-/// kMaxSamples. The clip keeps the first two channels of a wider stream.
+/// kMaxSamples. The clip keeps the first two channels of a wider stream; samples that decode to NaN or infinity are
+/// kept as silence.
 ClipRef decodeVorbisClip(const std::string& path, const std::filesystem::path& file, std::string& error);
 
 }  // namespace rt::platform

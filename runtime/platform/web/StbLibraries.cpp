@@ -19,7 +19,32 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+// stb_vorbis allocates through StbVorbisHeap; the C headers it includes come first, so the mapping reaches its
+// own code only.
+#include <alloca.h>
+#include <assert.h>
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "runtime/platform/web/StbVorbisHeap.h"
+// Its codebook setup (lookup1_values, the only user of pow) converts pow(r + 1, dimensions) to int, which a
+// stream can make far larger than an int holds (undefined, a trap in WebAssembly). A codebook has fewer than
+// 2^24 entries, so a power held at 2^30 compares with them just as the true one does.
+static double stbVorbisPow(double base, double exponent) {
+  const double p = pow(base, exponent);
+  return p < 1073741824.0 ? p : 1073741824.0;
+}
+#define pow(base, exponent) stbVorbisPow(base, exponent)
+#define malloc(size) ::rt::platform::StbVorbisHeap::allocate(size)
+#define realloc(block, size) ::rt::platform::StbVorbisHeap::reallocate(block, size)
+#define free(block) ::rt::platform::StbVorbisHeap::release(block)
 #undef STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
+#undef pow
+#undef malloc
+#undef realloc
+#undef free
 
 #pragma GCC diagnostic pop

@@ -12,6 +12,7 @@
 
 #include "runtime/KeyCode.h"
 #include "runtime/Log.h"
+#include "runtime/PngHeader.h"
 #include "runtime/platform/web/StbGlyphAtlas.h"
 
 namespace rt::platform {
@@ -260,6 +261,8 @@ bool WebGlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& o
     out = it->second;
     return true;
   }
+  PngHeader header;
+  if (!PngHeader::read(file, header, error)) return false;  // before any memory is set aside for the pixels
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load(key.c_str(), &w, &h, &channels, 4);
   if (!pixels) {

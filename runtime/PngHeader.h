@@ -1,0 +1,25 @@
+#pragma once
+// The size a PNG file declares, read from its header and its chunk lengths
+// alone. Sprites are PNG pictures; this check runs before a backend decodes
+// one, so a small file that claims a huge picture, or a chunk far longer than
+// the file, is refused before a decoder spends memory or time on it.
+#include <filesystem>
+#include <string>
+
+namespace rt {
+
+/// The picture size a PNG file's header declares.
+struct PngHeader {
+  /// The longest side a sprite may have, in pixels: 4096 x 4096 RGBA pixels take 64 MiB, once decoded and
+  /// again as a texture, and many phones' graphics cannot hold a larger texture.
+  static constexpr int kMaxSide = 4096;
+
+  int width = 0, height = 0;
+
+  /// Reads the signature, the header chunk and the length of every chunk up to the end chunk; false with error
+  /// set when the file cannot be a sprite: not a PNG picture, a side of zero or above kMaxSide, a chunk that
+  /// claims more bytes than the file holds, or no end chunk.
+  static bool read(const std::filesystem::path& file, PngHeader& out, std::string& error);
+};
+
+}  // namespace rt

@@ -28,8 +28,9 @@ class Object {
   static void operator delete(void* p, std::size_t size);
   /// An over-aligned object comes from the global heap.
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  /// Gives an over-aligned object's memory back to the global heap.
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) { ::operator delete(p, size, align); }
+  /// Gives an over-aligned object's memory back to the global heap. The unsized form: clang 14 declares the sized
+  /// global deletes only under -fsized-deallocation.
+  static void operator delete(void* p, std::size_t, std::align_val_t align) { ::operator delete(p, align); }
 
   /// True once destruction has been requested; the memory goes at the end of the frame.
   bool isDestroying() const { return destroying_; }

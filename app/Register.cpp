@@ -30,3 +30,16 @@ void registerAppTypes() {
 }
 
 }  // namespace app
+
+// Out-of-line copies for files that add these components through GameObject.h alone.
+RT_EMIT_TYPE_OF(app::GameSystem)
+RT_EMIT_TYPE_OF(app::SoundManager)
+RT_EMIT_TYPE_OF(app::OtherSound)
+RT_EMIT_TYPE_OF(app::BackBtn)
+RT_EMIT_TYPE_OF(app::camColor)
+RT_EMIT_TYPE_OF(app::RandomCameraColor)
+RT_EMIT_TYPE_OF(app::SceneLoad)
+RT_EMIT_TYPE_OF(app::SoundChooseButton)
+RT_EMIT_TYPE_OF(app::T)
+RT_EMIT_TYPE_OF(app::CharacterSkin)
+RT_EMIT_TYPE_OF(app::SkinButton)

@@ -9,6 +9,7 @@
 
 #include "runtime/GameObject.h"
 #include "runtime/LifecycleState.h"
+#include "runtime/ReflectFwd.h"
 #include "runtime/Routine.h"
 
 namespace rt {
@@ -80,6 +81,11 @@ class Component : public Object {
   LifecycleState state_;
   std::vector<RoutineRef> routines_;  // started here; ended ones are pruned as new ones start
 };
+
+template <class T>
+T& GameObject::addComponent() {
+  return static_cast<T&>(addComponent(typeOf<T>()));
+}
 
 template <class T>
 T* GameObject::getComponent() const {

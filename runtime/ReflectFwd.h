@@ -8,5 +8,11 @@ namespace rt {
 
 template <class C>
 class TypeBuilder;
+struct TypeInfo;
+
+/// The registered info of component type C, registering it on first use. Defined in runtime/Reflection.h; each
+/// library's register file emits it for every type it registers (RT_EMIT_TYPE_OF), so a call needs only this header.
+template <class C>
+const TypeInfo& typeOf();
 
 }  // namespace rt

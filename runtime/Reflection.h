@@ -26,9 +26,6 @@
 
 namespace rt {
 
-template <class C>
-const TypeInfo& typeOf();
-
 /// A registered field of a component type.
 struct FieldInfo {
   std::string name;
@@ -203,7 +200,10 @@ class TypeRegistry {
   std::vector<const TypeInfo*> ordered_;
 };
 
-/// The registered info of component type C.
+/// Emits typeOf<C> out of line in this file, so that files which see only its declaration (runtime/ReflectFwd.h)
+/// link whatever this file's calls were inlined into. Used at global scope in each library's register file.
+#define RT_EMIT_TYPE_OF(C) template const ::rt::TypeInfo& ::rt::typeOf<C>();
+
 template <class C>
 const TypeInfo& typeOf() {
   return TypeRegistry::get().ensure<C>();
@@ -231,11 +231,6 @@ const TypeInfo& TypeRegistry::ensure() {
   }
   cached = it->second.get();
   return *cached;
-}
-
-template <class T>
-T& GameObject::addComponent() {
-  return static_cast<T&>(addComponent(typeOf<T>()));
 }
 
 }  // namespace rt

@@ -28,3 +28,16 @@ void registerRuntimeTypes() {
 }
 
 }  // namespace rt
+
+// Out-of-line copies for files that add these components through GameObject.h alone.
+RT_EMIT_TYPE_OF(rt::Camera)
+RT_EMIT_TYPE_OF(rt::SpriteRenderer)
+RT_EMIT_TYPE_OF(rt::AudioSource)
+RT_EMIT_TYPE_OF(rt::Animator)
+RT_EMIT_TYPE_OF(rt::UIRect)
+RT_EMIT_TYPE_OF(rt::Canvas)
+RT_EMIT_TYPE_OF(rt::Image)
+RT_EMIT_TYPE_OF(rt::Panel)
+RT_EMIT_TYPE_OF(rt::Text)
+RT_EMIT_TYPE_OF(rt::Button)
+RT_EMIT_TYPE_OF(rt::Selector)

@@ -36,3 +36,19 @@ void registerTransitionTypes() {
 }
 
 }  // namespace transitions
+
+// Out-of-line copies for files that add these components through GameObject.h alone.
+RT_EMIT_TYPE_OF(transitions::TransitionBlock)
+RT_EMIT_TYPE_OF(transitions::TransitionOrder)
+RT_EMIT_TYPE_OF(transitions::TransitionSetup)
+RT_EMIT_TYPE_OF(transitions::Transitioner)
+RT_EMIT_TYPE_OF(transitions::YourGameLogic)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderAllAtOnce)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderCheckerBoard)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderRandom)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderCornerWipe)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderSideWipe)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderLines)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderDiamond)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderSpiral)
+RT_EMIT_TYPE_OF(transitions::TransitionOrderTeeth)

@@ -1,7 +1,6 @@
 // End-to-end runs of the soundboard program, headless, on the small test scenes under tests/scenes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -330,15 +329,9 @@ TEST_F(Program, WithoutADisplayItSaysSoAndRunsHeadless) {
   std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SOUNDBOARD_PROGRAM) +
                         " --settings " + file("s.json").string() + " --assets " + std::string(TEST_SCENES) +
                         " --screenshot " + file("fallback.png").string() + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-  EXPECT_EQ(out.find("soundboard: no display"), 0u) << out;
+  ProgramRun fallback = testsupport::runCommand(command);
+  EXPECT_EQ(fallback.exitCode, 0) << fallback.output;
+  EXPECT_EQ(fallback.output.find("soundboard: no display"), 0u) << fallback.output;
   EXPECT_TRUE(Picture(file("fallback.png")).ok());
 }
 

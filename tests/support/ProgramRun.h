@@ -1,9 +1,6 @@
 #pragma once
 // Running the built soundboard program from a test, and reading back the files it wrote. The test target
 // defines SOUNDBOARD_PROGRAM as the program's path.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +8,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/CommandRun.h"
 
 #ifndef SOUNDBOARD_PROGRAM
 #error "a test target that runs the program defines SOUNDBOARD_PROGRAM as its path"
@@ -21,26 +20,15 @@ namespace programtest {
 /// One trace event, with its members in the order they were written.
 using TraceEvent = nlohmann::ordered_json;
 
-/// How a run of the program ended.
-struct ProgramRun {
-  int exitCode = -1;   // -1 when it could not be started or did not exit normally
-  std::string output;  // standard output and error together
-};
+/// How a run of the program ended; its output holds standard output and error together.
+using ProgramRun = testsupport::CommandRun;
 
 /// Runs the program with args (shell words, quoted as needed) in folder, or in the test's own working folder
 /// when folder is empty, and waits for it to end.
 inline ProgramRun runProgram(const std::string& args, const std::filesystem::path& folder = {}) {
   std::string command = std::string(SOUNDBOARD_PROGRAM) + " " + args + " 2>&1";
   if (!folder.empty()) command = "cd '" + folder.string() + "' && " + command;
-  ProgramRun r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return testsupport::runCommand(command);
 }
 
 /// A whole file's bytes; empty when it cannot be read.

@@ -2,10 +2,7 @@
 // with SDL2_image, GIFs with giflib, the sheet against its geometry.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gif_lib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,27 +17,18 @@
 
 #include "runtime/Component.h"
 #include "runtime/Reflection.h"
+#include "tests/support/CommandRun.h"
+#include "tests/support/Picture.h"
 #include "tools/PreviewPictures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string out;
-};
+using testsupport::CommandRun;
 
-ToolRun run(const std::string& args, const char* redirect = " 2>/dev/null") {
-  std::string command = std::string(TRANSITION_PREVIEW) + " " + args + redirect;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+CommandRun run(const std::string& args, const char* redirect = " 2>/dev/null") {
+  return testsupport::runCommand(std::string(TRANSITION_PREVIEW) + " " + args + redirect);
 }
 
 struct Rgb {
@@ -67,17 +55,14 @@ struct Image {
 
 Image loadPng(const fs::path& file) {
   Image image;
-  SDL_Surface* loaded = IMG_Load(file.string().c_str());
-  if (!loaded) return image;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) return image;
-  image.width = rgba->w, image.height = rgba->h;
-  for (int y = 0; y < rgba->h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
-    for (int x = 0; x < rgba->w; ++x) image.pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2]});
-  }
-  SDL_FreeSurface(rgba);
+  const programtest::Picture picture(file);
+  if (!picture.ok()) return image;
+  image.width = picture.width(), image.height = picture.height();
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const programtest::Rgb c = picture.at(x, y);
+      image.pixels.push_back({c.r, c.g, c.b});
+    }
   return image;
 }
 
@@ -251,7 +236,7 @@ TEST_F(PreviewPictures, SheetHasALabelledRowPerOrderAndAColumnPerMoment) {
   fs::path file = dir / "sheet.png";
   for (const char* type : {"Out", "In"}) {
     SCOPED_TRACE(type);
-    ToolRun r = run(std::string("--sheet ") + file.string() + " --seed 2 --type " + type);
+    CommandRun r = run(std::string("--sheet ") + file.string() + " --seed 2 --type " + type);
     ASSERT_EQ(r.exitCode, 0);
     preview::SheetLayout all;
     all.orders = {"TransitionOrderAllAtOnce", "TransitionOrderCheckerBoard", "TransitionOrderRandom",
@@ -311,7 +296,7 @@ TEST_F(PreviewPictures, GifDecodesWithTheFramesOfTheWholeTransition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     fs::path file = dir / "t.gif";
-    ToolRun r = run("--order Diamond --seed 4 --gif " + file.string() + c.args);
+    CommandRun r = run("--order Diamond --seed 4 --gif " + file.string() + c.args);
     ASSERT_EQ(r.exitCode, 0);
     Gif gif = decodeGif(file);
     EXPECT_EQ(gif.width, c.width);
@@ -322,7 +307,7 @@ TEST_F(PreviewPictures, GifDecodesWithTheFramesOfTheWholeTransition) {
     const double nominal = nominalSeconds();
     EXPECT_GE(gif.frames, static_cast<int>(std::floor(nominal * c.fps)) + 1);
     EXPECT_LE(gif.frames, static_cast<int>(std::ceil((nominal + 0.1) * c.fps)) + 1);
-    EXPECT_NE(r.out.find(std::to_string(gif.frames) + " frames"), std::string::npos) << r.out;
+    EXPECT_NE(r.output.find(std::to_string(gif.frames) + " frames"), std::string::npos) << r.output;
     ASSERT_FALSE(gif.images.empty());
     // Out: bare at the start, covered at the end (the palette per frame keeps the block's colour close).
     const Image& first = gif.images.front();
@@ -373,9 +358,9 @@ TEST_F(PreviewPictures, BadPictureArgumentsExitWithTwoAndSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    ToolRun r = run(c.args, " 2>&1");
+    CommandRun r = run(c.args, " 2>&1");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
   }
   EXPECT_FALSE(fs::exists(png));
 }
@@ -383,27 +368,23 @@ TEST_F(PreviewPictures, BadPictureArgumentsExitWithTwoAndSayWhy) {
 TEST_F(PreviewPictures, ProgressBarOnlyOnATerminalAndHelpDescribesThePictures) {
   fs::path file = dir / "t.gif";
   // A pipe: no bar.
-  ToolRun piped = run("--order Spiral --gif " + file.string(), " 2>&1 >/dev/null");
+  CommandRun piped = run("--order Spiral --gif " + file.string(), " 2>&1 >/dev/null");
   EXPECT_EQ(piped.exitCode, 0);
-  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.output, "");
   // A terminal (a pseudo-terminal made by script): the bar runs to 100%.
   std::string command = "script -qec \"" + std::string(TRANSITION_PREVIEW) + " --order Spiral --gif " + file.string() +
                         " >/dev/null\" /dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string tty;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) tty.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  CommandRun terminal = testsupport::runCommand(command);
+  EXPECT_EQ(terminal.exitCode, 0);
+  const std::string& tty = terminal.output;
   EXPECT_NE(tty.find("100%"), std::string::npos) << tty;
   EXPECT_NE(tty.find("#"), std::string::npos) << tty;
 
-  ToolRun help = run("--help");
+  CommandRun help = run("--help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--render", "--progress", "--sheet", "--moments", "--gif", "--fps", "--size", "--scene",
                              "chequer", "first scene"})
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -1,36 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/CommandRun.h"
+
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string out;  // stdout, or stdout and stderr together when asked
-};
+using testsupport::CommandRun;
 
-ToolRun run(const std::string& args, bool withStderr = false) {
-  std::string command = std::string(TRANSITION_PREVIEW) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+// Its output is the tool's standard output, or standard output and error together when asked.
+CommandRun run(const std::string& args, bool withStderr = false) {
+  return testsupport::runCommand(std::string(TRANSITION_PREVIEW) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 nlohmann::ordered_json dump(const std::string& args) {
-  ToolRun r = run(args + " --dump");
+  CommandRun r = run(args + " --dump");
   EXPECT_EQ(r.exitCode, 0) << args;
-  return nlohmann::ordered_json::parse(r.out);
+  return nlohmann::ordered_json::parse(r.output);
 }
 
 TEST(PreviewTool, DumpHasTheFixedFormInOrder) {
@@ -130,22 +119,22 @@ TEST(PreviewTool, BadArgumentsExitWithTwoAndSayWhy) {
       {"--order Lines --grid 3x3 --bogus", "unknown argument '--bogus'"},
   };
   for (const auto& c : cases) {
-    ToolRun r = run(c.args, true);
+    CommandRun r = run(c.args, true);
     EXPECT_EQ(r.exitCode, 2) << c.args;
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
   }
 }
 
 TEST(PreviewTool, HelpDescribesEveryOption) {
-  ToolRun r = run("--help");
+  CommandRun r = run("--help");
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option : {"--order", "--grid", "--ortho-size", "--aspect", "--width", "--perspective", "--fov",
                              "--near", "--set", "--type", "--seed", "--dump", "--help"})
-    EXPECT_NE(r.out.find(option), std::string::npos) << option;
-  EXPECT_NE(r.out.find("more than 500000 blocks"), std::string::npos) << "the block cap";
-  EXPECT_NE(r.out.find("field of view 1 to 179"), std::string::npos) << "the camera ranges";
+    EXPECT_NE(r.output.find(option), std::string::npos) << option;
+  EXPECT_NE(r.output.find("more than 500000 blocks"), std::string::npos) << "the block cap";
+  EXPECT_NE(r.output.find("field of view 1 to 179"), std::string::npos) << "the camera ranges";
 
-  ToolRun edge = run("--order Diamond --ortho-size 0.001 --aspect 20 --width 9 --perspective --fov 179 --near 1000 --dump");
+  CommandRun edge = run("--order Diamond --ortho-size 0.001 --aspect 20 --width 9 --perspective --fov 179 --near 1000 --dump");
   EXPECT_EQ(edge.exitCode, 0) << "the ends of every range are accepted";
 }
 

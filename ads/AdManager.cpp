@@ -1,8 +1,9 @@
 #include "ads/AdManager.h"
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "ads/Ads.h"
 
 namespace ads {
 

@@ -6,9 +6,9 @@
 // calls of every scene and of every run count into one alternation.
 #include <string>
 
-#include "runtime/AdService.h"
-#include "runtime/Component.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/ads/AdService.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace ads {
 

@@ -1,7 +1,7 @@
 #include "ads/Register.h"
 
 #include "ads/AdManager.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace ads {
 

@@ -1,6 +1,6 @@
 #include "app/AdTrace.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

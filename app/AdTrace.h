@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/AdService.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/ads/AdService.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

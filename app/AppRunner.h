@@ -11,7 +11,7 @@
 
 #include "app/Options.h"
 #include "app/Script.h"
-#include "runtime/VideoDevice.h"
+#include "runtime/draw/VideoDevice.h"
 
 namespace rt {
 class Engine;

@@ -2,10 +2,10 @@
 // A close-only twin of GameSystem's panel control: finds the same panel and
 // back button by the same names and closes the panel the same way. It leaves
 // the panel's visibility at start-up as the scene has it.
-#include "runtime/Component.h"
-#include "runtime/GameObject.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/GameObject.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 #include "runtime/ui/Button.h"
 
 namespace app {

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "app/Names.h"
-#include "runtime/Animator.h"
+#include "runtime/draw/Animator.h"
 #include "runtime/Engine.h"
-#include "runtime/Error.h"
-#include "runtime/Reflection.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Error.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteRenderer.h"
 
 namespace app {
 

@@ -6,9 +6,9 @@
 // shows at once, and in every scene.
 #include <vector>
 
-#include "runtime/Component.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include "app/Names.h"
 #include "app/PanelSteps.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/Transitioner.h"
 
 namespace app {

@@ -2,10 +2,10 @@
 // The controller of a scene as a whole, on the scene's system object: the
 // scene's voice effect code, the settings panel with its three sub-menus, and
 // the portrait lock of the screen.
-#include "runtime/Component.h"
-#include "runtime/GameObject.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/GameObject.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 #include "runtime/ui/Button.h"
 
 namespace app {

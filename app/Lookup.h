@@ -4,9 +4,9 @@
 #include <string>
 
 #include "runtime/Engine.h"
-#include "runtime/Error.h"
-#include "runtime/GameObject.h"
-#include "runtime/Handle.h"
+#include "runtime/base/Error.h"
+#include "runtime/core/GameObject.h"
+#include "runtime/core/Handle.h"
 
 namespace app {
 

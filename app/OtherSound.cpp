@@ -1,7 +1,7 @@
 #include "app/OtherSound.h"
 
 #include "app/AdCounter.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

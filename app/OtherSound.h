@@ -1,11 +1,11 @@
 #pragma once
 // A plain sound control: plays its one clip and counts into the ad counter,
 // without ever taking an interstitial step itself.
-#include "runtime/AudioSource.h"
-#include "runtime/Component.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/audio/AudioSource.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

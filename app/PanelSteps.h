@@ -1,8 +1,8 @@
 #pragma once
 // The settings panel's steps that GameSystem and BackBtn share: both close the
 // panel the same way, behind a transition without a scene change.
-#include "runtime/Component.h"
-#include "runtime/Handle.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/Handle.h"
 #include "runtime/ui/Button.h"
 
 namespace transitions {

@@ -1,9 +1,9 @@
 #include "app/RandomCameraColor.h"
 
-#include "runtime/Camera.h"
-#include "runtime/Handle.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/core/Handle.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Gives the main camera one random colour, drawn by hue, saturation and value,
 // when it enters the scene.
-#include "runtime/Component.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

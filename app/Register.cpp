@@ -11,7 +11,7 @@
 #include "app/SoundManager.h"
 #include "app/T.h"
 #include "app/camColor.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

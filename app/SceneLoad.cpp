@@ -1,7 +1,7 @@
 #include "app/SceneLoad.h"
 
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A plain button that loads another scene by build index.
-#include "runtime/Component.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

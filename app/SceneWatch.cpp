@@ -3,9 +3,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "runtime/Assets.h"
+#include "runtime/scene/Assets.h"
 #include "runtime/Engine.h"
-#include "runtime/SceneLoader.h"
+#include "runtime/scene/SceneLoader.h"
 
 namespace app {
 

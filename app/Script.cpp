@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/NumberText.h"
-#include "runtime/KeyCode.h"
+#include "runtime/base/KeyCode.h"
 
 namespace app {
 

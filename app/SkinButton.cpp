@@ -2,7 +2,7 @@
 
 #include "app/Names.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

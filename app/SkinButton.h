@@ -1,10 +1,10 @@
 #pragma once
 // A button of the skin sub-menu: saves its skin code as the chosen skin, and
 // shows its mark while its skin is the saved one.
-#include "runtime/Component.h"
-#include "runtime/GameObject.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/GameObject.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include "app/Lookup.h"
 #include "app/Names.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

@@ -2,9 +2,9 @@
 // The button that chooses a voice effect: takes one step of the interstitial
 // pacing, then loads the voice effect's scene.
 #include "ads/AdManager.h"
-#include "runtime/Component.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include "app/AdCounter.h"
 #include "app/Lookup.h"
 #include "app/Names.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

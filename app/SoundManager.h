@@ -7,12 +7,12 @@
 
 #include "ads/AdManager.h"
 #include "app/GameSystem.h"
-#include "runtime/Animator.h"
-#include "runtime/AudioSource.h"
-#include "runtime/Component.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/draw/Animator.h"
+#include "runtime/audio/AudioSource.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

@@ -1,9 +1,9 @@
 #include "app/T.h"
 
 #include "runtime/Engine.h"
-#include "runtime/Input.h"
-#include "runtime/KeyCode.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Input.h"
+#include "runtime/base/KeyCode.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

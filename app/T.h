@@ -1,8 +1,8 @@
 #pragma once
 // A keyboard aid for the game clock: while Q, W or E is held the time scale is
 // set to 0, 0.3 or 1; the keys are tested in that order, so the last held wins.
-#include "runtime/Component.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 
 #include "app/Names.h"
 #include "runtime/Engine.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
 
 namespace app {
 

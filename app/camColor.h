@@ -3,11 +3,11 @@
 // eleven fixed colours, a random grey (11) and a random colour (12).
 #include <array>
 
-#include "runtime/Camera.h"
-#include "runtime/Component.h"
-#include "runtime/Handle.h"
-#include "runtime/Math.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/Handle.h"
+#include "runtime/base/Math.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include "app/AppRunner.h"
 #include "app/Options.h"
 #include "app/Script.h"
-#include "runtime/Schema.h"
+#include "runtime/scene/Schema.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/GifWriter.h"
 #include "runtime/platform/SdlVideoDevice.h"

@@ -13,11 +13,11 @@
 #include <numbers>
 #include <vector>
 
-#include "runtime/AudioClip.h"
-#include "runtime/AudioSource.h"
-#include "runtime/AudioSystem.h"
+#include "runtime/audio/AudioClip.h"
+#include "runtime/audio/AudioSource.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "runtime/platform/AudioBackend.h"
 
 namespace {

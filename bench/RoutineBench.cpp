@@ -11,7 +11,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
-#include "runtime/SceneLoader.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/scene/SceneLoader.h"
+#include "runtime/draw/SpriteRenderer.h"
 
 namespace {
 

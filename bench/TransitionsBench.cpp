@@ -24,12 +24,12 @@
 #include <new>
 #include <vector>
 
-#include "runtime/Camera.h"
+#include "runtime/draw/Camera.h"
 #include "bench/AllocationCounter.h"
 #include "runtime/Engine.h"
-#include "runtime/ObjectArena.h"
-#include "runtime/Reflection.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/core/ObjectArena.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"

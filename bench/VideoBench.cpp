@@ -10,8 +10,8 @@
 
 #include "app/AppRunner.h"
 #include "runtime/Engine.h"
-#include "runtime/SceneDrawer.h"
-#include "runtime/SceneLoader.h"
+#include "runtime/draw/SceneDrawer.h"
+#include "runtime/scene/SceneLoader.h"
 #include "runtime/platform/SdlVideoDevice.h"
 
 namespace {

@@ -20,7 +20,7 @@ add_library(stb::stb INTERFACE IMPORTED GLOBAL)
 target_include_directories(stb::stb SYSTEM INTERFACE ${SOUNDBOARD_HOST_HEADERS})
 
 # The scene loader and the settings reader report bad data by exceptions, so they are on, on both sides of the
-# link. The toolchain's libc++ has coroutines only under <experimental/coroutine> (runtime/Coroutine.h), and the
+# link. The toolchain's libc++ has coroutines only under <experimental/coroutine> (runtime/base/Coroutine.h), and the
 # compiler notes that form's deprecation at every coroutine; there is no newer form to move to there.
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)

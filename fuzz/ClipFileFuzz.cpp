@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz/FuzzTarget.h"
-#include "runtime/Assets.h"
-#include "runtime/AudioClip.h"
+#include "runtime/scene/Assets.h"
+#include "runtime/audio/AudioClip.h"
 #include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/web/StbClipDecoder.h"
 

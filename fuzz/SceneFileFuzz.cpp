@@ -16,9 +16,9 @@
 #include "app/Register.h"
 #include "fuzz/FuzzTarget.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
+#include "runtime/base/Log.h"
 #include "runtime/RegisterTypes.h"
-#include "runtime/SceneLoader.h"
+#include "runtime/scene/SceneLoader.h"
 #include "runtime/platform/AudioBackend.h"
 #include "transitions/Register.h"
 

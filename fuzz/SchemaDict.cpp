@@ -10,7 +10,7 @@
 #include "ads/Register.h"
 #include "app/Register.h"
 #include "runtime/RegisterTypes.h"
-#include "runtime/Schema.h"
+#include "runtime/scene/Schema.h"
 #include "transitions/Register.h"
 
 namespace {

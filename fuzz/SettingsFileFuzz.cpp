@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/FuzzTarget.h"
-#include "runtime/Log.h"
-#include "runtime/SettingsStore.h"
+#include "runtime/base/Log.h"
+#include "runtime/settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
 

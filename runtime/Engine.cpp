@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "runtime/Assets.h"
-#include "runtime/AudioSystem.h"
-#include "runtime/Log.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
-#include "runtime/Renderer.h"
+#include "runtime/scene/Assets.h"
+#include "runtime/audio/AudioSystem.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/Renderer.h"
 
 namespace rt {
 

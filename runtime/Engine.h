@@ -64,15 +64,15 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/Component.h"
-#include "runtime/ComponentLifecycle.h"
-#include "runtime/Event.h"
-#include "runtime/GameObject.h"
-#include "runtime/Input.h"
-#include "runtime/Routine.h"
-#include "runtime/RoutineScheduler.h"
-#include "runtime/Scene.h"
-#include "runtime/SettingsStore.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/ComponentLifecycle.h"
+#include "runtime/base/Event.h"
+#include "runtime/core/GameObject.h"
+#include "runtime/core/Input.h"
+#include "runtime/core/Routine.h"
+#include "runtime/core/RoutineScheduler.h"
+#include "runtime/core/Scene.h"
+#include "runtime/settings/SettingsStore.h"
 
 namespace rt {
 

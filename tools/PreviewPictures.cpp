@@ -9,7 +9,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "runtime/TextLayout.h"
+#include "runtime/draw/TextLayout.h"
 #include "runtime/platform/GifWriter.h"
 #include "runtime/platform/SdlVideoDevice.h"
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/DrawList.h"
+#include "runtime/draw/DrawList.h"
 #include "transitions/TransitionTypes.h"
 
 namespace rt {

@@ -18,10 +18,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "runtime/Camera.h"
+#include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
-#include "runtime/SceneLoader.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/scene/SceneLoader.h"
 #include "tools/PreviewPictures.h"
 #include "transitions/Register.h"
 #include "transitions/TransitionBlock.h"

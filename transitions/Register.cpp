@@ -1,6 +1,6 @@
 #include "transitions/Register.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"

@@ -1,7 +1,7 @@
 #include "transitions/TransitionBlock.h"
 
-#include "runtime/Error.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Error.h"
+#include "runtime/core/Reflection.h"
 
 namespace transitions {
 

@@ -8,11 +8,11 @@
 // or one of its own for a block outside any grid.
 #include <memory>
 
-#include "runtime/Component.h"
-#include "runtime/Curve.h"
-#include "runtime/ReflectFwd.h"
-#include "runtime/Routine.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/core/Component.h"
+#include "runtime/base/Curve.h"
+#include "runtime/core/ReflectFwd.h"
+#include "runtime/core/Routine.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "transitions/TransitionBlockPlayer.h"
 #include "transitions/TransitionTypes.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Random.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/Random.h"
 #include "transitions/TransitionBlock.h"
 
 namespace transitions {

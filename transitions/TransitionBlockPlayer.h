@@ -20,12 +20,12 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/Curve.h"
-#include "runtime/Handle.h"
-#include "runtime/GameObject.h"
-#include "runtime/Math.h"
-#include "runtime/Routine.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Curve.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/GameObject.h"
+#include "runtime/base/Math.h"
+#include "runtime/core/Routine.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "transitions/TransitionTypes.h"
 
 namespace rt {

@@ -1,8 +1,8 @@
 #include "transitions/TransitionOrder.h"
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 
 namespace transitions {
 

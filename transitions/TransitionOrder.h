@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/Camera.h"
-#include "runtime/Component.h"
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionTypes.h"
 

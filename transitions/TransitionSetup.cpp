@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"
 

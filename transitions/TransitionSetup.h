@@ -4,10 +4,10 @@
 // configures one block from the block template, clones the order template,
 // lets the order build its grid and groups, and attaches the order object to
 // the camera, scaled so that the grid covers the view with a 10% margin.
-#include "runtime/Camera.h"
-#include "runtime/Component.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/core/ReflectFwd.h"
 #include "transitions/TransitionTypes.h"
 
 namespace transitions {

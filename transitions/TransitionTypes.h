@@ -5,7 +5,7 @@
 // lines use the value names.
 #include <array>
 
-#include "runtime/FieldTraits.h"
+#include "runtime/core/FieldTraits.h"
 
 namespace transitions {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
 

@@ -16,13 +16,13 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/Camera.h"
-#include "runtime/Component.h"
-#include "runtime/Event.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/ReflectFwd.h"
-#include "runtime/Routine.h"
-#include "runtime/Scene.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/core/Component.h"
+#include "runtime/base/Event.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/core/ReflectFwd.h"
+#include "runtime/core/Routine.h"
+#include "runtime/core/Scene.h"
 #include "transitions/TransitionTypes.h"
 
 namespace transitions {

@@ -1,7 +1,7 @@
 #include "transitions/YourGameLogic.h"
 
-#include "runtime/Input.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Input.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/Transitioner.h"
 
 namespace transitions {

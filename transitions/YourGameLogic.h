@@ -3,9 +3,9 @@
 // four everyday requests. It keeps no state beyond its configuration.
 #include <string>
 
-#include "runtime/Component.h"
-#include "runtime/KeyCode.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/base/KeyCode.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace transitions {
 

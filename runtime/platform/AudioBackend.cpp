@@ -1,9 +1,9 @@
 #include "runtime/platform/AudioBackend.h"
 
-#include "runtime/Assets.h"
-#include "runtime/AudioSystem.h"
+#include "runtime/scene/Assets.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/Engine.h"
-#include "runtime/SilentAudioDevice.h"
+#include "runtime/audio/SilentAudioDevice.h"
 #include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/OpenAlDevice.h"
 #include "runtime/platform/WavCapture.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/AudioClip.h"
+#include "runtime/audio/AudioClip.h"
 
 namespace rt::platform {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/FieldTraits.h"
+#include "runtime/core/FieldTraits.h"
 
 namespace rt::platform {
 

@@ -16,8 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "runtime/AudioClip.h"
-#include "runtime/Error.h"
+#include "runtime/audio/AudioClip.h"
+#include "runtime/base/Error.h"
 
 namespace rt::platform {
 

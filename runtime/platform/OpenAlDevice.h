@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AudioDevice.h"
-#include "runtime/IdPool.h"
+#include "runtime/audio/AudioDevice.h"
+#include "runtime/base/IdPool.h"
 
 namespace rt::platform {
 

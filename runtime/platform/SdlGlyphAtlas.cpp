@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/Log.h"
+#include "runtime/base/Log.h"
 
 namespace rt {
 

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/GlyphPacker.h"
-#include "runtime/VideoDevice.h"
+#include "runtime/draw/GlyphPacker.h"
+#include "runtime/draw/VideoDevice.h"
 
 namespace rt {
 

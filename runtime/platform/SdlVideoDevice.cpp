@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "runtime/KeyCode.h"
-#include "runtime/PngHeader.h"
+#include "runtime/base/KeyCode.h"
+#include "runtime/base/PngHeader.h"
 
 namespace rt {
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/VideoDevice.h"
+#include "runtime/draw/VideoDevice.h"
 #include "runtime/platform/SdlGlyphAtlas.h"
 
 namespace rt {

@@ -2,7 +2,7 @@
 
 #include <sndfile.h>
 
-#include "runtime/AudioDevice.h"
+#include "runtime/audio/AudioDevice.h"
 
 namespace rt::platform {
 

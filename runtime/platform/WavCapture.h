@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/AudioSink.h"
+#include "runtime/audio/AudioSink.h"
 
 namespace rt::platform {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/ReflectFwd.h"
 #include "runtime/ui/UIControl.h"
 
 namespace rt {

@@ -1,8 +1,8 @@
 #pragma once
 // Images and panels: a sprite (or none: a plain rectangle) tinted by a colour,
 // filling the object's UIRect.
-#include "runtime/ReflectFwd.h"
-#include "runtime/Sprite.h"
+#include "runtime/core/ReflectFwd.h"
+#include "runtime/draw/Sprite.h"
 #include "runtime/ui/UIControl.h"
 
 namespace rt {

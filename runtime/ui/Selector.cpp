@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace rt {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Handle.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/ReflectFwd.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/UIControl.h"
 

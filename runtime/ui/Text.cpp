@@ -1,6 +1,6 @@
 #include "runtime/ui/Text.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace rt {
 

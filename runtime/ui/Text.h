@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/ReflectFwd.h"
 #include "runtime/ui/UIControl.h"
 
 namespace rt {

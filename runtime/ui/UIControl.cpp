@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 
 namespace rt {
 

@@ -17,7 +17,7 @@
 // switched-off canvas, with at least one active, enabled control.
 #include <vector>
 
-#include "runtime/Component.h"
+#include "runtime/core/Component.h"
 #include "runtime/ui/UIRect.h"
 
 namespace rt {

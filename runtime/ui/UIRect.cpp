@@ -1,7 +1,7 @@
 #include "runtime/ui/UIRect.h"
 
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace rt {
 

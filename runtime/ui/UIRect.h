@@ -12,9 +12,9 @@
 // rectangle's own size.
 #include <string>
 
-#include "runtime/Component.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/ReflectFwd.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/core/ReflectFwd.h"
 
 namespace rt {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "tests/support/TestSupport.h"
 
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "tests/ads/FakeAdService.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
+#include "runtime/base/Log.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AdService.h"
+#include "runtime/ads/AdService.h"
+#include "ads/Ads.h"
 
 namespace adtest {
 

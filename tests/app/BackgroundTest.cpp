@@ -10,11 +10,11 @@
 
 #include "app/Names.h"
 #include "app/RandomCameraColor.h"
-#include "runtime/Camera.h"
+#include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
 #include "tests/app/AppScene.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ads/Register.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace {
 

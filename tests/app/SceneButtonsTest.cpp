@@ -10,8 +10,8 @@
 #include "app/SoundChooseButton.h"
 #include "app/T.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 #include "tests/ads/FakeAdService.h"
 #include "tests/app/AppScene.h"
 

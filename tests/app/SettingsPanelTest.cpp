@@ -9,7 +9,7 @@
 #include "app/BackBtn.h"
 #include "app/Names.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
+#include "runtime/base/Log.h"
 #include "tests/ads/FakeAdService.h"
 #include "tests/app/AppScene.h"
 #include "tests/transitions/ManagerScenes.h"

@@ -12,7 +12,7 @@
 #include "app/Names.h"
 #include "app/Script.h"
 #include "app/camColor.h"
-#include "runtime/Camera.h"
+#include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "tests/support/FakeVideo.h"
 #include "transitions/Transitioner.h"

@@ -9,12 +9,12 @@
 #include "app/CharacterSkin.h"
 #include "app/Names.h"
 #include "app/SkinButton.h"
-#include "runtime/Animator.h"
+#include "runtime/draw/Animator.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
-#include "runtime/Sprite.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/Sprite.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "tests/app/AppScene.h"
 
 namespace {

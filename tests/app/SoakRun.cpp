@@ -33,10 +33,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppRunner.h"
-#include "runtime/AudioSystem.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/Engine.h"
-#include "runtime/ObjectArena.h"
-#include "runtime/Scene.h"
+#include "runtime/core/ObjectArena.h"
+#include "runtime/core/Scene.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/SdlVideoDevice.h"
 #include "transitions/Transitioner.h"

@@ -9,8 +9,8 @@
 #include "app/Names.h"
 #include "app/OtherSound.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 #include "tests/ads/FakeAdService.h"
 #include "tests/app/AppScene.h"
 

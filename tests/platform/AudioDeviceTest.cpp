@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/AudioSource.h"
-#include "runtime/AudioSystem.h"
+#include "runtime/audio/AudioSource.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
-#include "runtime/SilentAudioDevice.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/audio/SilentAudioDevice.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/OpenAlDevice.h"
 #include "tests/platform/ToneAnalysis.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Assets.h"
-#include "runtime/AudioClip.h"
+#include "runtime/scene/Assets.h"
+#include "runtime/audio/AudioClip.h"
 #include "runtime/Engine.h"
 #include "runtime/platform/AudioBackend.h"
-#include "tests/runtime/SceneTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AudioSource.h"
-#include "runtime/AudioSystem.h"
+#include "runtime/audio/AudioSource.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/Engine.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "runtime/platform/AudioBackend.h"
 #include "runtime/platform/OpenAlDevice.h"
 #include "tests/platform/ToneAnalysis.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/PngHeader.h"
+#include "runtime/base/PngHeader.h"
 #include "runtime/platform/SdlVideoDevice.h"
 
 namespace fs = std::filesystem;

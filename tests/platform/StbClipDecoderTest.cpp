@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "runtime/AudioClip.h"
+#include "runtime/audio/AudioClip.h"
 #include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/web/StbClipDecoder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AudioClip.h"
+#include "runtime/audio/AudioClip.h"
 
 namespace tone {
 

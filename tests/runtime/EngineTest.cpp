@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Log.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
-#include "runtime/Renderer.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/Renderer.h"
 
 using rt::LogCapture;
 using rt::LogLevel;

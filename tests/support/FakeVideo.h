@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/VideoDevice.h"
+#include "runtime/draw/VideoDevice.h"
 
 namespace testsupport {
 

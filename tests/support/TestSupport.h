@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "runtime/Engine.h"
-#include "runtime/Math.h"
+#include "runtime/base/Math.h"
 
 namespace testsupport {
 

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/Component.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/Component.h"
+#include "runtime/core/Reflection.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/Picture.h"
 #include "tools/PreviewPictures.h"

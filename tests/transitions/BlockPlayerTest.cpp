@@ -12,10 +12,10 @@
 #include <limits>
 #include <vector>
 
-#include "runtime/Log.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 

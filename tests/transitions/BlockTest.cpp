@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"
 
 namespace transitions {

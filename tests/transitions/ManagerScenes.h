@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/Camera.h"
+#include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
-#include "runtime/Scene.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/core/Scene.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/Transitioner.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/Camera.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderLines.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "runtime/Log.h"
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 #include "transitions/orders/TransitionOrderCheckerBoard.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 #include "transitions/orders/TransitionOrderLines.h"

@@ -4,11 +4,11 @@
 #include <functional>
 #include <limits>
 
-#include "runtime/Camera.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
-#include "runtime/Sprite.h"
-#include "runtime/SpriteRenderer.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/Sprite.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/TransitionSetup.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/Curve.h"
+#include "runtime/base/Curve.h"
 #include "runtime/Engine.h"
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"

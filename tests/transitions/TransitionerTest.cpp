@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/Camera.h"
+#include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
-#include "runtime/FieldTraits.h"
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/core/FieldTraits.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 #include "ManagerScenes.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/Engine.h"
-#include "runtime/KeyCode.h"
-#include "runtime/Log.h"
+#include "runtime/base/KeyCode.h"
+#include "runtime/base/Log.h"
 #include "ManagerScenes.h"
 #include "transitions/Transitioner.h"
 

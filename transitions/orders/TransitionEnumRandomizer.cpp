@@ -1,6 +1,6 @@
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
-#include "runtime/Random.h"
+#include "runtime/base/Random.h"
 
 namespace transitions {
 

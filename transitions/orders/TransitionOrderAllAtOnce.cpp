@@ -1,6 +1,6 @@
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace transitions {
 

@@ -1,6 +1,6 @@
 #include "transitions/orders/TransitionOrderCheckerBoard.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 
 namespace transitions {
 

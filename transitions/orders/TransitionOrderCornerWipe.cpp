@@ -1,6 +1,6 @@
 #include "transitions/orders/TransitionOrderCornerWipe.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
 namespace transitions {

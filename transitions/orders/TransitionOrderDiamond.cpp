@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
 namespace transitions {

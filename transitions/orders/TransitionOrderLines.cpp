@@ -1,7 +1,7 @@
 #include "transitions/orders/TransitionOrderLines.h"
 
-#include "runtime/Log.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
 namespace transitions {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/Random.h"
-#include "runtime/Reflection.h"
+#include "runtime/base/Random.h"
+#include "runtime/core/Reflection.h"
 
 namespace transitions {
 

@@ -1,6 +1,6 @@
 #include "transitions/orders/TransitionOrderSpiral.h"
 
-#include "runtime/Reflection.h"
+#include "runtime/core/Reflection.h"
 #include "transitions/orders/TransitionEnumRandomizer.h"
 
 namespace transitions {

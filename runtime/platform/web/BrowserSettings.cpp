@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "runtime/Log.h"
+#include "runtime/base/Log.h"
 
 // Local storage may be missing or refuse writes (private browsing, quota); each call says so instead of throwing.
 EM_JS(char*, sb_storage_get, (const char* item), {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/AudioClip.h"
+#include "runtime/audio/AudioClip.h"
 #include "runtime/platform/web/StbVorbisHeap.h"
 
 #define STB_VORBIS_HEADER_ONLY

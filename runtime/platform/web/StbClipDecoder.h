@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/FieldTraits.h"
+#include "runtime/core/FieldTraits.h"
 
 namespace rt::platform {
 

@@ -7,7 +7,7 @@
 
 #include <stb/stb_truetype.h>
 
-#include "runtime/Log.h"
+#include "runtime/base/Log.h"
 
 namespace rt::platform {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "runtime/Error.h"
+#include "runtime/base/Error.h"
 
 namespace rt::platform {
 

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-#include "runtime/AudioClip.h"
+#include "runtime/audio/AudioClip.h"
 
 namespace rt::platform {
 

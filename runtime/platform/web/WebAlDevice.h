@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/AudioDevice.h"
-#include "runtime/IdPool.h"
+#include "runtime/audio/AudioDevice.h"
+#include "runtime/base/IdPool.h"
 
 namespace rt::platform {
 

@@ -1,9 +1,9 @@
 #include "runtime/platform/web/WebAudio.h"
 
-#include "runtime/Assets.h"
-#include "runtime/AudioSystem.h"
+#include "runtime/scene/Assets.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/Engine.h"
-#include "runtime/SilentAudioDevice.h"
+#include "runtime/audio/SilentAudioDevice.h"
 #include "runtime/platform/web/StbClipDecoder.h"
 #include "runtime/platform/web/WebAlDevice.h"
 

@@ -10,9 +10,9 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "runtime/KeyCode.h"
-#include "runtime/Log.h"
-#include "runtime/PngHeader.h"
+#include "runtime/base/KeyCode.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/PngHeader.h"
 #include "runtime/platform/web/StbGlyphAtlas.h"
 
 namespace rt::platform {

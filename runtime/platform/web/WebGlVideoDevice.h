@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/VideoDevice.h"
+#include "runtime/draw/VideoDevice.h"
 
 namespace rt::platform {
 

@@ -1,0 +1,52 @@
+#include "runtime/audio/SilentAudioDevice.h"
+
+#include "runtime/audio/AudioClip.h"
+#include "runtime/base/Error.h"
+
+namespace rt {
+
+SilentAudioDevice::SilentAudioDevice(int sampleRate) : sampleRate_(sampleRate) {
+  RT_ASSERT(sampleRate > 0, "an audio device's sample rate must be positive");
+}
+
+VoiceId SilentAudioDevice::start(const ClipRef& clip, float pitch, float /*gain*/) {
+  RT_ASSERT(clip != nullptr, "a voice needs a clip");
+  if (clip->frames() == 0) return {};
+  const auto id = voices_.acquire();
+  voices_[id.slot] = {clip, 0, static_cast<double>(pitch) * clip->sampleRate() / sampleRate_};
+  return {id.slot, id.generation};
+}
+
+SilentAudioDevice::Voice* SilentAudioDevice::find(VoiceId id) {
+  return voices_.live(id.index, id.generation) ? &voices_[id.index] : nullptr;
+}
+
+const SilentAudioDevice::Voice* SilentAudioDevice::find(VoiceId id) const {
+  return voices_.live(id.index, id.generation) ? &voices_[id.index] : nullptr;
+}
+
+void SilentAudioDevice::end(uint32_t slot) {
+  voices_[slot].clip = nullptr;
+  voices_.release(slot);
+}
+
+void SilentAudioDevice::set(VoiceId voice, float pitch, float /*gain*/) {
+  if (Voice* v = find(voice)) v->step = static_cast<double>(pitch) * v->clip->sampleRate() / sampleRate_;
+}
+
+void SilentAudioDevice::stop(VoiceId voice) {
+  if (find(voice)) end(voice.index);
+}
+
+bool SilentAudioDevice::playing(VoiceId voice) const { return find(voice) != nullptr; }
+
+void SilentAudioDevice::advance(float* /*out*/, size_t frames) {
+  for (uint32_t slot = 0; slot < voices_.capacity(); ++slot) {
+    if (voices_.generation(slot) == 0) continue;
+    Voice& v = voices_[slot];
+    v.position += v.step * static_cast<double>(frames);
+    if (v.position >= static_cast<double>(v.clip->frames())) end(slot);
+  }
+}
+
+}  // namespace rt

@@ -1,0 +1,86 @@
+#pragma once
+// Slot and generation table behind handles and routine references. An id is a
+// slot index plus the generation the slot had when it was handed out; a freed
+// slot is reused with a fresh generation. Generations come from one
+// process-wide counter and are never 0 (0 means none), so a stale id never
+// reaches a later holder of its slot, even one of another pool or engine. Each
+// slot keeps its holder's record next to its generation, so a look-up touches
+// one entry.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/base/Error.h"
+
+namespace rt {
+
+namespace detail {
+/// The next generation of the process-wide counter (never 0).
+uint32_t nextGeneration();
+}  // namespace detail
+
+/// A table of reusable slots, each live under one generation at a time and holding a T.
+template <class T>
+class IdPool {
+ public:
+  /// A slot handed out, with the generation it is live under.
+  struct Id {
+    uint32_t slot;
+    uint32_t generation;
+  };
+
+  /// Hands out a free slot (a freed one first) under a fresh generation; its record is as the last holder left it.
+  Id acquire() {
+    uint32_t slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(entries_.size());
+      entries_.emplace_back();
+    }
+    entries_[slot].generation = detail::nextGeneration();
+    return {slot, entries_[slot].generation};
+  }
+  /// Frees a live slot; ids of it are stale from now on.
+  void release(uint32_t slot) {
+    RT_ASSERT(slot < entries_.size() && entries_[slot].generation != 0, "releasing a slot that is not live");
+    entries_[slot].generation = 0;
+    free_.push_back(slot);
+  }
+  /// True when the slot is live under that generation.
+  bool live(uint32_t slot, uint32_t generation) const {
+    return generation != 0 && slot < entries_.size() && entries_[slot].generation == generation;
+  }
+  /// The generation a slot is live under, 0 when it is free.
+  uint32_t generation(uint32_t slot) const { return slot < entries_.size() ? entries_[slot].generation : 0; }
+  /// The record of a slot handed out at some time.
+  T& operator[](uint32_t slot) { return entries_[slot].value; }
+  /// The record of a slot handed out at some time.
+  const T& operator[](uint32_t slot) const { return entries_[slot].value; }
+  /// Freed slots that acquire() hands out before it grows the table.
+  uint32_t freeCount() const { return static_cast<uint32_t>(free_.size()); }
+  /// Slots ever handed out (live and free); slot indexes stay below it.
+  uint32_t capacity() const { return static_cast<uint32_t>(entries_.size()); }
+  /// Makes room for n slots without reallocating.
+  void reserve(uint32_t n) { entries_.reserve(n); }
+  /// Calls fn on the record of every slot ever handed out.
+  template <class Fn>
+  void forEachRecord(Fn&& fn) {
+    for (auto& e : entries_) fn(e.value);
+  }
+  /// Calls fn on the record of every slot ever handed out.
+  template <class Fn>
+  void forEachRecord(Fn&& fn) const {
+    for (const auto& e : entries_) fn(e.value);
+  }
+
+ private:
+  struct Entry {
+    uint32_t generation = 0;  // 0: free
+    T value{};
+  };
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> free_;
+};
+
+}  // namespace rt

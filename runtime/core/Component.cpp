@@ -1,0 +1,34 @@
+#include "runtime/core/Component.h"
+
+#include "runtime/core/ComponentLifecycle.h"
+#include "runtime/Engine.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+
+namespace rt {
+
+void Component::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (object_->dormant_ || isDestroying()) return;
+  object_->lifecycle_.updateState(*this, object_->activeInHierarchy());
+}
+
+RoutineRef Component::startRoutine(Routine routine) { return object_->lifecycle_.engine().startRoutine(*this, std::move(routine)); }
+
+void Component::stopAllRoutines() { object_->lifecycle_.engine().stopRoutines(*this); }
+
+void Component::invoke(std::string_view operation, float seconds) {
+  const OpInfo* op = type_->op(operation);
+  if (!op) {
+    Log::error(describe() + " cannot schedule '" + std::string(operation) + "': no such operation");
+    return;
+  }
+  object_->lifecycle_.engine().scheduleCall(*this, *op, seconds);
+}
+
+std::string Component::describe() const {
+  return (type_ ? type_->name : std::string("component")) + " on '" + (object_ ? object_->path() : std::string("?")) + "'";
+}
+
+}  // namespace rt

@@ -1,0 +1,104 @@
+#pragma once
+// Components: behaviour attached to scene objects. The engine calls the hooks
+// below in the order documented in Engine.h; a component overrides the ones it
+// needs. Every component type has a static Reflect(TypeBuilder<Self>&) next to
+// its class that declares its name, fields and operations (Reflection.h).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/GameObject.h"
+#include "runtime/core/LifecycleState.h"
+#include "runtime/core/ReflectFwd.h"
+#include "runtime/core/Routine.h"
+
+namespace rt {
+
+struct TypeInfo;
+namespace detail {
+struct HookProbe;
+}
+
+/// Base of every component.
+class Component : public Object {
+ public:
+  static constexpr const char* kHandleName = "component";
+
+  /// The object the component is attached to.
+  GameObject& gameObject() const { return *object_; }
+  /// The object's placement.
+  Transform& transform() const { return object_->transform(); }
+  /// The registered type of this component.
+  const TypeInfo& type() const { return *type_; }
+  /// The component's own enabled flag.
+  bool enabled() const { return enabled_; }
+  /// Switches the component on or off, running its enable or disable hook as the state changes.
+  void setEnabled(bool enabled);
+  /// True while the component is enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const { return state_.enabled(); }
+
+  /// The first component of type T on the same object, or null.
+  template <class T>
+  T* getComponent() const { return object_->getComponent<T>(); }
+
+  /// Starts a routine owned by this component; its first part runs inside this call.
+  RoutineRef startRoutine(Routine routine);
+  /// Ends every routine of this component.
+  void stopAllRoutines();
+  /// Calls one of this component's registered operations by name after seconds of scaled game time.
+  void invoke(std::string_view operation, float seconds);
+
+  /// "Type on 'object path'", for messages.
+  std::string describe() const;
+
+ protected:
+  Component() = default;
+  /// Creation hook: once, when the object first becomes active.
+  virtual void onCreate() {}
+  /// Runs each time the component becomes active and enabled.
+  virtual void onEnable() {}
+  /// Runs each time the component stops being active and enabled, and before destruction.
+  virtual void onDisable() {}
+  /// Start-up: once, before the component first takes part in a frame or a fixed step.
+  virtual void onStart() {}
+  /// Every frame.
+  virtual void onUpdate() {}
+  /// Every fixed-rate step.
+  virtual void onFixedUpdate() {}
+  /// When the component or its object is destroyed.
+  virtual void onDestroy() {}
+  /// When the application quits.
+  virtual void onApplicationQuit() {}
+
+ private:
+  friend class ComponentLifecycle;
+  friend class RoutineScheduler;
+  friend class GameObject;
+  friend struct detail::HookProbe;
+  GameObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;  // the component's own flag; its lifecycle phase is state_
+  LifecycleState state_;
+  std::vector<RoutineRef> routines_;  // started here; ended ones are pruned as new ones start
+};
+
+template <class T>
+T& GameObject::addComponent() {
+  return static_cast<T&>(addComponent(typeOf<T>()));
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) return t;
+  return nullptr;
+}
+
+template <class T>
+T& GameObject::requireComponent() const {
+  T* t = getComponent<T>();
+  if (!t) throw RuntimeError("'" + path() + "' has no " + demangledName(typeid(T)) + " component");
+  return *t;
+}
+
+}  // namespace rt

@@ -1,0 +1,128 @@
+#include "runtime/core/GameObject.h"
+
+#include <algorithm>
+
+#include "runtime/core/ComponentLifecycle.h"
+#include "runtime/Engine.h"
+#include "runtime/core/Reflection.h"
+
+namespace rt {
+
+// ---------------------------------------------------------------- Transform
+
+void Transform::setParent(Transform* parent, bool keepWorld) {
+  RT_ASSERT(parent != this, "an object cannot be its own parent");
+  for (Transform* p = parent; p; p = p->parent_)
+    RT_ASSERT(p != this, "an object cannot be parented under its own child");
+  // Moving a tree in or out of one being destroyed would free a live object without its final hooks, or keep
+  // a destroyed one; destroy it (or create it under the parent) instead.
+  RT_ASSERT(!owner_->isDestroying(), "cannot reparent an object that is being destroyed");
+  RT_ASSERT(!parent || !parent->owner_->isDestroying(), "cannot parent an object under one that is being destroyed");
+  if (parent == parent_) return;
+  Vec3 worldPos = position();
+  Quat worldRot = rotation();
+  Vec3 worldScale = lossyScale();
+  Engine& engine = owner_->lifecycle_.engine();
+  if (parent_) {
+    std::erase(parent_->children_, this);
+  } else if (Scene* s = engine.scenes().byId(owner_->sceneId_)) {
+    std::erase(s->roots, owner_);
+  }
+  parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(this);
+    // The object joins its parent's scene (and its survival mark).
+    std::vector<GameObject*> stack{owner_};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      g->sceneId_ = parent->owner_->sceneId_;
+      g->survives_ = parent->owner_->survives_;
+      for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
+    }
+  } else if (Scene* s = engine.scenes().byId(owner_->sceneId_)) {
+    s->roots.push_back(owner_);
+  }
+  if (keepWorld) {
+    setPosition(worldPos);
+    setRotation(worldRot);
+    Vec3 parentScale = parent ? parent->lossyScale() : Vec3{1, 1, 1};
+    local_->scale = Vec3::inverseScale(worldScale, parentScale);
+  }
+  if (!owner_->dormant_) owner_->lifecycle_.refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
+}
+
+Vec3 Transform::position() const {
+  if (!parent_) return local_->position;
+  return parent_->transformPoint(local_->position);
+}
+
+void Transform::setPosition(Vec3 world) {
+  local_->position = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+Quat Transform::rotation() const {
+  if (!parent_) return local_->rotation;
+  return parent_->rotation() * local_->rotation;
+}
+
+void Transform::setRotation(Quat world) {
+  local_->rotation = parent_ ? parent_->rotation().inverse() * world : world;
+}
+
+Vec3 Transform::lossyScale() const {
+  if (!parent_) return local_->scale;
+  return Vec3::scale(parent_->lossyScale(), local_->scale);
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+  Vec3 p = rotation() * Vec3::scale(lossyScale(), local) + position();
+  return p;
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  return Vec3::inverseScale(rotation().inverse() * (world - position()), lossyScale());
+}
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(ComponentLifecycle& lifecycle, std::string name) : lifecycle_(lifecycle), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->parent_)
+    if (!t->owner_->activeSelf_) return false;
+  return true;
+}
+
+void GameObject::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  if (dormant_ || isDestroying()) return;
+  bool parentActive = !transform_.parent_ || transform_.parent_->owner_->activeInHierarchy();
+  lifecycle_.refresh(*this, parentActive);
+}
+
+Component& GameObject::addComponent(const TypeInfo& type) { return lifecycle_.addComponent(*this, type); }
+
+Component& GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
+  c->object_ = this;
+  c->type_ = &type;
+  components_.push_back(std::move(c));
+  return *components_.back();
+}
+
+GameObject* GameObject::findChild(std::string_view n) const {
+  for (Transform* t : transform_.children_)
+    if (!t->owner_->isDestroying() && t->owner_->name_ == n) return t->owner_;
+  return nullptr;
+}
+
+std::string GameObject::path() const {
+  std::string p = name_;
+  for (const Transform* t = transform_.parent_; t; t = t->parent_) p = t->owner_->name_ + "/" + p;
+  return p;
+}
+
+}  // namespace rt

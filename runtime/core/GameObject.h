@@ -1,0 +1,158 @@
+#pragma once
+// Scene objects and their placement. Objects are owned by the Engine; the
+// parent/child links below are internal to one lifetime domain (a parent's
+// destruction destroys its children), everything else refers to objects
+// through Handle.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/ArenaValue.h"
+#include "runtime/core/Handle.h"
+#include "runtime/base/Math.h"
+
+namespace rt {
+
+class Component;
+class ComponentLifecycle;
+class GameObject;
+struct TypeInfo;
+
+/// Local and world placement of a scene object, derived through the hierarchy.
+class Transform {
+ public:
+  /// The local placement as stored: kept apart from the object, densely with those of the objects made next to it.
+  struct Local {
+    Vec3 position{};
+    Quat rotation{};
+    Vec3 scale{1, 1, 1};
+  };
+
+  /// The object this placement belongs to.
+  GameObject& gameObject() const { return *owner_; }
+  /// The parent's placement, or null for a root object.
+  Transform* parent() const { return parent_; }
+  /// The children, in order.
+  const std::vector<Transform*>& children() const { return children_; }
+  /// Makes this a child of parent (null: a root of its scene); with keepWorld the world placement is kept.
+  void setParent(Transform* parent, bool keepWorld = true);
+
+  /// Position relative to the parent.
+  Vec3 localPosition() const { return local_->position; }
+  /// Sets the position relative to the parent.
+  void setLocalPosition(Vec3 p) { local_->position = p; }
+  /// Rotation relative to the parent.
+  Quat localRotation() const { return local_->rotation; }
+  /// Sets the rotation relative to the parent.
+  void setLocalRotation(Quat q) { local_->rotation = q; }
+  /// Scale relative to the parent.
+  Vec3 localScale() const { return local_->scale; }
+  /// Sets the scale relative to the parent.
+  void setLocalScale(Vec3 s) { local_->scale = s; }
+  /// Local rotation as Euler angles in degrees.
+  Vec3 localEulerAngles() const { return local_->rotation.euler(); }
+  /// Sets the local rotation from Euler angles in degrees.
+  void setLocalEulerAngles(Vec3 d) { local_->rotation = Quat::fromEuler(d); }
+
+  /// World position.
+  Vec3 position() const;
+  /// Sets the world position.
+  void setPosition(Vec3 world);
+  /// World rotation.
+  Quat rotation() const;
+  /// Sets the world rotation.
+  void setRotation(Quat world);
+  /// World rotation as Euler angles in degrees.
+  Vec3 eulerAngles() const { return rotation().euler(); }
+  /// World scale, ignoring any skew the hierarchy's rotations introduce.
+  Vec3 lossyScale() const;
+  /// The world direction of the local +z axis.
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  /// Maps a point from this object's local frame to the world.
+  Vec3 transformPoint(Vec3 local) const;
+  /// Maps a world point into this object's local frame.
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  /// The stored local placement, for a walk that writes many objects' placements in one pass without reading the
+  /// objects themselves; writing it equals the setters above. Its address is fixed while the object lives.
+  Local& localStorage() { return *local_; }
+
+ private:
+  friend class GameObject;
+  friend class ComponentLifecycle;
+  explicit Transform(GameObject* owner) : owner_(owner) {}
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  ArenaValue<Local> local_;
+};
+
+/// A scene object: a name, an active flag, a placement and components.
+class GameObject : public Object {
+ public:
+  static constexpr const char* kHandleName = "scene object";
+  ~GameObject() override;
+
+  /// The object's name.
+  const std::string& name() const { return name_; }
+  /// Renames the object.
+  void setName(std::string n) { name_ = std::move(n); }
+  /// The object's tag ("MainCamera" marks the main camera's object).
+  const std::string& tag() const { return tag_; }
+  /// Sets the tag.
+  void setTag(std::string t) { tag_ = std::move(t); }
+  /// The object's own active flag.
+  bool activeSelf() const { return activeSelf_; }
+  /// True when this object and all its ancestors are active.
+  bool activeInHierarchy() const;
+  /// Shows (true) or hides (false) the object, running enable or disable hooks as the state changes.
+  void setActive(bool active);
+  /// The placement.
+  Transform& transform() { return transform_; }
+  /// The placement.
+  const Transform& transform() const { return transform_; }
+  /// The id of the scene the object belongs to.
+  uint32_t sceneId() const { return sceneId_; }
+  /// True for a template: an object tree that exists only to be cloned and never runs hooks.
+  bool isTemplate() const { return isTemplate_; }
+
+  /// Adds a component of type T (and first any component T requires that is missing).
+  template <class T>
+  T& addComponent();
+  /// Adds a component by its registered type.
+  Component& addComponent(const TypeInfo& type);
+  /// The first component of type T (or derived from it), or null.
+  template <class T>
+  T* getComponent() const;
+  /// The first component of type T, raising the runtime's error when there is none.
+  template <class T>
+  T& requireComponent() const;
+  /// The components in order.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// The first child with the given name, or null.
+  GameObject* findChild(std::string_view name) const;
+  /// "Parent/Child" path from the scene root, for messages.
+  std::string path() const;
+
+ private:
+  friend class ComponentLifecycle;
+  friend class Transform;
+  friend class Component;
+  GameObject(ComponentLifecycle& lifecycle, std::string name);
+  Component& attach(std::unique_ptr<Component> c, const TypeInfo& type);
+
+  ComponentLifecycle& lifecycle_;
+  std::string name_;
+  std::string tag_;
+  Transform transform_{this};
+  std::vector<std::unique_ptr<Component>> components_;
+  uint32_t sceneId_ = 0;
+  bool activeSelf_ = true;
+  bool dormant_ = false;     // built but not yet activated (scene load, clone); no hooks run
+  bool isTemplate_ = false;  // permanently dormant
+  bool survives_ = false;
+  bool unlinking_ = false;   // being freed: leaves its parent's children or its scene's roots
+  bool childrenUnlinking_ = false;  // some children are being freed: their entries go in one pass
+  size_t ownerIndex_ = 0;    // position in the engine's object list
+};
+
+}  // namespace rt

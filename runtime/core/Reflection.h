@@ -1,0 +1,236 @@
+#pragma once
+// Component reflection: one declaration per component type, written next to
+// its class as
+//   static void Reflect(rt::TypeBuilder<Self>& t) {
+//     t.name("Self");
+//     t.field("speed", &Self::speed).range(0, 10).describe("...").header("...");
+//     t.op("Jump", &Self::Jump);
+//   }
+// That declaration alone serves the scene loader, cloning, delayed calls and
+// button bindings by operation name, command-line field overrides and the
+// scene schema.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/core/Component.h"
+#include "runtime/core/FieldTraits.h"
+
+namespace rt {
+
+/// A registered field of a component type.
+struct FieldInfo {
+  std::string name;
+  std::string description;
+  std::string header;       // group heading shown above this field
+  bool hidden = false;      // cloned, but not offered to scene files
+  std::optional<double> min, max;
+  bool zeroOutsideRange = false;  // 0 is accepted besides the range (a "none" value)
+  virtual ~FieldInfo() = default;
+  /// The value kind ("int", "float", "curve", ...).
+  virtual const char* kind() const = 0;
+  /// Reads the field from scene data; refuses bad values through ctx.fail.
+  virtual void read(Component& c, const nlohmann::json& value, FieldContext& ctx) const = 0;
+  /// The field's value as scene data.
+  virtual nlohmann::json write(const Component& c) const = 0;
+  /// JSON Schema of the field's values.
+  virtual nlohmann::json schema() const = 0;
+  /// Copies the value from one component to another of the same type.
+  virtual void copy(const Component& src, Component& dst, const CloneMap& map) const = 0;
+};
+
+/// A registered operation: no arguments, no result.
+struct OpInfo {
+  std::string name;
+  std::function<void(Component&)> call;
+};
+
+/// Everything registered about one component type.
+struct TypeInfo {
+  std::string name;
+  std::type_index cppType{typeid(void)};
+  std::function<std::unique_ptr<Component>()> factory;
+  std::vector<std::unique_ptr<FieldInfo>> fields;
+  std::vector<OpInfo> ops;
+  std::vector<std::function<const TypeInfo&()>> required;  // added with this type when missing
+  std::function<bool(const Component&)> isInstance;        // true for this type or a subclass
+  bool hasFrameHook = true;   // declares onUpdate, so the frame walk visits it
+  bool hasFixedHook = true;   // declares onFixedUpdate, so the fixed-step walk visits it
+  std::string description;
+
+  /// The field of that name, or null.
+  const FieldInfo* field(std::string_view n) const;
+  /// The operation of that name, or null.
+  const OpInfo* op(std::string_view n) const;
+  /// Copies every registered field.
+  void copyFields(const Component& src, Component& dst, const CloneMap& map) const {
+    for (const auto& f : fields) f->copy(src, dst, map);
+  }
+};
+
+namespace detail {
+template <class C, class V>
+struct MemberField final : FieldInfo {
+  V C::*member;
+  explicit MemberField(V C::*m) : member(m) {}
+  const char* kind() const override { return FieldTraits<V>::kind(); }
+  void read(Component& c, const nlohmann::json& value, FieldContext& ctx) const override {
+    V v{};
+    FieldTraits<V>::read(v, value, ctx);
+    if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+      if (!(zeroOutsideRange && v == 0) && ((min && v < *min) || (max && v > *max)))
+        ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
+                 " is outside the accepted range " + rangeText());
+    }
+    static_cast<C&>(c).*member = std::move(v);
+  }
+  nlohmann::json write(const Component& c) const override {
+    return FieldTraits<V>::write(static_cast<const C&>(c).*member);
+  }
+  nlohmann::json schema() const override { return FieldTraits<V>::schema(); }
+  void copy(const Component& src, Component& dst, const CloneMap& map) const override {
+    FieldTraits<V>::copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
+  }
+  std::string rangeText() const {
+    constexpr bool single = std::is_same_v<V, float>;
+    return (min ? numberText(*min, single) : "-inf") + " to " + (max ? numberText(*max, single) : "inf") +
+           (zeroOutsideRange ? ", or 0" : "");
+  }
+};
+}  // namespace detail
+
+namespace detail {
+/// Tells whether a component type overrides a hook, so that the engine's walks skip the types that do not.
+/// A hook declared out of the probe's reach (private or protected in the type itself) counts as overridden.
+struct HookProbe {
+  template <class C>
+  static constexpr bool overridesUpdate() {
+    if constexpr (requires { &C::onUpdate; }) return !std::is_same_v<decltype(&C::onUpdate), void (Component::*)()>;
+    else return true;
+  }
+  template <class C>
+  static constexpr bool overridesFixedUpdate() {
+    if constexpr (requires { &C::onFixedUpdate; })
+      return !std::is_same_v<decltype(&C::onFixedUpdate), void (Component::*)()>;
+    else return true;
+  }
+};
+}  // namespace detail
+
+/// Chained settings of one field being registered.
+class FieldBuilder {
+ public:
+  explicit FieldBuilder(FieldInfo& f) : f_(f) {}
+  /// The description text shown to scene authors.
+  FieldBuilder& describe(std::string text) { f_.description = std::move(text); return *this; }
+  /// A group heading shown above this field.
+  FieldBuilder& header(std::string text) { f_.header = std::move(text); return *this; }
+  /// The accepted range; scene data outside it is refused.
+  FieldBuilder& range(double lo, double hi) { f_.min = lo; f_.max = hi; return *this; }
+  /// Also accepts 0, outside the range (for a field where 0 means "none" or "automatic").
+  FieldBuilder& orZero() { f_.zeroOutsideRange = true; return *this; }
+  /// Cloned with the component but not offered to scene files.
+  FieldBuilder& hidden() { f_.hidden = true; return *this; }
+
+ private:
+  FieldInfo& f_;
+};
+
+/// The builder a component's Reflect function fills in.
+template <class C>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+  /// The type's name in scene data.
+  TypeBuilder& name(std::string n) { info_.name = std::move(n); return *this; }
+  /// A description of the type for scene authors.
+  TypeBuilder& describe(std::string text) { info_.description = std::move(text); return *this; }
+  /// Registers a field (a member of C or of one of its bases).
+  template <class V, class B>
+    requires std::is_base_of_v<B, C>
+  FieldBuilder field(std::string n, V B::*m) {
+    V C::*member = m;
+    auto f = std::make_unique<detail::MemberField<C, V>>(member);
+    f->name = std::move(n);
+    info_.fields.push_back(std::move(f));
+    return FieldBuilder(*info_.fields.back());
+  }
+  /// Registers an operation callable by name.
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& op(std::string n, void (B::*fn)()) {
+    info_.ops.push_back({std::move(n), [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+  /// Declares a component type that is added with this one when the object lacks it.
+  template <class R>
+  TypeBuilder& requires_() {
+    info_.required.push_back([]() -> const TypeInfo& { return typeOf<R>(); });
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+/// All registered component types.
+class TypeRegistry {
+ public:
+  /// The process-wide registry.
+  static TypeRegistry& get();
+  /// The type's info, registering it (through C::Reflect) on first use.
+  template <class C>
+  const TypeInfo& ensure();
+  /// A type by its scene-data name, or null.
+  const TypeInfo* find(std::string_view name) const;
+  /// Every registered type, in registration order.
+  const std::vector<const TypeInfo*>& all() const { return ordered_; }
+
+ private:
+  std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
+  std::unordered_map<std::string, const TypeInfo*> byName_;
+  std::vector<const TypeInfo*> ordered_;
+};
+
+/// Emits typeOf<C> out of line in this file, so that files which see only its declaration (runtime/core/ReflectFwd.h)
+/// link whatever this file's calls were inlined into. Used at global scope in each library's register file.
+#define RT_EMIT_TYPE_OF(C) template const ::rt::TypeInfo& ::rt::typeOf<C>();
+
+template <class C>
+const TypeInfo& typeOf() {
+  return TypeRegistry::get().ensure<C>();
+}
+
+template <class C>
+const TypeInfo& TypeRegistry::ensure() {
+  static const TypeInfo* cached = nullptr;  // one lookup per type and process
+  if (cached) return *cached;
+  auto it = byType_.find(std::type_index(typeid(C)));
+  if (it == byType_.end()) {
+    auto info = std::make_unique<TypeInfo>();
+    info->cppType = std::type_index(typeid(C));
+    if constexpr (!std::is_abstract_v<C>) info->factory = [] { return std::unique_ptr<Component>(new C()); };
+    info->isInstance = [](const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; };
+    info->hasFrameHook = detail::HookProbe::overridesUpdate<C>();
+    info->hasFixedHook = detail::HookProbe::overridesFixedUpdate<C>();
+    TypeBuilder<C> builder(*info);
+    C::Reflect(builder);
+    RT_ASSERT(!info->name.empty(), "a component type's Reflect must set its name");
+    RT_ASSERT(byName_.find(info->name) == byName_.end(), "two component types share one name");
+    byName_[info->name] = info.get();
+    ordered_.push_back(info.get());
+    it = byType_.emplace(info->cppType, std::move(info)).first;
+  }
+  cached = it->second.get();
+  return *cached;
+}
+
+}  // namespace rt

@@ -1,0 +1,239 @@
+#include "runtime/core/RoutineScheduler.h"
+
+#include "runtime/core/ComponentLifecycle.h"
+#include "runtime/Engine.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+
+namespace rt {
+
+namespace {
+// Tolerance for comparing accumulated double times against wake times.
+constexpr double kTimeEpsilon = 1e-9;
+}  // namespace
+
+RoutineScheduler::RoutineScheduler(Engine& engine, ComponentLifecycle& lifecycle)
+    : engine_(engine), lifecycle_(lifecycle) {
+  slots_.reserve(1024);
+  slots_.acquire();  // slot 0 stays live and unused, so that a zero slot never names a routine
+}
+
+RoutineScheduler::~RoutineScheduler() { clear(); }
+
+void RoutineScheduler::clear() {
+  slots_.forEachRecord([](Slot& s) {
+    if (s.handle) s.handle.destroy();
+    s.handle = {};
+  });
+  stopped_.clear();
+  ready_.clear();
+  fixedWaiters_.clear();
+  timed_.clear();
+  conditions_.clear();
+  calls_.clear();
+}
+
+RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  RT_ASSERT(h, "a routine can be started only once");
+  if (owner.isDestroying()) {
+    h.destroy();
+    return {};
+  }
+  auto id = slots_.acquire();
+  Slot& r = slots_[id.slot];
+  r.handle = h;
+  r.owner = &owner;
+  r.cancelled = false;
+  h.promise().slot = id.slot;
+  RoutineRef ref(id.slot, id.generation);
+  // Ended ones are pruned only when the list is full, so that a component with many live routines does not scan
+  // them all at every start; its capacity stays within twice the most routines it had live at once.
+  auto& mine = owner.routines_;
+  if (mine.size() >= 8 && mine.size() == mine.capacity())
+    std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
+  mine.push_back(ref);
+  ComponentLifecycle::HookScope scope(lifecycle_);
+  resume(id.slot);
+  return ref;
+}
+
+bool RoutineScheduler::running(RoutineRef ref) const {
+  if (!slots_.live(ref.slot(), ref.generation())) return false;
+  const Slot& r = slots_[ref.slot()];
+  return !r.cancelled && r.handle;
+}
+
+inline bool RoutineScheduler::step(uint32_t slot) {
+  // Every caller holds a hook scope: a routine step is a hook.
+  Routine::Handle h = slots_[slot].handle;
+  slots_[slot].running = true;
+  h.resume();
+  Slot& r = slots_[slot];  // the table may have grown meanwhile
+  r.running = false;
+  if (!h.done()) return false;
+  ++ends_;
+  if (auto error = h.promise().error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      Log::error((r.owner ? r.owner->describe() : std::string("engine")) + " in routine: " + e.what());
+    } catch (...) {
+      Log::error("routine ended by an unknown error");
+    }
+  }
+  std::vector<RoutineRef> joiners;
+  joiners.swap(r.joiners);
+  // A stopped routine's frame goes at the end-of-frame destruction; it is listed there already.
+  if (!r.cancelled) release(slot);
+  ready_.insert(ready_.end(), joiners.rbegin(), joiners.rend());
+  return true;
+}
+
+void RoutineScheduler::resume(uint32_t slot) {
+  const size_t base = ready_.size();
+  if (!step(slot)) return;
+  // The routines that waited on one that ended resume here, one after another instead of nested inside each
+  // other, so a long chain of ends does not deepen the stack. Each ender's waiters are pushed in reverse and
+  // taken from the back, which keeps the nested order: a waiter's own waiters resume before the next waiter.
+  while (ready_.size() > base) {
+    RoutineRef j = ready_.back();
+    ready_.pop_back();
+    if (running(j)) step(j.slot());
+  }
+}
+
+void RoutineScheduler::release(uint32_t slot) {
+  Slot& r = slots_[slot];
+  r.handle.destroy();
+  r.handle = {};
+  r.owner = nullptr;
+  r.cancelled = false;
+  r.joiners.clear();
+  slots_.release(slot);
+}
+
+void RoutineScheduler::stop(RoutineRef ref) {
+  if (!running(ref)) return;
+  Slot& r = slots_[ref.slot()];
+  r.cancelled = true;
+  ++ends_;
+  stopped_.push_back(ref.slot());
+  // A routine waiting on this one counts it as ended, at the next timed-work pass.
+  std::vector<RoutineRef> joiners;
+  joiners.swap(r.joiners);
+  for (RoutineRef j : joiners) timed_.push_back({j, 0.0, 0});
+}
+
+void RoutineScheduler::stopAll(Component& owner) {
+  for (RoutineRef ref : owner.routines_) stop(ref);
+  owner.routines_.clear();
+}
+
+size_t RoutineScheduler::liveCount() const {
+  size_t n = 0;
+  slots_.forEachRecord([&n](const Slot& r) {
+    if (r.handle && !r.cancelled) ++n;
+  });
+  return n;
+}
+
+void RoutineScheduler::releaseStopped() {
+  for (uint32_t slot : stopped_) {
+    Slot& r = slots_[slot];
+    if (r.handle && !r.running) release(slot);
+  }
+  stopped_.clear();
+}
+
+// ---------------------------------------------------------------- waits
+
+void RoutineScheduler::waitFixed(uint32_t slot) {
+  if (!slots_[slot].cancelled) fixedWaiters_.push_back(refOf(slot));
+}
+
+void RoutineScheduler::waitSeconds(uint32_t slot, float seconds) {
+  if (!slots_[slot].cancelled) timed_.push_back({refOf(slot), engine_.time() + seconds, engine_.frameCount()});
+}
+
+void RoutineScheduler::waitUntil(uint32_t slot, std::function<bool()> condition) {
+  if (!slots_[slot].cancelled) conditions_.push_back({refOf(slot), std::move(condition), engine_.frameCount()});
+}
+
+void RoutineScheduler::waitRoutine(uint32_t slot, RoutineRef target) {
+  if (slots_[slot].cancelled) return;
+  RoutineRef self = refOf(slot);
+  if (!running(target)) {
+    timed_.push_back({self, 0.0, 0});  // ended meanwhile: resume at the next pass
+    return;
+  }
+  slots_[target.slot()].joiners.push_back(self);
+}
+
+void RoutineScheduler::scheduleCall(Component& component, const OpInfo& op, float seconds) {
+  calls_.push_back({Handle<Component>(&component), &op, engine_.time() + seconds, engine_.frameCount()});
+}
+
+// ---------------------------------------------------------------- passes
+
+void RoutineScheduler::runFixedWaiters() {
+  // Routines that wait again during this pass go to the fresh list: the next step. One hook scope covers the
+  // pass rather than each step, which keeps a resume at its cost.
+  ComponentLifecycle::HookScope scope(lifecycle_);
+  std::swap(fixedWaiters_, fixedSpare_);
+  for (RoutineRef r : fixedSpare_)
+    if (running(r)) resume(r.slot());
+  fixedSpare_.clear();
+}
+
+void RoutineScheduler::runTimedWork() {
+  const uint64_t frame = engine_.frameCount();
+  const double now = engine_.time();
+  // A wait made in this frame is due from the next frame on, whatever its length.
+  std::swap(timed_, timedSpare_);
+  for (auto& w : timedSpare_) {
+    if (!running(w.routine)) continue;
+    if (w.frame < frame && now + kTimeEpsilon >= w.wake) due_.push_back(w.routine);
+    else timed_.push_back(w);
+  }
+  timedSpare_.clear();
+  ComponentLifecycle::HookScope scope(lifecycle_);  // for the routine steps below (conditions and calls have their own)
+  for (RoutineRef r : due_)
+    if (running(r)) resume(r.slot());
+  due_.clear();
+
+  // Conditions are tested one after another, each right before its routine would
+  // resume, so a routine that takes a shared flag is seen by the next test.
+  std::swap(conditions_, conditionsSpare_);
+  for (auto& w : conditionsSpare_) {
+    if (!running(w.routine)) continue;
+    if (w.frame >= frame) {
+      conditions_.push_back(std::move(w));
+      continue;
+    }
+    bool holds = false, raised = true;
+    engine_.guard(slots_[w.routine.slot()].owner, "routine condition", [&] {
+      holds = w.condition();
+      raised = false;
+    });
+    if (raised) stop(w.routine);  // an error in its condition ends the routine, logged once
+    else if (holds) resume(w.routine.slot());
+    else conditions_.push_back(std::move(w));
+  }
+  conditionsSpare_.clear();
+
+  std::swap(calls_, callsSpare_);
+  for (auto& call : callsSpare_) {
+    Component* c = call.target.get();
+    if (!c) continue;  // dropped: the component is gone
+    if (call.frame < frame && now + kTimeEpsilon >= call.due) {
+      const OpInfo* op = call.op;
+      engine_.guard(c, op->name.c_str(), [c, op] { op->call(*c); });
+    } else {
+      calls_.push_back(call);
+    }
+  }
+  callsSpare_.clear();
+}
+
+}  // namespace rt

@@ -1,0 +1,107 @@
+#pragma once
+// The engine's routine table: adoption, waits, resumption, ends, and delayed
+// calls. Routine.h documents the waits; Engine.h when in the frame each kind
+// is resumed. Resuming a routine does not allocate once the wait lists have
+// grown to their working size.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "runtime/core/Handle.h"
+#include "runtime/base/IdPool.h"
+#include "runtime/core/Routine.h"
+
+namespace rt {
+
+class Component;
+class ComponentLifecycle;
+class Engine;
+struct OpInfo;
+
+/// Owns every routine of an engine and resumes it when its wait is over.
+class RoutineScheduler {
+ public:
+  RoutineScheduler(Engine& engine, ComponentLifecycle& lifecycle);
+  /// Frees every routine frame left.
+  ~RoutineScheduler();
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+  /// Adopts a routine owned by a component and runs its first part; none when the owner is being destroyed.
+  RoutineRef start(Component& owner, Routine routine);
+  /// True while the routine has not ended.
+  bool running(RoutineRef ref) const;
+  /// Ends a routine; its frame goes at the end-of-frame destruction, routines waiting on it resume at the next timed-work pass.
+  void stop(RoutineRef ref);
+  /// Ends every routine of a component.
+  void stopAll(Component& owner);
+  /// Number of routines not yet ended.
+  size_t liveCount() const;
+  /// Counts every end of a routine (its body returned, an error escaped it, or it was stopped): while the count
+  /// stays the same, every routine seen running is still running.
+  uint64_t endCount() const { return ends_; }
+
+  /// Registers a wait for the next fixed step.
+  void waitFixed(uint32_t slot);
+  /// Registers a timed wait; it resumes in a later frame, never in the one that made it.
+  void waitSeconds(uint32_t slot, float seconds);
+  /// Registers a condition wait, tested from the next frame on.
+  void waitUntil(uint32_t slot, std::function<bool()> condition);
+  /// Registers a wait for another routine's end.
+  void waitRoutine(uint32_t slot, RoutineRef target);
+  /// Schedules a delayed call of a registered operation; it runs in a later frame.
+  void scheduleCall(Component& component, const OpInfo& op, float seconds);
+
+  /// Resumes the routines that waited for the fixed step just run (waits made meanwhile are for the next one).
+  void runFixedWaiters();
+  /// Resumes due timed waits and holding conditions, then runs due delayed calls.
+  void runTimedWork();
+  /// Frees the frames of routines ended by stop (the end-of-frame destruction).
+  void releaseStopped();
+  /// Frees every routine frame and forgets every wait (shutdown).
+  void clear();
+
+ private:
+  struct Slot {
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    bool cancelled = false;
+    bool running = false;  // inside resume(): its frame must not be destroyed
+    std::vector<RoutineRef> joiners;
+  };
+  struct TimedWait {
+    RoutineRef routine;
+    double wake;
+    uint64_t frame;
+  };
+  struct ConditionWait {
+    RoutineRef routine;
+    std::function<bool()> condition;
+    uint64_t frame;
+  };
+  struct DelayedCall {
+    Handle<Component> target;
+    const OpInfo* op;
+    double due;
+    uint64_t frame;
+  };
+
+  RoutineRef refOf(uint32_t slot) const { return RoutineRef(slot, slots_.generation(slot)); }
+  void resume(uint32_t slot);
+  bool step(uint32_t slot);  // resumes once; true when the routine ended there
+  void release(uint32_t slot);
+
+  Engine& engine_;
+  ComponentLifecycle& lifecycle_;
+  IdPool<Slot> slots_;
+  uint64_t ends_ = 0;
+  std::vector<uint32_t> stopped_;     // ended by stop, frames not yet freed
+  std::vector<RoutineRef> ready_;     // joiners of ended routines, resumed last in first out
+  std::vector<RoutineRef> fixedWaiters_, fixedSpare_;
+  std::vector<TimedWait> timed_, timedSpare_;
+  std::vector<RoutineRef> due_;
+  std::vector<ConditionWait> conditions_, conditionsSpare_;
+  std::vector<DelayedCall> calls_, callsSpare_;
+};
+
+}  // namespace rt

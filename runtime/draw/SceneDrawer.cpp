@@ -1,0 +1,231 @@
+#include "runtime/draw/SceneDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/draw/Camera.h"
+#include "runtime/Engine.h"
+#include "runtime/base/Log.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/Sprite.h"
+#include "runtime/draw/SpriteRenderer.h"
+#include "runtime/draw/TextLayout.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/Selector.h"
+#include "runtime/ui/Text.h"
+#include "runtime/ui/UIControl.h"
+
+namespace rt {
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+
+int layerIndex(const Engine& engine, const std::string& name) {
+  const auto& layers = engine.sortingLayers();
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+// A rotation as a 3 x 3 matrix: cheaper than a quaternion for the many points a frame maps.
+struct Mat3 {
+  float m[9];
+  explicit Mat3(Quat q) {
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    float r[9] = {1 - 2 * (yy + zz), 2 * (xy - wz),     2 * (xz + wy),
+                  2 * (xy + wz),     1 - 2 * (xx + zz), 2 * (yz - wx),
+                  2 * (xz - wy),     2 * (yz + wx),     1 - 2 * (xx + yy)};
+    for (int i = 0; i < 9; ++i) m[i] = r[i];
+  }
+  Vec3 operator*(Vec3 v) const {
+    return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z, m[6] * v.x + m[7] * v.y + m[8] * v.z};
+  }
+  Vec3 column(int i) const { return {m[i], m[3 + i], m[6 + i]}; }
+};
+
+// The main camera's projection from world space to view pixels.
+struct Projection {
+  Vec3 position;
+  Mat3 toView{Quat{}};  // inverse of the camera's world rotation
+  bool orthographic = true;
+  float halfHeight = 5, aspect = 1, tanHalfFov = 0.577f, nearClip = 0.3f, farClip = 1000;
+  float viewWidth = 0, viewHeight = 0;
+
+  // Maps a point in view space; false when it lies behind the near plane of a perspective camera.
+  bool project(Vec3 v, float& x, float& y) const {
+    float nx, ny;
+    if (orthographic) {
+      nx = v.x / (halfHeight * aspect);
+      ny = v.y / halfHeight;
+    } else {
+      if (!(v.z >= nearClip * 0.999f)) return false;
+      nx = v.x / (v.z * tanHalfFov * aspect);
+      ny = v.y / (v.z * tanHalfFov);
+    }
+    x = (nx * 0.5f + 0.5f) * viewWidth;
+    y = (0.5f - ny * 0.5f) * viewHeight;
+    return true;
+  }
+};
+
+// Rounds half away from zero to a whole pixel; |v| is bounded by the culling before this is called.
+float wholePixel(float v) { return static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f))); }
+}  // namespace
+
+const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
+  if (&sprite == lastSprite_ && lastTexture_->file == sprite.file) return *lastTexture_;
+  Textured& t = textures_[&sprite];
+  if (t.file != sprite.file) {
+    t.file = sprite.file;
+    std::string error;
+    t.ok = device_.texture(sprite.file, t.info, error) && t.info.width > 0 && t.info.height > 0;
+    if (!t.ok) Log::error("sprite '" + sprite.path + "' cannot be drawn: " + error);  // once per sprite
+  }
+  lastSprite_ = &sprite;
+  lastTexture_ = &t;
+  return t;
+}
+
+void SceneDrawer::collect(Engine& engine) {
+  items_.clear();
+  // Placement is derived top-down once per object, as Transform derives it through the parents.
+  struct Walk {
+    Engine& engine;
+    std::vector<Item>& items;
+    const TypeInfo* spriteType = &typeOf<SpriteRenderer>();
+    void visit(GameObject& g, Vec3 parentPos, Quat parentRot, Vec3 parentScale, bool root) {
+      if (g.isDestroying() || !g.activeSelf()) return;
+      const Transform& t = g.transform();
+      Vec3 pos = root ? t.localPosition() : parentRot * Vec3::scale(parentScale, t.localPosition()) + parentPos;
+      Quat rot = root ? t.localRotation() : parentRot * t.localRotation();
+      Vec3 scale = root ? t.localScale() : Vec3::scale(parentScale, t.localScale());
+      for (const auto& c : g.components()) {
+        if (&c->type() != spriteType) continue;  // exact type: a pointer test, not a cast per component
+        auto* r = static_cast<const SpriteRenderer*>(c.get());
+        if (!r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
+        items.push_back({false, layerIndex(engine, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r,
+                         pos, scale, rot});
+      }
+      for (Transform* child : t.children()) visit(child->gameObject(), pos, rot, scale, false);
+    }
+  } walk{engine, items_};
+  for (const auto& scene : engine.scenes().loaded())
+    for (GameObject* r : scene->roots) walk.visit(*r, {}, {}, {1, 1, 1}, true);
+  for (GameObject* r : engine.scenes().survivors().roots) walk.visit(*r, {}, {}, {1, 1, 1}, true);
+
+  auto ui = UI::drawList(engine);
+  for (size_t i = 0; i < ui.size(); ++i)
+    items_.push_back({ui[i].overlay, ui[i].canvasLayer, ui[i].canvasOrder, 1, i, ui[i].object, {}, {}, {}});
+  // Sorted through small keys: overlay, layer, order and kind packed into one word, then the rank.
+  keys_.clear();
+  for (uint32_t i = 0; i < items_.size(); ++i) {
+    const Item& it = items_[i];
+    uint64_t primary = (static_cast<uint64_t>(it.overlay) << 50) | (static_cast<uint64_t>(it.layer & 0xFFFF) << 33) |
+                       (static_cast<uint64_t>(static_cast<uint32_t>(it.order) ^ 0x80000000u) << 1) |
+                       static_cast<uint64_t>(it.kind);
+    keys_.push_back({primary, it.rank, i});
+  }
+  std::stable_sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
+    return a.primary != b.primary ? a.primary < b.primary : a.rank < b.rank;
+  });
+}
+
+void SceneDrawer::build(Engine& engine) {
+  int outW = 0, outH = 0;
+  device_.outputSize(outW, outH);
+  letterbox_ = Letterbox::fit(engine.screenWidth(), engine.screenHeight(), outW, outH);
+  Camera* camera = Camera::main();
+  list_.reset(outW, outH, letterbox_.viewRect(), camera ? toRgba8(camera->backgroundColor()) : Rgba8{0, 0, 0, 255});
+  if (!(letterbox_.scale > 0)) return;
+  collect(engine);
+
+  Projection proj;
+  proj.viewWidth = static_cast<float>(engine.screenWidth());
+  proj.viewHeight = static_cast<float>(engine.screenHeight());
+  if (camera) {
+    proj.position = camera->transform().position();
+    proj.toView = Mat3(camera->transform().rotation().inverse());
+    proj.orthographic = camera->orthographic();
+    proj.halfHeight = camera->orthographicSize();
+    proj.aspect = camera->aspect();
+    proj.tanHalfFov = std::tan(camera->fieldOfView() * 0.5f * kDegToRad);
+    proj.nearClip = camera->nearClipPlane();
+    proj.farClip = camera->farClipPlane();
+  }
+  const float s = letterbox_.scale, ox = letterbox_.offsetX, oy = letterbox_.offsetY;
+  const bool projectable = camera && std::isfinite(proj.halfHeight) && proj.halfHeight > 0 && std::isfinite(proj.aspect) &&
+                           proj.aspect > 0 && proj.tanHalfFov > 0 && std::isfinite(proj.tanHalfFov);
+  auto toOutput = [&](ScreenRect r) { return ScreenRect{ox + r.x * s, oy + r.y * s, r.width * s, r.height * s}; };
+
+  for (const SortKey& key : keys_) {
+    const Item& item = items_[key.index];
+    if (item.kind == 0) {
+      if (!projectable) continue;
+      const auto* r = static_cast<const SpriteRenderer*>(item.what);
+      const Textured& tex = textureOf(*r->sprite());
+      if (!tex.ok) continue;
+      float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
+      // The quad's centre and half axes in view space; its corners follow by adding them.
+      Mat3 rot(item.rotation);
+      Vec3 centre = proj.toView * (item.position - proj.position);
+      Vec3 ax = proj.toView * (rot.column(0) * (item.scale.x * halfW));
+      Vec3 ay = proj.toView * (rot.column(1) * (item.scale.y * halfH));
+      const Vec3 corners[4] = {centre - ax + ay, centre + ax + ay, centre + ax - ay, centre - ax - ay};
+      float xy[8];
+      bool visible = true, allFar = true;
+      float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+      for (int k = 0; k < 4 && visible; ++k) {
+        float x = 0, y = 0;
+        visible = proj.project(corners[k], x, y);
+        if (corners[k].z <= proj.farClip) allFar = false;
+        xy[2 * k] = ox + x * s;
+        xy[2 * k + 1] = oy + y * s;
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+      // Behind the camera, past the far plane or wholly off the view: nothing to draw.
+      if (!visible || (allFar && !proj.orthographic) || maxX < 0 || maxY < 0 || minX > proj.viewWidth ||
+          minY > proj.viewHeight || !std::isfinite(minX + maxX + minY + maxY) || maxX - minX > 1e7f ||
+          maxY - minY > 1e7f)
+        continue;
+      // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
+      for (float& v : xy) v = wholePixel(v);
+      static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+      list_.addQuad(tex.info.id, xy, uv, toRgba8(r->color()));
+      continue;
+    }
+    const auto* g = static_cast<const GameObject*>(item.what);
+    ScreenRect rect = toOutput(g->getComponent<UIRect>() ? g->getComponent<UIRect>()->screenRect() : ScreenRect{});
+    for (const auto& c : g->components()) {
+      if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->isActiveAndEnabled()) {
+        Rgba8 color = toRgba8(image->color());
+        if (color.a == 0) continue;
+        uint32_t texture = DrawList::kNoTexture;
+        if (image->sprite()) {
+          const Textured& tex = textureOf(*image->sprite());
+          if (!tex.ok) continue;
+          texture = tex.info.id;
+        }
+        list_.addRect(texture, rect.x, rect.y, rect.width, rect.height, color);
+      } else if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->isActiveAndEnabled()) {
+        int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->size()) * s)));
+        layoutText(list_, device_, text->text(), px, rect, text->alignment(), toRgba8(text->color()));
+      } else if (auto* selector = dynamic_cast<const Selector*>(c.get()); selector && selector->isActiveAndEnabled()) {
+        float arrow = std::min(selector->arrowWidth() * s, rect.width * 0.5f);
+        if (!(arrow > 0)) continue;
+        int px = std::max(1, static_cast<int>(std::lround(rect.height * 0.5f)));
+        Rgba8 color{40, 40, 40, 255};
+        layoutText(list_, device_, "<", px, {rect.x, rect.y, arrow, rect.height}, TextAlignment::MiddleCenter, color);
+        layoutText(list_, device_, ">", px, {rect.x + rect.width - arrow, rect.y, arrow, rect.height},
+                   TextAlignment::MiddleCenter, color);
+      }
+    }
+  }
+}
+
+void SceneDrawer::draw(Engine& engine) {
+  build(engine);
+  device_.present(list_);
+}
+
+}  // namespace rt

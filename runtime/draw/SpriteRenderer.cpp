@@ -1,0 +1,20 @@
+#include "runtime/draw/SpriteRenderer.h"
+
+#include "runtime/core/Reflection.h"
+
+namespace rt {
+
+uint64_t SpriteRenderer::nextRank() {
+  static uint64_t next = 0;
+  return next++;
+}
+
+void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
+  t.name("SpriteRenderer").describe("Draws a sprite one world unit across at scale 1.");
+  t.field("sprite", &SpriteRenderer::sprite_).describe("Sprite asset path");
+  t.field("color", &SpriteRenderer::color_).describe("Tint");
+  t.field("sortingLayer", &SpriteRenderer::sortingLayer_).describe("Sorting layer name");
+  t.field("sortingOrder", &SpriteRenderer::sortingOrder_).range(-32768, 32767).describe("Order within the layer");
+}
+
+}  // namespace rt

@@ -1,0 +1,48 @@
+#pragma once
+// The asset cache. Asset paths in scene data are relative to the assets folder;
+// a path that is absolute, climbs out with "..", or names no file is refused.
+// One containment rule holds for every path under the folder (the scene list,
+// scene, template, sprite and clip files alike): with every symbolic link on
+// the way followed, the file must still lie inside the assets folder.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "runtime/core/FieldTraits.h"
+
+namespace rt {
+
+/// Loads and caches sprites and clips by asset path.
+class Assets {
+ public:
+  /// Decodes a clip file; returns null and sets error on failure.
+  using ClipLoader = std::function<ClipRef(const std::string& path, const std::filesystem::path& file, std::string& error)>;
+
+  /// An asset cache rooted at a folder (empty: every asset is refused).
+  explicit Assets(std::filesystem::path root);
+  /// The assets folder.
+  const std::filesystem::path& root() const { return root_; }
+  /// The file of a checked asset path, or empty with error set.
+  std::filesystem::path resolve(std::string_view path, std::string& error) const;
+  /// The file of a checked path relative to a folder under the assets folder (as the scene list names scenes), or empty with error set.
+  std::filesystem::path resolveIn(std::string_view folder, std::string_view path, std::string& error) const;
+  /// The sprite at an asset path, or null with error set.
+  SpriteRef sprite(std::string_view path, std::string& error);
+  /// The clip at an asset path, or null with error set.
+  ClipRef clip(std::string_view path, std::string& error);
+  /// Sets the clip decoder (the audio module installs one).
+  void setClipLoader(ClipLoader loader) { clipLoader_ = std::move(loader); }
+
+ private:
+  std::filesystem::path root_;
+  std::unordered_map<std::string, SpriteRef> sprites_;
+  std::unordered_map<std::string, ClipRef> clips_;
+  ClipLoader clipLoader_;
+};
+
+/// Why a path names no regular file ("does not exist", "is a folder, not a file", ...), or empty when it names one.
+std::string fileProblem(const std::filesystem::path& file);
+
+}  // namespace rt

@@ -1,0 +1,359 @@
+#include "runtime/settings/SettingsStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "runtime/base/Log.h"
+
+namespace rt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A settings file this large is not one we wrote; refusing it keeps a stray
+// huge file from exhausting memory at start-up.
+constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+
+std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  char buf[32] = "00000000T000000";
+  if (gmtime_r(&now, &tm)) std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+  return buf;
+}
+
+// Renames without ever replacing an existing target; fails with EEXIST instead.
+// Falls back to check-then-rename on filesystems without RENAME_NOREPLACE, and where the C library has no
+// renameat2 (the web build's in-memory files, which nothing else touches meanwhile).
+int renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  struct stat st;
+  if (::lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+bool writeAll(int fd, const std::string& data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+enum class ReadResult { Ok, Missing, Unreadable };
+
+ReadResult readFile(const fs::path& file, std::string& out, std::string& why) {
+  // O_NONBLOCK so that a FIFO in the file's place cannot stall start-up.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+    why = "cannot be opened: " + errnoText(errno);
+    return ReadResult::Unreadable;
+  }
+  struct stat st;
+  ReadResult result = ReadResult::Ok;
+  if (::fstat(fd, &st) != 0) {
+    why = "cannot be examined: " + errnoText(errno);
+    result = ReadResult::Unreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a regular file";
+    result = ReadResult::Unreadable;
+  } else if (st.st_size > kMaxFileBytes) {
+    why = "is too large";
+    result = ReadResult::Unreadable;
+  } else {
+    char buf[8192];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        why = "cannot be read: " + errnoText(errno);
+        result = ReadResult::Unreadable;
+        break;
+      }
+      if (n == 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+      if (out.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+        why = "is too large";
+        result = ReadResult::Unreadable;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+// The temporary name starts with a dot and never equals the store's name, so
+// a leftover from a crash is never read as the settings.
+constexpr const char* kTempInfix = ".tmp-";
+constexpr std::size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
+
+std::string tempPrefix(const fs::path& target) { return "." + target.filename().string() + kTempInfix; }
+
+// The file a write must replace: the path with every symbolic link in its last
+// component followed, so that a link keeps pointing at the new contents.
+fs::path writeTarget(const fs::path& file) {
+  fs::path p = file;
+  // The bound stops a link loop; the kernel gives up at 40 as well.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(PATH_MAX);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return p;
+    fs::path link(std::string(buf.data(), static_cast<std::size_t>(n)));
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  return p;
+}
+
+// Empty when the document is a valid settings object, else why it is not.
+std::string validate(const nlohmann::json& doc) {
+  if (doc.is_discarded()) return "is not valid JSON";
+  if (!doc.is_object()) return "is not a JSON object";
+  for (const auto& [key, value] : doc.items()) {
+    bool fits = false;
+    if (value.is_number_unsigned()) {
+      fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
+    } else if (value.is_number_integer()) {
+      auto v = value.get<std::int64_t>();
+      fits = v >= INT_MIN && v <= INT_MAX;
+    }
+    if (!fits) return "has a value that is not an int under key \"" + key + "\"";
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace {
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+SettingsStore::SettingsStore() : clock_(monotonicSeconds) {}
+
+SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)), clock_(monotonicSeconds) {
+  removeStaleTemporaries();
+  load();
+}
+
+void SettingsStore::removeStaleTemporaries() const {
+  // Only a write in progress owns a temporary file, and a store's writes all
+  // finish inside flush, so any left at opening time belong to a killed run.
+  const fs::path target = writeTarget(path_);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string prefix = tempPrefix(target);
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kTempRandomChars || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
+int SettingsStore::getInt(std::string_view key, int def) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? def : it->second;
+}
+
+void SettingsStore::setInt(std::string_view key, int value) {
+  if (observer_) observer_(key, value);
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), value);
+    dirty_ = true;
+  } else if (it->second != value) {
+    it->second = value;
+    dirty_ = true;
+  }
+}
+
+bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void SettingsStore::load() {
+  std::string text;
+  std::string why;
+  switch (readFile(path_, text, why)) {
+    case ReadResult::Missing: return;
+    case ReadResult::Unreadable: moveAside(why); return;
+    case ReadResult::Ok: break;
+  }
+  auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  why = validate(doc);
+  if (!why.empty()) {
+    moveAside(why);
+    return;
+  }
+  for (const auto& [key, value] : doc.items()) values_[key] = value.get<int>();
+}
+
+void SettingsStore::moveAside(const std::string& reason) {
+  // Behind a link, the bad file is the target; moving the link would lose it.
+  const std::string from = writeTarget(path_).string();
+  const std::string base = from + ".corrupt-" + utcStamp();
+  // The bound only guards against a folder already full of moved-aside files.
+  for (int n = 0; n < 10000; ++n) {
+    std::string target = n == 0 ? base : base + "-" + std::to_string(n);
+    if (renameNoReplace(from.c_str(), target.c_str()) == 0) {
+      Log::warning("settings file " + from + " " + reason + "; moved it to " + target +
+                   " and starting with empty settings");
+      // The file is gone from its place, so the next flush should put one back.
+      dirty_ = true;
+      return;
+    }
+    if (int err = errno; err != EEXIST) {
+      Log::warning("settings file " + from + " " + reason + "; could not move it aside (" + errnoText(err) +
+                   "); starting with empty settings");
+      return;
+    }
+  }
+  Log::warning("settings file " + from + " " + reason + "; no free name to move it aside under " + base +
+               "; starting with empty settings");
+}
+
+bool SettingsStore::flushWhenDue() {
+  if (!dirty_) return true;
+  if (retryDelay_ > 0 && clock_() < retryAt_) return false;
+  return flush();
+}
+
+bool SettingsStore::flush() {
+  if (!dirty_) return true;
+  if (path_.empty()) {
+    dirty_ = false;
+    return true;
+  }
+  std::string failure;
+  if (!write(failure)) {
+    // One line per outage: a folder that stays unwritable must not flood the log.
+    if (failures_++ == 0)
+      Log::error("cannot write settings file " + path_.string() + ": " + failure +
+                 "; the settings stay in memory and writing is retried");
+    retryDelay_ = retryDelay_ == 0 ? kFirstRetryDelay : std::min(retryDelay_ * 2, kMaxRetryDelay);
+    retryAt_ = clock_() + retryDelay_;
+    return false;
+  }
+  if (failures_ > 0)
+    Log::info("settings file " + path_.string() + " written again after " + std::to_string(failures_) +
+              (failures_ == 1 ? " failed attempt" : " failed attempts"));
+  failures_ = 0;
+  retryDelay_ = 0;
+  dirty_ = false;
+  return true;
+}
+
+bool SettingsStore::write(std::string& failure) {
+  const fs::path target = writeTarget(path_);
+  const std::string file = target.string();
+  auto fail = [&](const std::string& step, int err) {
+    failure = (target == path_ ? "" : "(link target " + file + ") ") + step + ": " + errnoText(err);
+    return false;
+  };
+
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values_) doc[key] = value;
+  // Keys that are not valid UTF-8 cannot be written as JSON strings; replacing
+  // the bad bytes keeps every other setting saveable.
+  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail("creating folder " + dir.string(), ec.value());
+
+  std::string tmpl = (dir / (tempPrefix(target) + std::string(kTempRandomChars, 'X'))).string();
+  std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+  tmpName.push_back('\0');
+  int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    return fail("creating a temporary file in " + dir.string(), err);
+  }
+
+  auto discard = [&](const std::string& step) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmpName.data());
+    return fail(step, err);
+  };
+  if (!writeAll(fd, text)) return discard("writing");
+  if (::fsync(fd) != 0) return discard("syncing");
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return discard("closing");
+  if (::rename(tmpName.data(), file.c_str()) != 0) return discard("renaming into place");
+
+  // Without syncing the folder the rename itself may be lost on power failure.
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    int err = errno;
+    return fail("opening folder " + dir.string() + " to sync it", err);
+  }
+  int synced = ::fsync(dirFd);
+  int syncErr = errno;
+  ::close(dirFd);
+  if (synced != 0) return fail("syncing folder " + dir.string(), syncErr);
+  return true;
+}
+
+fs::path SettingsStore::defaultPath(std::string_view app) {
+  fs::path base;
+  // Relative values are ignored, as the XDG base-directory rules require.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string homeDir = home ? home : "";
+    if (homeDir.empty()) {
+      struct passwd pw;
+      struct passwd* found = nullptr;
+      std::vector<char> buf(16384);
+      if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        homeDir = found->pw_dir;
+    }
+    base = fs::path(homeDir) / ".config";
+  }
+  return base / fs::path(std::string(app)) / "settings.json";
+}
+
+}  // namespace rt

@@ -1,0 +1,202 @@
+// The backend-neutral drawing: letterboxing, text layout, sorting, batching and projection.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "runtime/draw/Camera.h"
+#include "runtime/Engine.h"
+#include "runtime/draw/Letterbox.h"
+#include "runtime/core/Reflection.h"
+#include "runtime/draw/SceneDrawer.h"
+#include "runtime/draw/Sprite.h"
+#include "runtime/draw/SpriteRenderer.h"
+#include "runtime/draw/TextLayout.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/UIRect.h"
+#include "tests/support/FakeVideo.h"
+
+namespace {
+
+TEST(Letterbox, KeepsTheViewWholeInAnyOutput) {
+  struct Case {
+    int outW, outH;
+    rt::PixelRect view;
+    float scale;
+  };
+  const Case cases[] = {
+      {540, 960, {0, 0, 540, 960}, 1},       // the same shape and size
+      {1080, 1920, {0, 0, 1080, 1920}, 2},   // HiDPI
+      {1920, 960, {690, 0, 540, 960}, 1},    // landscape: bars left and right
+      {540, 1920, {0, 480, 540, 960}, 1},    // taller: bars above and below
+      {270, 270, {59, 0, 152, 270}, 0.28125f},
+  };
+  for (const Case& c : cases) {
+    rt::Letterbox b = rt::Letterbox::fit(540, 960, c.outW, c.outH);
+    EXPECT_FLOAT_EQ(b.scale, c.scale) << c.outW << "x" << c.outH;
+    EXPECT_EQ(b.viewRect(), c.view) << c.outW << "x" << c.outH;
+  }
+  EXPECT_EQ(rt::Letterbox::fit(540, 960, 0, 100).scale, 0);
+}
+
+TEST(Letterbox, MapsOutputPositionsToTheView) {
+  rt::Letterbox b = rt::Letterbox::fit(540, 960, 1920, 960);
+  float x = 0, y = 0;
+  ASSERT_TRUE(b.toView(690 + 270, 480, x, y));
+  EXPECT_FLOAT_EQ(x, 270);
+  EXPECT_FLOAT_EQ(y, 480);
+  EXPECT_FALSE(b.toView(100, 480, x, y)) << "on the bar";
+  EXPECT_FALSE(b.toView(690 + 540, 10, x, y)) << "just past the right edge";
+  rt::Letterbox hidpi = rt::Letterbox::fit(540, 960, 1080, 1920);
+  ASSERT_TRUE(hidpi.toView(1079, 1919, x, y));
+  EXPECT_FLOAT_EQ(x, 539.5f);
+}
+
+TEST(TextLayout, DecodesUtf8AndReplacesWhatIsMalformed) {
+  struct Case {
+    std::string in;
+    std::u32string out;
+  };
+  const Case cases[] = {
+      {"ab", U"ab"},
+      {"\xC3\xA9", U"\u00E9"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x8E\xB5", U"\U0001F3B5"},
+      {"\xC3", U"\uFFFD"},                  // cut short
+      {"\x80x", U"\uFFFDx"},                // a stray continuation byte
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},        // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xFF", U"\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::decodeUtf8(c.in), c.out) << c.in;
+}
+
+TEST(TextLayout, PlacesLinesByAlignment) {
+  testsupport::FakeVideo glyphs;  // glyphs 10 wide at size 20, lines 22 apart
+  rt::ScreenRect rect{100, 200, 200, 100};
+  struct Case {
+    rt::TextAlignment align;
+    float firstX, firstY;
+  };
+  const Case cases[] = {
+      {rt::TextAlignment::TopLeft, 100, 200},
+      {rt::TextAlignment::MiddleCenter, 100 + (200 - 30) / 2.0f, 200 + (100 - 42) / 2},
+      {rt::TextAlignment::BottomRight, 300 - 30, 300 - 42},
+  };
+  for (const Case& c : cases) {
+    rt::DrawList list;
+    rt::layoutText(list, glyphs, "abc\nd", 20, rect, c.align, {0, 0, 0, 255});
+    ASSERT_EQ(list.quadCount(), 4u);
+    EXPECT_FLOAT_EQ(list.vertices()[0].x, std::floor(c.firstX));
+    EXPECT_FLOAT_EQ(list.vertices()[0].y, c.firstY);
+    EXPECT_FLOAT_EQ(list.vertices()[12].y, c.firstY + 22) << "the second line";
+    EXPECT_EQ(list.batches().size(), 1u);
+  }
+  rt::DrawList none;
+  rt::layoutText(none, glyphs, "a b", 20, rect, rt::TextAlignment::TopLeft, {0, 0, 0, 0});
+  EXPECT_EQ(none.quadCount(), 0u) << "invisible text adds nothing";
+}
+
+struct DrawScene : ::testing::Test {
+  rt::Engine engine;
+  testsupport::FakeVideo video;
+  rt::SceneDrawer drawer{video};
+  rt::SpriteRef a = std::make_shared<rt::Sprite>(rt::Sprite{"a.png", "/assets/a.png"});
+  rt::SpriteRef b = std::make_shared<rt::Sprite>(rt::Sprite{"b.png", "/assets/b.png"});
+
+  DrawScene() {
+    engine.setSortingLayers({"Back", "Front"});
+    auto& cam = engine.createObject("Camera");
+    cam.setTag("MainCamera");
+    cam.transform().setPosition({0, 0, -10});
+    cam.addComponent<rt::Camera>().setBackgroundColor({0, 1, 0, 1});
+  }
+  rt::SpriteRenderer& sprite(const char* name, const rt::SpriteRef& s, const char* layer, int order, rt::Vec3 at = {}) {
+    auto& g = engine.createObject(name);
+    g.transform().setPosition(at);
+    auto& r = g.addComponent<rt::SpriteRenderer>();
+    r.setSprite(s);
+    r.setSortingLayerName(layer);
+    r.setSortingOrder(order);
+    return r;
+  }
+  std::vector<uint32_t> quadTextures() {
+    std::vector<uint32_t> out;
+    for (const auto& batch : drawer.list().batches())
+      for (uint32_t i = 0; i < batch.indexCount; i += 6) out.push_back(batch.texture);
+    return out;
+  }
+};
+
+TEST_F(DrawScene, SortsByLayerThenOrderThenCreation) {
+  sprite("front", a, "Front", -5);
+  sprite("back-high", b, "Back", 3);
+  sprite("back-low-1", a, "Back", 1);
+  sprite("back-low-2", b, "Back", 1);
+  sprite("unknown-layer", a, "Nowhere", 0);  // counts as the first layer
+  engine.step();
+  drawer.build(engine);
+  uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{ta, ta, tb, tb, ta}));
+  EXPECT_EQ(drawer.list().batches().size(), 3u) << "neighbouring quads of one texture share a batch";
+  EXPECT_EQ(drawer.list().background(), (rt::Rgba8{0, 255, 0, 255}));
+}
+
+TEST_F(DrawScene, HiddenOrSwitchedOffDrawsNothing) {
+  sprite("hidden", a, "Back", 0).gameObject().setActive(false);
+  sprite("off", a, "Back", 0).setEnabled(false);
+  sprite("clear", a, "Back", 0).setColor({1, 1, 1, 0});
+  auto& parent = engine.createObject("parent");
+  auto& child = engine.createObject("child", &parent);
+  child.addComponent<rt::SpriteRenderer>().setSprite(a);
+  parent.setActive(false);
+  sprite("shown", b, "Back", 0);
+  engine.step();
+  drawer.build(engine);
+  EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{video.textures.at("/assets/b.png")}));
+}
+
+TEST_F(DrawScene, ProjectsOrthographicAndPerspectiveCameras) {
+  // Orthographic size 5: a sprite at (1, 2) lands 1/(5 * 9/16) and 2/5 of the half view off centre.
+  sprite("s", a, "Back", 0, {1, 2, 0});
+  engine.step();
+  drawer.build(engine);
+  auto centre = [&] {
+    const auto& v = drawer.list().vertices();
+    return std::pair{(v[0].x + v[2].x) / 2, (v[0].y + v[2].y) / 2};
+  };
+  auto [ox, oy] = centre();
+  EXPECT_NEAR(ox, 270 + 270 * (1 / (5 * 0.5625f)), 1);
+  EXPECT_NEAR(oy, 480 - 480 * (2 / 5.0f), 1);
+  // Perspective, 90 degrees, 10 units away: the half view is 10 units high.
+  auto* cam = rt::Camera::main();
+  cam->setOrthographic(false);
+  cam->setFieldOfView(90);
+  drawer.build(engine);
+  auto [px, py] = centre();
+  EXPECT_NEAR(px, 270 + 270 * (1 / (10 * 0.5625f)), 1);
+  EXPECT_NEAR(py, 480 - 480 * (2 / 10.0f), 1);
+  // Behind the camera: nothing.
+  engine.find("s")->transform().setPosition({0, 0, -20});
+  drawer.build(engine);
+  EXPECT_EQ(drawer.list().quadCount(), 0u);
+}
+
+TEST_F(DrawScene, UiCanvasSortsInItsLayerAndOverlaysGoOnTop) {
+  auto& canvas = engine.createObject("Canvas");
+  canvas.addComponent<rt::Canvas>().setSortingLayerName("Back");
+  auto& panel = engine.createObject("Panel", &canvas);
+  panel.addComponent<rt::UIRect>().place(0, 0, 100, 100);
+  panel.addComponent<rt::Image>();
+  auto& overlay = engine.createObject("Overlay");
+  overlay.addComponent<rt::Canvas>().setOverlay(true);
+  overlay.addComponent<rt::Image>().setSprite(b);
+  sprite("front", a, "Front", -100);
+  sprite("back", a, "Back", 0);
+  engine.step();
+  drawer.build(engine);
+  uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  // The back sprite, then the canvas of its layer and order, then the front layer, then the overlay.
+  EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{ta, rt::DrawList::kNoTexture, ta, tb}));
+}
+
+}  // namespace

@@ -17,7 +17,7 @@
 #include "runtime/ads/AdService.h"
 #include "runtime/core/Component.h"
 #include "runtime/core/Handle.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 
 namespace rt {

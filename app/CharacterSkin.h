@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 
 namespace app {

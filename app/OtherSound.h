@@ -3,7 +3,7 @@
 // without ever taking an interstitial step itself.
 #include "runtime/audio/AudioSource.h"
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/Handle.h"
 #include "runtime/core/ReflectFwd.h"
 

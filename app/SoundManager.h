@@ -10,7 +10,7 @@
 #include "runtime/draw/Animator.h"
 #include "runtime/audio/AudioSource.h"
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/Handle.h"
 #include "runtime/core/ReflectFwd.h"
 

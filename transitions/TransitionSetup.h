@@ -6,7 +6,7 @@
 // the camera, scaled so that the grid covers the view with a 10% margin.
 #include "runtime/draw/Camera.h"
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 #include "transitions/TransitionTypes.h"
 

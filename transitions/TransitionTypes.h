@@ -5,7 +5,7 @@
 // lines use the value names.
 #include <array>
 
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace transitions {
 

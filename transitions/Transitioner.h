@@ -19,7 +19,7 @@
 #include "runtime/draw/Camera.h"
 #include "runtime/core/Component.h"
 #include "runtime/base/Event.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 #include "runtime/core/Routine.h"
 #include "runtime/core/Scene.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace rt {
 

@@ -2,7 +2,7 @@
 // An audio output on a scene object: a pitch and a volume that apply to every
 // voice it plays, for as long as the voice plays.
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 
 namespace rt {

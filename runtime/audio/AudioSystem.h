@@ -24,7 +24,7 @@
 #include "runtime/audio/AudioDevice.h"
 #include "runtime/audio/AudioSink.h"
 #include "runtime/base/Event.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/Handle.h"
 
 namespace rt {

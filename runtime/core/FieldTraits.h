@@ -1,8 +1,10 @@
 #pragma once
 // How each kind of field value is read from scene data, written back, described
-// in the schema and copied by cloning. A new value type gets its own
-// specialisation of FieldTraits; enums get theirs from an EnumNames
-// specialisation that lists their value names in order, counted from 0.
+// in the schema and copied by cloning: the JSON codec of every value kind. A new
+// value type gets its own specialisation of FieldTraits; enums get theirs from
+// an EnumNames specialisation (FieldValues.h). Only the reflection, the loader,
+// the schema and the field codecs include this header; components include
+// FieldValues.h.
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -17,44 +19,17 @@
 
 #include "runtime/core/ArenaValue.h"
 #include "runtime/core/Component.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/base/Curve.h"
 #include "runtime/base/KeyCode.h"
 #include "runtime/base/Math.h"
 
 namespace rt {
 
-struct Sprite;
-class AudioClip;
-
-/// A sprite asset reference (none when empty).
-using SpriteRef = std::shared_ptr<const Sprite>;
-/// A sound clip asset reference (none when empty).
-using ClipRef = std::shared_ptr<const AudioClip>;
-
 /// A bad value in scene data or on a command line; the reader adds the place.
 class FieldError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-/// A reference to a template: an object tree kept for cloning.
-struct TemplateRef {
-  Handle<GameObject> root;
-  std::string name;
-  /// The template's root object, or null when none.
-  GameObject* get() const { return root.get(); }
-  explicit operator bool() const { return root.get() != nullptr; }
-};
-
-/// Originals and their clones within one clone operation, so references inside the cloned tree follow it.
-struct CloneMap {
-  std::vector<std::pair<const Object*, Object*>> pairs;
-  /// The clone of an original, or null when the original is outside the cloned tree.
-  Object* find(const Object* original) const {
-    for (const auto& [o, c] : pairs)
-      if (o == original) return c;
-    return nullptr;
-  }
 };
 
 /// What reading a field needs from where the value comes from (a scene file, a command line).
@@ -72,36 +47,6 @@ class FieldContext {
   /// Loads a sound clip asset by path.
   virtual ClipRef clip(const nlohmann::json&) { fail("clip assets are not accepted here"); return {}; }
 };
-
-/// Value names of an enum, in order from 0; specialise with `static constexpr std::array names{...}`.
-template <class E>
-struct EnumNames;
-
-template <class E, class = void>
-struct HasEnumNames : std::false_type {};
-template <class E>
-struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_type {};
-
-/// The value name of an enum value, or its number when it has none.
-template <class E>
-std::string enumName(E value) {
-  auto i = static_cast<long long>(value);
-  const auto& names = EnumNames<E>::names;
-  if (i >= 0 && i < static_cast<long long>(names.size())) return names[static_cast<size_t>(i)];
-  return std::to_string(i);
-}
-
-/// The enum value of a name; false when the name is none of them.
-template <class E>
-bool enumFromName(std::string_view name, E& out) {
-  const auto& names = EnumNames<E>::names;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (name == names[i]) {
-      out = static_cast<E>(i);
-      return true;
-    }
-  return false;
-}
 
 template <class V, class = void>
 struct FieldTraits {

@@ -14,6 +14,24 @@ namespace rt {
 
 using nlohmann::json;
 
+/// An animation state: a JSON object (see Animator.h).
+template <>
+struct FieldTraits<AnimState> : CopyByValue<AnimState> {
+  static const char* kind() { return "animState"; }
+  static void read(AnimState& out, const nlohmann::json& j, FieldContext& ctx);
+  static nlohmann::json write(const AnimState& s);
+  static nlohmann::json schema();
+};
+
+/// The states of a controller: an array whose names and triggers are each unique.
+template <>
+struct FieldTraits<std::vector<AnimState>> : CopyByValue<std::vector<AnimState>> {
+  static const char* kind() { return "animStates"; }
+  static void read(std::vector<AnimState>& out, const nlohmann::json& j, FieldContext& ctx);
+  static nlohmann::json write(const std::vector<AnimState>& v);
+  static nlohmann::json schema() { return {{"type", "array"}, {"items", FieldTraits<AnimState>::schema()}}; }
+};
+
 namespace {
 float lastKeyTime(const Curve& c) { return c.length() ? c.keys().back().time : 0.0f; }
 }  // namespace

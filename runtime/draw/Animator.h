@@ -18,7 +18,7 @@
 
 #include "runtime/core/Component.h"
 #include "runtime/base/Curve.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/base/Math.h"
 #include "runtime/core/ReflectFwd.h"
 
@@ -76,24 +76,6 @@ class Animator : public Component {
   bool begun_ = false;  // rest pose taken and a state entered
   Vec3 restPosition_{}, restScale_{1, 1, 1}, restEuler_{};
   SpriteRef restSprite_;
-};
-
-/// An animation state: a JSON object (see Animator.h).
-template <>
-struct FieldTraits<AnimState> : CopyByValue<AnimState> {
-  static const char* kind() { return "animState"; }
-  static void read(AnimState& out, const nlohmann::json& j, FieldContext& ctx);
-  static nlohmann::json write(const AnimState& s);
-  static nlohmann::json schema();
-};
-
-/// The states of a controller: an array whose names and triggers are each unique.
-template <>
-struct FieldTraits<std::vector<AnimState>> : CopyByValue<std::vector<AnimState>> {
-  static const char* kind() { return "animStates"; }
-  static void read(std::vector<AnimState>& out, const nlohmann::json& j, FieldContext& ctx);
-  static nlohmann::json write(const std::vector<AnimState>& v);
-  static nlohmann::json schema() { return {{"type", "array"}, {"items", FieldTraits<AnimState>::schema()}}; }
 };
 
 }  // namespace rt

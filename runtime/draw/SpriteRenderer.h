@@ -5,7 +5,7 @@
 
 #include "runtime/core/ArenaValue.h"
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 #include "runtime/draw/Sprite.h"
 

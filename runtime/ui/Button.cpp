@@ -8,6 +8,16 @@ namespace rt {
 
 using nlohmann::json;
 
+/// A button binding: JSON {"object", "component", "operation"}, checked against the scene when read.
+template <>
+struct FieldTraits<ButtonBinding> {
+  static const char* kind() { return "binding"; }
+  static void read(ButtonBinding& out, const nlohmann::json& j, FieldContext& ctx);
+  static nlohmann::json write(const ButtonBinding& b);
+  static nlohmann::json schema();
+  static void copy(const ButtonBinding& src, ButtonBinding& dst, const CloneMap& map);
+};
+
 namespace {
 // The first live component of the object that is of the named type, or null.
 Component* findComponent(const GameObject& g, const TypeInfo& type) {

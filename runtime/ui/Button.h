@@ -48,14 +48,4 @@ class Button : public UIControl {
   std::vector<ButtonBinding> bindings_;
 };
 
-/// A button binding: JSON {"object", "component", "operation"}, checked against the scene when read.
-template <>
-struct FieldTraits<ButtonBinding> {
-  static const char* kind() { return "binding"; }
-  static void read(ButtonBinding& out, const nlohmann::json& j, FieldContext& ctx);
-  static nlohmann::json write(const ButtonBinding& b);
-  static nlohmann::json schema();
-  static void copy(const ButtonBinding& src, ButtonBinding& dst, const CloneMap& map);
-};
-
 }  // namespace rt

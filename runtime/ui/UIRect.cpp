@@ -5,6 +5,20 @@
 
 namespace rt {
 
+/// A pair of floats: JSON [x, y].
+template <>
+struct FieldTraits<Float2> : CopyByValue<Float2> {
+  static const char* kind() { return "float2"; }
+  static void read(Float2& out, const nlohmann::json& j, FieldContext& ctx) {
+    if (!j.is_array() || j.size() != 2) ctx.fail("expected [x, y], got " + j.dump());
+    out = {readFloat(j[0], ctx), readFloat(j[1], ctx)};
+  }
+  static nlohmann::json write(Float2 v) { return {v.x, v.y}; }
+  static nlohmann::json schema() {
+    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}};
+  }
+};
+
 void UIRect::Reflect(TypeBuilder<UIRect>& t) {
   t.name("UIRect").describe("Screen-space rectangle of a UI object, in pixels with y down.");
   t.field("anchorMin", &UIRect::anchorMin_).describe("Top-left anchor as fractions of the parent rectangle");

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "runtime/core/Component.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
 
 namespace rt {
@@ -88,20 +88,6 @@ class Canvas : public Component {
   int sortingOrder_ = 0;
   std::string sortingLayer_ = "Default";
   bool overlay_ = false;
-};
-
-/// A pair of floats: JSON [x, y].
-template <>
-struct FieldTraits<Float2> : CopyByValue<Float2> {
-  static const char* kind() { return "float2"; }
-  static void read(Float2& out, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_array() || j.size() != 2) ctx.fail("expected [x, y], got " + j.dump());
-    out = {readFloat(j[0], ctx), readFloat(j[1], ctx)};
-  }
-  static nlohmann::json write(Float2 v) { return {v.x, v.y}; }
-  static nlohmann::json schema() {
-    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}};
-  }
 };
 
 }  // namespace rt

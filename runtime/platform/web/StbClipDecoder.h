@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace rt::platform {
 

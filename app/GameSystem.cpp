@@ -12,7 +12,7 @@ namespace app {
 void GameSystem::Reflect(rt::TypeBuilder<GameSystem>& t) {
   t.name("GameSystem").describe("The scene's system component: voice effect code, settings panel and portrait lock.");
   t.field("UI_2", &GameSystem::UI_2).describe("The settings panel (looked up by name at start-up)");
-  t.field("Sound_Code_True", &GameSystem::Sound_Code_True).describe("Voice effect code of this scene, 0 to 4");
+  t.field("Sound_Code_True", &GameSystem::Sound_Code_True).range(0, names::kVoiceEffects - 1).describe("Voice effect code of this scene, 0 to 4");
   t.field("Time", &GameSystem::Time).range(0, 3600).describe("Seconds from the settings tap to the panel's open step");
   t.field("Back", &GameSystem::Back).describe("The panel's back button (looked up by name at start-up)");
   t.field("SoundMenu", &GameSystem::SoundMenu).header("Sub-menus").describe("The sound sub-menu");

@@ -27,6 +27,8 @@ inline constexpr const char* kSkinKey = "skin_index";
 
 /// Number of sound buttons.
 inline constexpr int kSoundButtons = 5;
+/// Voice effects, by code from 0: a scene's Sound_Code_True and each button's clip array index.
+inline constexpr int kVoiceEffects = 5;
 /// The character's animation trigger of each sound button, by button code.
 inline constexpr std::array<const char*, kSoundButtons> kSoundTriggers{"Sound1", "Sound2", "Sound3", "Sound4",
                                                                        "Sound5"};

@@ -20,8 +20,12 @@ float voiceEffectPitch(int code) {
 
 void SoundManager::Reflect(rt::TypeBuilder<SoundManager>& t) {
   t.name("SoundManager").describe("A sound button: plays its clip of the scene's voice effect and fires the character.");
-  t.field("Button_Code", &SoundManager::Button_Code).describe("Which of the five buttons this is, 0 to 4");
+  // Codes out of range are refused at load with their place, rather than failing at every tap.
+  t.field("Button_Code", &SoundManager::Button_Code)
+      .range(0, names::kSoundButtons - 1)
+      .describe("Which of the five buttons this is, 0 to 4");
   t.field("SoundEffect_Code", &SoundManager::SoundEffect_Code)
+      .range(0, names::kVoiceEffects - 1)
       .describe("Active voice effect code (copied from GameSystem every frame)");
   t.field("Sound_A0", &SoundManager::Sound_A0).header("Clips by voice effect code").describe("Clips of button 0");
   t.field("Sound_A1", &SoundManager::Sound_A1).describe("Clips of button 1");

@@ -237,6 +237,48 @@ TEST(ShippedScenes, EveryShippedSceneLoadsAndRunsWithoutAWarning) {
   }
 }
 
+// A code out of range in a shipped scene is refused when the scene loads, with its place, instead of failing at
+// every tap (and still counting toward the ads); the edges load.
+TEST(ShippedScenes, CodesOutOfRangeAreRefusedAtLoad) {
+  registerAll();
+  SettingsFolder scratch;
+  const nlohmann::json normal = nlohmann::json::parse(std::ifstream(fs::path(SOUNDBOARD_ASSETS_DIR) / "scenes/normal.json"));
+  struct Case {
+    const char* key;  // an override of the System instance
+    int value;
+    const char* place;  // in the refusal; null: it loads
+  } cases[] = {
+      {"GameSystem.Sound_Code_True", 5, "object 'System', component 'GameSystem', field 'Sound_Code_True'"},
+      {"GameSystem.Sound_Code_True", -1, "object 'System', component 'GameSystem', field 'Sound_Code_True'"},
+      {"GameSystem.Sound_Code_True", 4, nullptr},
+      {"Board/SoundButton2:SoundManager.Button_Code", 5,
+       "object 'System/Board/SoundButton2', component 'SoundManager', field 'Button_Code'"},
+      {"Board/SoundButton0:SoundManager.Button_Code", -1,
+       "object 'System/Board/SoundButton0', component 'SoundManager', field 'Button_Code'"},
+      {"Board/SoundButton0:SoundManager.Button_Code", 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
+    nlohmann::json scene = normal;
+    for (auto& o : scene["objects"])
+      if (o.value("template", "") == "System") o["overrides"][c.key] = c.value;
+    const fs::path file = scratch.file().parent_path() / "edited.json";
+    std::ofstream(file) << scene.dump();
+    rt::EngineConfig config;
+    config.assetsDir = SOUNDBOARD_ASSETS_DIR;
+    rt::Engine engine(config);
+    rt::Scene& into = engine.scenes().createScene("edited");
+    rt::LogCapture log;
+    EXPECT_EQ(rt::SceneLoader::loadFile(engine, file, into), c.place == nullptr)
+        << (log.lines().empty() ? "" : log.lines()[0].text);
+    if (!c.place) continue;
+    ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, std::string(c.place) + ": value " + std::to_string(c.value)), 1)
+        << log.lines()[0].text;
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "outside the accepted range 0 to 4"), 1) << log.lines()[0].text;
+  }
+}
+
 const char* kPython = "/usr/bin/python3";
 
 TEST(ShippedScenes, EveryShippedFileIsValidAgainstTheSchema) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/Engine.h"
+#include "runtime/RegisterTypes.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneLoader.h"
@@ -86,6 +87,7 @@ rt::EngineConfig configFor(const Folder& f) {
 }
 
 void registerBenchTypes() {
+  rt::registerRuntimeTypes();
   rt::typeOf<BenchBlock>();
   rt::typeOf<BenchHolder>();
 }
@@ -153,6 +155,37 @@ void BM_OpenListOfBigScene(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 BENCHMARK(BM_OpenListOfBigScene)->Unit(benchmark::kMillisecond);
+
+// Loading a scene of n templates that name none of each other, each with one instance: the time per template
+// stays the same from 10,000 to 80,000 (loading is linear in the file's size).
+void BM_LoadIndependentTemplates(benchmark::State& state) {
+  registerBenchTypes();
+  Folder folder;
+  const auto n = static_cast<int>(state.range(0));
+  std::string defs, objects;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "\"T" + std::to_string(i) + "\"";
+    defs += (i ? ", " : "") + name + ": {\"children\": [{\"name\": \"K\"}]}";
+    objects += (i ? ", {\"template\": " : "{\"template\": ") + name + "}";
+  }
+  auto file = folder.write("scenes/wide.json",
+                           "{\"name\": \"Wide\", \"templates\": {" + defs + "}, \"objects\": [" + objects + "]}");
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      rt::Engine engine(configFor(folder));
+      rt::Scene scene;
+      state.ResumeTiming();
+      if (!rt::SceneLoader::loadFile(engine, file, scene)) state.SkipWithError("the scene was refused");
+      state.PauseTiming();
+      for (auto it = scene.roots.rbegin(); it != scene.roots.rend(); ++it) engine.discardDormant(**it);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["per_template"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadIndependentTemplates)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 /// An engine with one block template loaded from a scene file.
 struct CloneSetup {

@@ -1,6 +1,7 @@
 // Prints a libFuzzer dictionary for scene files, derived from the scene
 // schema: every member name, component type, enum value and range bound the
-// schema knows, each as the JSON token a scene file would spell it with.
+// schema knows, each as the JSON token a scene file would spell it with; and
+// the instances' override keys ("Type.field") of every component type.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ads/Register.h"
 #include "app/Register.h"
 #include "runtime/RegisterTypes.h"
+#include "runtime/core/Reflection.h"
 #include "runtime/scene/Schema.h"
 #include "transitions/Register.h"
 
@@ -55,6 +57,16 @@ int main() {
                                   "0.5", "{\"rgba8\": [0, 0, 0, 255]}", "[0, 0, 0]", "\"sprites/block.png\"",
                                   "\"clips/beep.wav\"", "\"templates/shared.json\"", "\"MainCamera\"", "\"../\""};
   collect(rt::sceneSchema(), tokens);
+  // Instances and their overrides: template names as the seeds spell them, and each member an override may name.
+  for (const char* t : {"{\"template\": \"T0\"}", "\"template\": \"T1\"", "\"overrides\": {", "\":active\"",
+                        "\"Child:position\":", "\"A/B:\"", "\"templates\": {\"T0\": {}}"})
+    tokens.insert(t);
+  for (const rt::TypeInfo* type : rt::TypeRegistry::get().all()) {
+    if (!type->factory) continue;
+    tokens.insert(nlohmann::json(type->name + ".enabled").dump() + ":");
+    for (const auto& f : type->fields)
+      if (!f->hidden) tokens.insert(nlohmann::json(type->name + "." + f->name).dump() + ":");
+  }
   for (const auto& t : tokens) std::printf("%s\n", entry(t).c_str());
   return 0;
 }

@@ -20,11 +20,19 @@ std::string fileProblem(const std::filesystem::path& file) {
   }
 }
 
+std::string shownPath(std::string_view path) {
+  std::string out;
+  for (char c : path) out += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+  return out;
+}
+
 namespace {
 /// Empty when a relative path stays lexically inside its base, else why not.
 std::string lexicalProblem(std::string_view path) {
   std::filesystem::path p(path);
   if (path.empty()) return "empty asset path";
+  // The system would read the path only up to its NUL: another file than the one named.
+  if (path.find('\0') != std::string_view::npos) return "asset path '" + shownPath(path) + "' holds a NUL character";
   if (p.is_absolute() || p.has_root_name() || p.has_root_directory())
     return "asset path '" + std::string(path) + "' is absolute; asset paths are relative to the assets folder";
   for (const auto& part : p)

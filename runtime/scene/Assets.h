@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace rt {
 
@@ -41,6 +41,9 @@ class Assets {
   std::unordered_map<std::string, ClipRef> clips_;
   ClipLoader clipLoader_;
 };
+
+/// A path as a message shows it: a NUL character, which would end the line, written as \u0000.
+std::string shownPath(std::string_view path);
 
 /// Why a path names no regular file ("does not exist", "is a folder, not a file", ...), or empty when it names one.
 std::string fileProblem(const std::filesystem::path& file);

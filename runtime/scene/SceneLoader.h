@@ -19,12 +19,17 @@
 // object's "Root/Child" path in the same scene (inside a template: in the same
 // template), a component reference the path of an object carrying it, a
 // template reference the template's name (the scene's own templates first,
-// then its template files in order), and an asset an asset path.
+// then its template files in order, as for instances), and an asset an asset
+// path.
 //
-// A file is at most kMaxFileBytes long, and no object in it repeats a key.
-// Loading builds dormant objects in file order; the scene manager activates
-// them. Any bad input refuses the whole file with one error line naming the
-// file, object, component and field, and leaves nothing behind.
+// Loading goes in stages: the document (SceneDocument.h: at most kMaxFileBytes,
+// nested at most 256 levels, no key repeated in an object), the template sets
+// it names (TemplateLibrary.h, kept by the loader), and the builder of trees,
+// instances and overrides (SceneBuilder.h). It builds dormant objects in file
+// order; the scene manager activates them. Any bad input refuses the whole
+// file with one error line naming the file, object, component and field, and
+// leaves nothing behind. The component types a file names must have been
+// registered by the caller.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +38,8 @@
 #include <vector>
 
 #include "runtime/core/Scene.h"
+#include "runtime/scene/SceneDocument.h"
+#include "runtime/scene/TemplateLibrary.h"
 
 namespace rt {
 
@@ -42,12 +49,15 @@ class SceneLoader : public SceneSource {
   /// The scene list's path under the assets folder.
   static constexpr const char* kListPath = "scenes/scenes.json";
   /// The largest scene, template or list file read; a larger one is refused with its name and size.
-  static constexpr std::uintmax_t kMaxFileBytes = 16u * 1024 * 1024;
+  static constexpr std::uintmax_t kMaxFileBytes = scenedoc::kMaxFileBytes;
 
   /// Reads the scene list under assetsDir and every listed scene's name (reading each file only up to its top-level "name"); on any problem returns null and sets error.
   static std::unique_ptr<SceneLoader> open(const std::filesystem::path& assetsDir, std::string& error);
 
-  /// Builds one scene file's objects, dormant, into scene; on refusal logs one error, leaves nothing behind and returns false.
+  /// Builds one scene file's objects, dormant, into scene, its templates kept in templates for later loads; on
+  /// refusal logs one error, leaves nothing behind and returns false.
+  static bool loadFile(Engine& engine, const std::filesystem::path& file, Scene& scene, TemplateLibrary& templates);
+  /// The same for a one-off load: its templates are built for it alone.
   static bool loadFile(Engine& engine, const std::filesystem::path& file, Scene& scene);
 
   /// Number of scenes in the list.
@@ -56,7 +66,7 @@ class SceneLoader : public SceneSource {
   std::string name(int index) const override;
   /// The build index of a scene name, or -1.
   int indexOf(std::string_view name) const override;
-  /// Builds the scene at a build index from its file.
+  /// Builds the scene at a build index from its file, with the templates this loader keeps.
   bool build(Engine& engine, int index, Scene& scene) override;
   /// The scene file at a build index, relative to the assets folder ("" when there is none).
   std::string file(int index) const;
@@ -70,6 +80,7 @@ class SceneLoader : public SceneSource {
       : assetsDir_(std::move(assetsDir)), entries_(std::move(entries)) {}
   std::filesystem::path assetsDir_;
   std::vector<Entry> entries_;
+  TemplateLibrary templates_;
 };
 
 }  // namespace rt

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "runtime/core/Reflection.h"
-#include "runtime/RegisterTypes.h"
+#include "runtime/scene/SceneBuilder.h"
 
 namespace rt {
 
@@ -46,7 +47,10 @@ json instanceSchema() {
   return {{"type", "object"},
           {"description",
            "An instance of a template: a clone of it with its own name, placement and active flag, field overrides "
-           "and added children"},
+           "and added children. The name resolves to the scene's own template first, then to its template files' "
+           "in order; instances nest at most " +
+               std::to_string(SceneBuilder::kMaxInstanceDepth) + " deep, and a scene builds at most " +
+               std::to_string(SceneBuilder::kMaxObjects) + " objects"},
           {"properties",
            {{"template", {{"type", "string"}, {"minLength", 1}, {"description", "The template's name"}}},
             {"name", {{"type", "string"}, {"description", "Object name; defaults to the template's name"}}},
@@ -58,7 +62,8 @@ json instanceSchema() {
              {{"type", "object"},
               {"description",
                "Values by \"[Path/In/Instance:]member\", where member is \"Type.field\", \"Type.enabled\", "
-               "\"active\", \"position\", \"rotation\" or \"scale\"; each is checked like the field it names"},
+               "\"active\", \"position\", \"rotation\" or \"scale\"; Type names the object's first component of "
+               "that type (or a subtype); each is checked like the field it names"},
               {"propertyNames",
                {{"pattern", "^([^:]+:)?([A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*|active|position|rotation|scale)$"}}}}},
             {"children", {{"type", "array"}, {"items", {{"$ref", "#/definitions/object"}}},
@@ -121,7 +126,6 @@ json componentSchema(const TypeInfo& type) {
 }
 
 json sceneSchema() {
-  registerRuntimeTypes();  // scene files can always name these, as the loader knows them
   json byType = json::object();
   json names = json::array();
   json cases = json::array();
@@ -150,7 +154,8 @@ json sceneSchema() {
             {"templateFiles",
              {{"type", "array"},
               {"items", {{"type", "string"}}},
-              {"description", "Template files, as paths relative to the assets folder"}}},
+              {"description",
+               "Template files, as paths relative to the assets folder; no two of them define the same template name"}}},
             {"templates", templatesSchema()},
             {"objects", {{"type", "array"}, {"items", {{"$ref", "#/definitions/object"}}}}}}},
           {"required", {"name"}},

@@ -8,7 +8,8 @@ namespace rt {
 
 struct TypeInfo;
 
-/// The schema (draft-07) of scene files; "definitions/templateFile" describes template files.
+/// The schema (draft-07) of scene files, with the component types registered so far; "definitions/templateFile"
+/// describes template files.
 nlohmann::json sceneSchema();
 
 /// The schema of one component entry {"type", "enabled", "fields"} of a concrete type.

@@ -9,6 +9,7 @@
 
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
+#include "runtime/RegisterTypes.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneLoader.h"
@@ -124,6 +125,7 @@ class LoaderNeedsProbe : public rt::Component {
 class SceneFiles : public ::testing::Test {
  protected:
   SceneFiles() {
+    rt::registerRuntimeTypes();
     rt::typeOf<LoaderProbe>();
     rt::typeOf<LoaderRecorder>();
     rt::typeOf<LoaderTicker>();
@@ -137,7 +139,7 @@ class SceneFiles : public ::testing::Test {
     auto path = assets.write("scenes/" + file, text);
     rt::Scene& scene = engine.scenes().createScene("test");
     if (out) *out = &scene;
-    return rt::SceneLoader::loadFile(engine, path, scene);
+    return rt::SceneLoader::loadFile(engine, path, scene, templates);
   }
 
   int liveSceneObjects() {
@@ -153,6 +155,7 @@ class SceneFiles : public ::testing::Test {
     return c;
   }
   rt::Engine engine{configFor(assets)};
+  rt::TemplateLibrary templates;  // kept across the loads of a test, as a scene list's loader keeps them
 };
 
 
@@ -385,6 +388,10 @@ TEST_F(SceneFiles, RefusalsNameThePlaceAndLeaveNothingBehind) {
       {"asset path climbing out midway", withProbe(R"({"clips": ["clips/beep.wav", "clips/../../x.wav"]})"),
        {"field 'clips'", "element 1", "leaves the assets folder"}},
       {"absolute asset path", withProbe(R"({"clip": "/etc/hosts"})"), {"field 'clip'", "absolute"}},
+      {"asset path with a NUL", withProbe(R"({"sprite": "sprites/block.png\u0000.txt"})"),
+       {"field 'sprite'", "asset path 'sprites/block.png\\u0000.txt' holds a NUL character"}},
+      {"template file with a NUL", R"({"name": "Bad", "templateFiles": ["templates/broken.json\u0000"]})",
+       {"templateFiles[0]", "holds a NUL character"}},
       {"asset path of wrong type", withProbe(R"({"sprite": 3})"), {"field 'sprite'", "asset path"}},
       {"template file leaving the folder", R"({"name": "Bad", "templateFiles": ["../t.json"]})",
        {"templateFiles[0]", "leaves the assets folder"}},
@@ -540,6 +547,7 @@ TEST(AssetLinks, EveryPathFollowsItsLinksAndMustStayInside) {
   const std::string withSprite = R"({"name": "Main", "objects": [{"name": "S", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "sprites/linked.png"}}]}]})";
   const std::string withTemplates = R"({"name": "Main", "templateFiles": ["templates/linked.json"]})";
   const std::string withClip = R"({"name": "Main", "objects": [{"name": "S", "components": [{"type": "LoaderProbe", "fields": {"clip": "clips/linked.wav"}}]}]})";
+  rt::registerRuntimeTypes();
   rt::typeOf<LoaderProbe>();
   const std::vector<Case> cases = {
       {"scenes folder linked out of the assets folder",
@@ -689,7 +697,9 @@ TEST_F(SceneFiles, NestingLimitAcceptsExactly256Levels) {
     std::string error;
     auto list = rt::SceneLoader::open(folder.root(), error);
     EXPECT_EQ(list != nullptr, fits) << error;
-    if (!fits) EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+    if (!fits) {
+      EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+    }
     const auto brackets = static_cast<size_t>(depth - 1);
     const std::string listText =
         R"({"scenes": ["deep.json"], "$schema": )" + std::string(brackets, '[') + std::string(brackets, ']') + "}";
@@ -697,7 +707,9 @@ TEST_F(SceneFiles, NestingLimitAcceptsExactly256Levels) {
     error.clear();
     list = rt::SceneLoader::open(folder.root(), error);
     EXPECT_EQ(list != nullptr, fits) << "the list file itself: " << error;
-    if (!fits) EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+    if (!fits) {
+      EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+    }
   }
 }
 
@@ -747,6 +759,8 @@ TEST(SceneList, BadListsAreRefusedWithTheEntryNamed) {
       {"entry naming a folder", R"({"scenes": ["main.json", "sub"]})", {{"main.json", ok}, {"sub/x.json", ok}},
        {"entry 1 'sub'", "is a folder, not a file"}},
       {"list is a folder", nullptr, {{"scenes.json/x.json", ok}}, {"scenes/scenes.json", "is a folder, not a file"}},
+      {"entry with a NUL", R"({"scenes": ["main.json\u0000junk"]})", {{"main.json", ok}},
+       {"entry 0 'main.json\\u0000junk'", "holds a NUL character"}},
       {"entry's name not a string", R"({"scenes": ["main.json"]})", {{"main.json", R"({"objects": [], "name": 3})"}},
        {"entry 0 'main.json'", "\"name\" that is not a string"}},
   };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/Engine.h"
+#include "runtime/RegisterTypes.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneLoader.h"
@@ -60,6 +61,7 @@ class SchemaAbstract : public rt::Component {
 };
 
 nlohmann::json schemaWithProbes() {
+  rt::registerRuntimeTypes();
   rt::typeOf<SchemaProbe>();
   rt::typeOf<SchemaAbstract>();
   return rt::sceneSchema();

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/scene/SceneBuilder.h"
 #include "runtime/scene/SceneLoader.h"
 #include "runtime/draw/Sprite.h"
 #include "tests/support/SceneTestSupport.h"
@@ -32,6 +35,16 @@ class InstanceProbe : public rt::Component {
   std::vector<int> numbers;
   rt::SpriteRef sprite;
   int secret = 0;
+};
+
+/// Holds a template by a template-reference field.
+class TemplateHolder : public rt::Component {
+ public:
+  static void Reflect(rt::TypeBuilder<TemplateHolder>& t) {
+    t.name("TemplateHolder");
+    t.field("card", &TemplateHolder::card);
+  }
+  rt::TemplateRef card;
 };
 
 // "Card" has a probe on its root aimed at its own "Face", and a probe on Face.
@@ -254,6 +267,175 @@ TEST_F(TemplateInstances, BadInstancesAreRefusedWithTheirPlace) {
     for (const auto& f : c.fragments) EXPECT_NE(errors[0].find(f), std::string::npos) << "'" << f << "' in: " << errors[0];
     EXPECT_TRUE(scene->roots.empty());
     EXPECT_EQ(liveObjects(), 0);
+  }
+}
+
+// ---------------------------------------------------------------- what a scene may build
+
+/// Templates T0 ... T<n-1>; each but the last holds `fanout` instances of the next, as children.
+std::string multiplying(int n, int fanout) {
+  nlohmann::json defs = nlohmann::json::object();
+  for (int i = 0; i < n; ++i) {
+    nlohmann::json t = nlohmann::json::object();
+    if (i + 1 < n) {
+      t["children"] = nlohmann::json::array();
+      for (int k = 0; k < fanout; ++k) t["children"].push_back({{"template", "T" + std::to_string(i + 1)}});
+    }
+    defs["T" + std::to_string(i)] = t;
+  }
+  return nlohmann::json{{"name", "Table"}, {"templates", defs}, {"objects", {{{"template", "T0"}}}}}.dump();
+}
+
+/// Templates C0 ... C<n-1>, each an instance of the next.
+std::string chain(int n) {
+  std::string defs;
+  for (int i = 0; i + 1 < n; ++i) defs += "\"C" + std::to_string(i) + "\": {\"template\": \"C" + std::to_string(i + 1) + "\"}, ";
+  defs += "\"C" + std::to_string(n - 1) + "\": {}";
+  return R"({"name": "Table", "templates": {)" + defs + R"(}, "objects": [{"template": "C0"}]})";
+}
+
+// Templates that multiply are refused with one line once a scene would build more than the most objects it
+// may have, before they are built; right at the most, it loads.
+TEST_F(TemplateInstances, ASceneBuildsAtMostTheMostObjects) {
+  {
+    // 2^18 - 1 objects in T0, from 18 templates of 140 bytes each.
+    rt::LogCapture log;
+    rt::Scene* scene = nullptr;
+    EXPECT_FALSE(load(multiplying(18, 2), &scene));
+    ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "scenes/table.json: template 'T"), 1) << log.lines()[0].text;
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "builds more than 100000 objects"), 1) << log.lines()[0].text;
+    EXPECT_TRUE(scene->roots.empty());
+    EXPECT_EQ(liveObjects(), 0);
+  }
+  const int before = liveObjects();
+  // A row of 1,000 objects as a template, and instances of it in the scene: the template's own count.
+  auto rows = [](int instances) {
+    nlohmann::json row = {{"children", nlohmann::json::array()}};
+    for (int i = 0; i < 999; ++i) row["children"].push_back(nlohmann::json::object());
+    nlohmann::json objects = nlohmann::json::array();
+    for (int i = 0; i < instances; ++i) objects.push_back({{"template", "Row"}});
+    return nlohmann::json{{"name", "Table"}, {"templates", {{"Row", row}}}, {"objects", objects}}.dump();
+  };
+  static_assert(rt::SceneBuilder::kMaxObjects == 100000);
+  {
+    rt::LogCapture log;
+    EXPECT_TRUE(load(rows(99))) << (log.lines().empty() ? "" : log.lines()[0].text);
+  }
+  rt::LogCapture log;
+  rt::Scene* scene = nullptr;
+  const int loaded = liveObjects();
+  EXPECT_EQ(loaded - before, 99000) << "the scene's objects; the row's template is in no scene";
+  EXPECT_FALSE(load(rows(100), &scene));
+  ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "scenes/table.json: object 'Row': the scene builds more than 100000"), 1)
+      << log.lines()[0].text;
+  EXPECT_TRUE(scene->roots.empty());
+  EXPECT_EQ(liveObjects(), loaded);
+}
+
+// Instances nest at most 32 deep; a chain of templates far longer is refused with its place, without a
+// recursion as deep as the chain.
+TEST_F(TemplateInstances, InstancesNestAtMost32Deep) {
+  static_assert(rt::SceneBuilder::kMaxInstanceDepth == 32);
+  {
+    rt::LogCapture log;
+    rt::Scene* scene = nullptr;
+    ASSERT_TRUE(load(chain(32), &scene)) << (log.lines().empty() ? "" : log.lines()[0].text);
+    EXPECT_EQ(scene->roots.at(0)->name(), "C0") << "an instance is named after the root it clones";
+    EXPECT_EQ(scene->roots.at(0)->transform().children().size(), 0u);
+  }
+  for (int n : {33, 50000}) {
+    SCOPED_TRACE(n);
+    const int before = liveObjects();
+    rt::LogCapture log;
+    rt::Scene* scene = nullptr;
+    EXPECT_FALSE(load(chain(n), &scene));
+    ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "scenes/table.json: template 'C" + std::to_string(n - 33) +
+                                                 "': instances nest more than 32 deep"),
+              1)
+        << log.lines()[0].text;
+    EXPECT_TRUE(scene->roots.empty());
+    EXPECT_EQ(liveObjects(), before);
+  }
+  // Children nest instances too: each level of the multiplying templates is one more.
+  rt::LogCapture log;
+  EXPECT_FALSE(load(multiplying(33, 1)));
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "template 'T0': instances nest more than 32 deep"), 1)
+      << (log.lines().empty() ? "" : log.lines()[0].text);
+}
+
+// Many independent templates load, each once.
+TEST_F(TemplateInstances, ManyIndependentTemplatesLoad) {
+  std::string defs, objects;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    defs += (i ? ", \"T" : "\"T") + std::to_string(i) + "\": {\"children\": [{\"name\": \"K\"}]}";
+    objects += (i ? ", {\"template\": \"T" : "{\"template\": \"T") + std::to_string(i) + "\"}";
+  }
+  rt::Scene* scene = nullptr;
+  ASSERT_TRUE(load(R"({"name": "Table", "templates": {)" + defs + R"(}, "objects": [)" + objects + "]}", &scene));
+  ASSERT_EQ(scene->roots.size(), static_cast<size_t>(n));
+  EXPECT_EQ(scene->roots[n - 1]->name(), "T" + std::to_string(n - 1));
+  EXPECT_NE(scene->roots[n - 1]->findChild("K"), nullptr);
+}
+
+// ---------------------------------------------------------------- one rule for template names
+
+/// A template "Card" whose probe says where it was defined; "Other" refers to "Card" by a template field.
+std::string cardDefinedIn(const std::string& where) {
+  return R"({"templates": {"Card": {"components": [{"type": "InstanceProbe", "fields": {"label": ")" + where +
+         R"("}}]}}})";
+}
+
+// A name resolves to the scene's own template first, then to the template files' in their order, the same for
+// an instance and a template field; two template files defining one name refuse the scene, naming both.
+TEST_F(TemplateInstances, TemplateNamesResolveOneWay) {
+  assets.write("templates/a.json", cardDefinedIn("a"));
+  assets.write("templates/b.json", cardDefinedIn("b"));
+  assets.write("templates/c.json", R"({"templates": {"Spare": {}}})");
+  rt::typeOf<TemplateHolder>();
+  auto scene = [](const std::string& files, bool own) {
+    return R"({"name": "Table", "templateFiles": [)" + files + "]" +
+           (own ? R"(, "templates": {"Card": {"components": [{"type": "InstanceProbe", "fields": {"label": "own"}}]}})"
+                : "") +
+           R"(, "objects": [{"template": "Card"},
+                            {"name": "Holder", "components": [{"type": "TemplateHolder", "fields": {"card": "Card"}}]}]})";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* label;  // the Card both uses resolve to
+  } cases[] = {
+      {"the scene's own before a file's", scene(R"("templates/a.json")", true), "own"},
+      {"a file's when the scene has none", scene(R"("templates/c.json", "templates/a.json")", false), "a"},
+      {"the same file named twice", scene(R"("templates/a.json", "templates/a.json")", false), "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::LogCapture log;
+    rt::Scene* s = nullptr;
+    ASSERT_TRUE(load(c.text, &s)) << (log.lines().empty() ? "" : log.lines()[0].text);
+    ASSERT_EQ(s->roots.size(), 2u);
+    EXPECT_EQ(s->roots[0]->requireComponent<InstanceProbe>().label, c.label) << "the instance";
+    rt::GameObject* card = s->roots[1]->requireComponent<TemplateHolder>().card.get();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->requireComponent<InstanceProbe>().label, c.label) << "the template field";
+  }
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own ? "with a template of its own" : "without one");
+    const int before = liveObjects();
+    rt::LogCapture log;
+    rt::Scene* s = nullptr;
+    EXPECT_FALSE(load(scene(R"("templates/c.json", "templates/a.json", "templates/b.json")", own), &s));
+    ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "scenes/table.json: templateFiles[2]: template 'Card' is defined in both "
+                                              "templates/a.json and templates/b.json"),
+              1)
+        << log.lines()[0].text;
+    EXPECT_TRUE(s->roots.empty());
+    EXPECT_EQ(liveObjects(), before);
   }
 }
 

@@ -37,7 +37,9 @@ double VoiceRecorder::seconds() const {
 
 void VoiceRecorder::refuse(const std::string& sentence) {
   message_ = sentence;
-  Log::warning(sentence);
+  // Tapping again at a microphone that stays refused says nothing new: the log has the sentence once.
+  if (sentence != logged_) Log::warning(sentence);
+  logged_ = sentence;
   note({RecordingNote::Kind::Refused, {}, sentence, {}});
 }
 

@@ -8,7 +8,7 @@
 // the audio step stops it. Capture is read at each frame's audio step
 // (Engine.h, step 10), so a take's length follows the frames' unscaled time.
 // A refusal (no microphone, the person said no) is one plain sentence: it is
-// logged once as a warning and kept in message().
+// kept in message() and logged as a warning, once while it stays the same.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,6 +93,7 @@ class VoiceRecorder {
   std::vector<float> captured_;
   float level_ = 0;
   std::string message_;
+  std::string logged_;  // the last refusal logged
   ClipRef take_;
   TakeSummary summary_;
   Event<const RecordingNote&> notes_;

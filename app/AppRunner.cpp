@@ -188,6 +188,8 @@ int Run::begin() {
   tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
   if (setup_.installAudio)
     if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
+  // The person's recording is kept beside the settings and comes back with them.
+  e.audio().recorder().keepIn(e.config().settingsFile.parent_path() / rt::VoiceRecorder::kClipName);
   if (!o_.audioOut.empty() && !e.audio().captureTo(o_.audioOut, error)) {
     std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
     return 1;

@@ -1,6 +1,7 @@
 #include "app/Tracer.h"
 
 #include "app/AdTrace.h"
+#include "app/VoiceTrace.h"
 #include "runtime/Engine.h"
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/base/Log.h"
@@ -73,6 +74,7 @@ void Tracer::attach(rt::Engine& e, std::function<double()> now, std::unique_ptr<
     if (!note.name.empty()) f["target"] = note.name;
     trace_.event("tap", f);
   });
+  traceRecording(e, trace_);
   voiceSubscription_ = e.audio().voiceStarted().subscribe([this](const rt::PlayedVoice& v) {
     trace_.event("sound", {{"object", v.object}, {"clip", v.clip}, {"pitch", v.pitch}, {"volume", v.volume}});
   });

@@ -3,7 +3,7 @@
 // first frame, at the pace of app time, with its channels mixed to one;
 // after its end it delivers silence, as a quiet room does.
 #include "runtime/audio/Microphone.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace rt {
 

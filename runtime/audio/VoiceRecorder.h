@@ -17,7 +17,7 @@
 #include "runtime/audio/Microphone.h"
 #include "runtime/audio/VoiceTake.h"
 #include "runtime/base/Event.h"
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace rt {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/FieldTraits.h"
+#include "runtime/core/FieldValues.h"
 
 namespace rt {
 

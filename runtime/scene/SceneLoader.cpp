@@ -24,7 +24,8 @@ json readDocument(const fs::path& file, const std::string& label, const ScenePla
   std::string text, err;
   if (!scenedoc::readText(file, text, err)) place.refuse(err);
   json doc;
-  if (!scenedoc::parseDocument(text, label, doc, err)) throw Refusal{scenedoc::cut(prefix + err, scenedoc::kMaxMessage)};
+  if (!scenedoc::parseDocument(text, label, doc, err))
+    throw Refusal{scenedoc::cut(prefix + err, scenedoc::kMaxMessage)};
   return doc;
 }
 
@@ -33,7 +34,7 @@ std::shared_ptr<TemplateSet> templateFile(Engine& engine, SceneBuilder& builder,
                                           const ScenePlace& scenePlace) {
   const std::string label = scenedoc::labelOf(file, engine.assets().root());
   const std::string prefix = scenePlace.file + ": template file ";
-  const ScenePlace place{prefix + label};
+  const ScenePlace place = ScenePlace::inFile(prefix + label);
   json doc = readDocument(file, label, place, prefix);
   if (!doc.is_object()) place.refuse("a template file must be a JSON object {\"templates\": {...}}");
   for (const auto& [key, _] : doc.items())
@@ -45,7 +46,7 @@ std::shared_ptr<TemplateSet> templateFile(Engine& engine, SceneBuilder& builder,
 
 /// Builds one scene file into scene in stages: its document, the template sets it names, its objects.
 void buildScene(Engine& engine, SceneBuilder& builder, const fs::path& file, const std::string& label, Scene& scene) {
-  const ScenePlace place{label};
+  const ScenePlace place = ScenePlace::inFile(label);
   json doc = readDocument(file, label, place, "");
   if (!doc.is_object()) place.refuse("a scene file must be a JSON object");
   for (const auto& [key, _] : doc.items())
@@ -76,7 +77,8 @@ void buildScene(Engine& engine, SceneBuilder& builder, const fs::path& file, con
                      set->label);
     }
   }
-  if (auto t = doc.find("templates"); t != doc.end()) scope.addFirst(builder.templates("scene:" + label, label, *t, scope, place));
+  if (auto t = doc.find("templates"); t != doc.end())
+    scope.addFirst(builder.templates("scene:" + label, label, *t, scope, place));
   if (auto objects = doc.find("objects"); objects != doc.end()) builder.objects(*objects, scope, place, scene);
 }
 

@@ -26,6 +26,12 @@ struct ScenePlace {
   std::string component;
   std::string field;
 
+  /// The start of a file, at nothing inside it.
+  static ScenePlace inFile(std::string file) {
+    ScenePlace p;
+    p.file = std::move(file);
+    return p;
+  }
   /// The file and template of this place, at no object.
   ScenePlace base() const { return {file, templateName, nullptr, {}, {}, {}}; }
   /// Inside a template of this place's file.

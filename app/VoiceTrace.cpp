@@ -26,6 +26,10 @@ void traceRecording(rt::Engine& engine, Trace& trace) {
       case K::Loaded:
         trace.event("recording", {{"action", "loaded"}, {"file", n.file.string()}, {"seconds", n.take.seconds}});
         break;
+      case K::Shared:
+        trace.event("recording", {{"action", "shared"}, {"file", n.file.string()}, {"seconds", n.take.seconds}});
+        break;
+      case K::ShareFailed: trace.event("recording", {{"action", "share_failed"}, {"message", n.text}}); break;
       case K::Refused: trace.event("recording", {{"action", "refused"}, {"message", n.text}}); break;
     }
   });

@@ -1,7 +1,8 @@
 #pragma once
 // The trace events of the person's recording and of the stop control:
 //   recording  action: start; end (captured, seconds, peak, gain); kept (file);
-//              keep_failed (file, message); loaded (file, seconds); refused (message)
+//              keep_failed (file, message); loaded (file, seconds); refused (message);
+//              shared (file, seconds); share_failed (message)
 //   stop_all   voices (how many were playing)
 #include "app/Trace.h"
 

@@ -6,6 +6,7 @@
 
 #include "ads/LocalAdService.h"
 #include "ads/Register.h"
+#include "app/FileClash.h"
 #include "app/FrameClock.h"
 #include "app/Recorder.h"
 #include "app/Register.h"
@@ -41,6 +42,27 @@ rt::EngineConfig engineConfig(const AppOptions& o) {
   config.screenWidth = o.viewWidth;
   config.screenHeight = o.viewHeight;
   return config;
+}
+
+// Why the run's outputs cannot be written as asked ("" when they can): one would overwrite the settings, the script,
+// a file of the assets or another output.
+std::string outputClash(const RunSetup& s) {
+  const AppOptions& o = s.options;
+  std::vector<NamedFile> outputs, inputs;
+  if (!o.trace.empty() && o.trace != "-") outputs.push_back({"--trace", o.trace, ""});
+  if (!o.record.empty()) outputs.push_back({"--record", o.record, ""});
+  if (!o.screenshot.empty()) outputs.push_back({"--screenshot", o.screenshot, ""});
+  if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, ""});
+  for (const ScriptCommand& c : s.script)
+    if (c.kind == ScriptCommand::Kind::Screenshot || c.kind == ScriptCommand::Kind::Gif) {
+      const char* kind = c.kind == ScriptCommand::Kind::Gif ? "gif" : "screenshot";
+      outputs.push_back({"--script line " + std::to_string(c.line) + " (" + kind + ")", c.name, kind});
+    }
+  inputs.push_back({o.settings ? "--settings" : "the settings file", settingsPath(o), ""});
+  if (!o.script.empty()) inputs.push_back({"--script", o.script, ""});
+  if (!o.micIn.empty()) inputs.push_back({"--mic-in", o.micIn, ""});
+  std::filesystem::path assets = o.assets ? *o.assets : std::filesystem::path(SOUNDBOARD_ASSETS_DIR);
+  return fileClash(outputs, inputs, assets);
 }
 
 // Opens the options' scene list in the engine and loads its first scene; false with the exit code set when it cannot.
@@ -89,7 +111,6 @@ class Run final : private ScriptTarget {
   explicit Run(const RunSetup& s)
       : setup_(s),
         o_(s.options),
-        recorder_(!s.options.record.empty()),
         player_(s.script),
         capture_(s.video, s.openAnimation, s.options.viewWidth, s.options.viewHeight),
         clock_(s.windowed && !s.fixedFrames) {}
@@ -110,6 +131,7 @@ class Run final : private ScriptTarget {
  private:
   void pollDevice();
   bool finished() const;
+  bool endRequested();
 
   // What the script's commands and the device's input act on.
   void tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) override;
@@ -132,6 +154,7 @@ class Run final : private ScriptTarget {
   std::vector<rt::InputEvent> events_;
   bool quit_ = false;    // the script's quit: the run ends after this frame
   bool closed_ = false;  // the device asked to quit
+  int signal_ = 0;       // the signal that asked the run to end
 };
 
 void Run::tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) {
@@ -176,12 +199,23 @@ bool Run::finished() const {
   return clock_.now() + 1e-9 >= setup_.defaultSeconds;
 }
 
+bool Run::endRequested() {
+  if (!signal_ && setup_.endRequested) signal_ = setup_.endRequested();
+  return signal_ != 0;
+}
+
 int Run::begin() {
   registerAllTypes();
-  std::string error;
-  if (!o_.trace.empty() && !tracer_.open(o_.trace, error)) {
-    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
+  // Nothing is opened before every output is known to be a file of its own.
+  if (std::string clash = outputClash(setup_); !clash.empty()) {
+    std::fprintf(stderr, "soundboard: %s: an output may not overwrite an input or another output\n", clash.c_str());
     return 2;
+  }
+  std::string error;
+  if ((!o_.trace.empty() && !tracer_.open(o_.trace, error)) ||
+      (!o_.record.empty() && !recorder_.open(o_.record, error))) {
+    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
+    return 1;
   }
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
@@ -207,7 +241,7 @@ int Run::begin() {
 
 bool Run::frame() {
   rt::Engine& e = *engine_;
-  if (closed_ || finished()) return false;
+  if (closed_ || finished() || endRequested()) return false;
   player_.play(e, clock_.now(), *this);
   if (setup_.windowed) {
     pollDevice();
@@ -219,32 +253,36 @@ bool Run::frame() {
   capture_.afterFrame(clock_.now());
   if (setup_.afterFrame) setup_.afterFrame(e);
   if (o_.watch) watch_.poll(e, clock_.now());
-  if (setup_.windowed) tracer_.flush();  // a person or a driving script can follow a live session
+  // Whole frames reach the files, so a person or a driving script can follow a live session and a killed run leaves
+  // them cut short at a frame's end; the recording goes first, so a tap in the trace is in the recording too.
+  recorder_.flush();
+  tracer_.flush();
   clock_.endFrame(delta);
-  return !closed_ && !finished();
+  return !closed_ && !finished() && !endRequested();
 }
 
 int Run::end() {
   rt::Engine& e = *engine_;
-  int exitCode = 0;
+  bool written = true;  // every output, checked through its close
   std::string error;
   if (!o_.screenshot.empty()) {
-    if (!capture_.screenshot(o_.screenshot)) exitCode = 1;
+    written = capture_.screenshot(o_.screenshot);
   } else if (!setup_.fallbackScreenshot.empty() && capture_.screenshot(setup_.fallbackScreenshot)) {
     std::printf("soundboard: the last frame is in %s\n", setup_.fallbackScreenshot.string().c_str());
   }
-  if (!capture_.finish()) exitCode = 1;
-  if (!o_.record.empty() && !recorder_.write(o_.record, clock_.lastFrameStart(), clock_.now(), e.frameCount(), error)) {
-    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
-    exitCode = 1;
+  written = capture_.finish() && written;
+  if (!recorder_.close(clock_.lastFrameStart(), clock_.now(), e.frameCount(), error)) {
+    if (!error.empty()) rt::Log::error(error);
+    written = false;
   }
   e.quit();
-  if (e.audio().capturing()) e.audio().finishCapture();
+  if (e.audio().capturing()) written = e.audio().finishCapture() && written;
   e.settings().flush();
   clock_.backToLastFrame();  // the quit belongs to the last frame
   tracer_.event("quit");
-  tracer_.flush();
-  return exitCode;
+  written = tracer_.close() && written;
+  if (!written) return 1;
+  return signal_ ? 128 + signal_ : 0;
 }
 
 int Run::execute() {

@@ -65,6 +65,56 @@ std::string outputClash(const RunSetup& s) {
   return fileClash(outputs, inputs, assets);
 }
 
+// Opens the trace and the recording once every output is known to be a file of its own; -1, or the exit code to end
+// with after the message.
+int openOutputs(const RunSetup& s, Tracer& tracer, Recorder& recorder) {
+  if (std::string clash = outputClash(s); !clash.empty()) {
+    std::fprintf(stderr, "soundboard: %s: an output may not overwrite an input or another output\n", clash.c_str());
+    return 2;
+  }
+  std::string error;
+  if ((!s.options.trace.empty() && !tracer.open(s.options.trace, error)) ||
+      (!s.options.record.empty() && !recorder.open(s.options.record, error))) {
+    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
+    return 1;
+  }
+  return -1;
+}
+
+// Installs the sound backend, where the person's recording is kept, and the capture of the mix; -1, or the exit
+// code to end with after the message.
+int installSound(rt::Engine& e, const RunSetup& s) {
+  if (s.installAudio)
+    if (std::string warning = s.installAudio(e); !warning.empty()) rt::Log::warning(warning);
+  // The person's recording is kept beside the settings and comes back with them.
+  e.audio().recorder().keepIn(e.config().settingsFile.parent_path() / rt::VoiceRecorder::kClipName);
+  std::string error;
+  if (!s.options.audioOut.empty() && !e.audio().captureTo(s.options.audioOut, error)) {
+    std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
+    return 1;
+  }
+  return -1;
+}
+
+// Hands a device's input to the run: taps in output pixels become taps on the view (none on its bars); true when
+// the device asked to quit.
+bool deliver(const std::vector<rt::InputEvent>& events, const rt::SceneDrawer* drawer, ScriptTarget& run) {
+  bool quit = false;
+  for (const auto& ev : events) {
+    switch (ev.kind) {
+      case rt::InputEvent::Kind::Quit: quit = true; break;
+      case rt::InputEvent::Kind::Tap: {
+        float vx, vy;
+        if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.tap(vx, vy, {}, "");
+        break;
+      }
+      case rt::InputEvent::Kind::KeyDown: run.pressKey(ev.key); break;
+      case rt::InputEvent::Kind::KeyUp: run.releaseKey(ev.key); break;
+    }
+  }
+  return quit;
+}
+
 // Opens the options' scene list in the engine and loads its first scene; false with the exit code set when it cannot.
 bool openScenes(rt::Engine& e, const AppOptions& o, int& exitCode) {
   std::filesystem::path dir = o.assets ? *o.assets : std::filesystem::path(SOUNDBOARD_ASSETS_DIR);
@@ -129,7 +179,6 @@ class Run final : private ScriptTarget {
   int execute();
 
  private:
-  void pollDevice();
   bool finished() const;
   bool endRequested();
 
@@ -173,22 +222,6 @@ void Run::releaseKey(int key) {
   recorder_.keyUp(clock_.now(), engine_->frameCount() + 1, key);
 }
 
-void Run::pollDevice() {
-  events_.clear();
-  setup_.video->pollEvents(events_);
-  for (const auto& ev : events_) {
-    switch (ev.kind) {
-      case rt::InputEvent::Kind::Quit: closed_ = true; break;
-      case rt::InputEvent::Kind::Tap: {
-        float vx, vy;
-        if (drawer_ && drawer_->letterbox().toView(ev.x, ev.y, vx, vy)) tap(vx, vy, {}, "");
-        break;
-      }
-      case rt::InputEvent::Kind::KeyDown: pressKey(ev.key); break;
-      case rt::InputEvent::Kind::KeyUp: releaseKey(ev.key); break;
-    }
-  }
-}
 
 bool Run::finished() const {
   if (quit_) return true;
@@ -206,28 +239,11 @@ bool Run::endRequested() {
 
 int Run::begin() {
   registerAllTypes();
-  // Nothing is opened before every output is known to be a file of its own.
-  if (std::string clash = outputClash(setup_); !clash.empty()) {
-    std::fprintf(stderr, "soundboard: %s: an output may not overwrite an input or another output\n", clash.c_str());
-    return 2;
-  }
-  std::string error;
-  if ((!o_.trace.empty() && !tracer_.open(o_.trace, error)) ||
-      (!o_.record.empty() && !recorder_.open(o_.record, error))) {
-    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
-    return 1;
-  }
+  if (int code = openOutputs(setup_, tracer_, recorder_); code >= 0) return code;
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
   tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
-  if (setup_.installAudio)
-    if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
-  // The person's recording is kept beside the settings and comes back with them.
-  e.audio().recorder().keepIn(e.config().settingsFile.parent_path() / rt::VoiceRecorder::kClipName);
-  if (!o_.audioOut.empty() && !e.audio().captureTo(o_.audioOut, error)) {
-    std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
-    return 1;
-  }
+  if (int code = installSound(e, setup_); code >= 0) return code;
   if (setup_.video) {
     drawer_ = std::make_unique<rt::SceneDrawer>(*setup_.video);
     e.setRenderer(drawer_.get());
@@ -244,7 +260,9 @@ bool Run::frame() {
   if (closed_ || finished() || endRequested()) return false;
   player_.play(e, clock_.now(), *this);
   if (setup_.windowed) {
-    pollDevice();
+    events_.clear();
+    setup_.video->pollEvents(events_);
+    closed_ = deliver(events_, drawer_.get(), *this);
     if (closed_) return false;
   }
   double delta = clock_.beginFrame();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "ads/Register.h"
 #include "app/AdTrace.h"
@@ -597,6 +598,9 @@ bool Run::frame() {
   lastFrameStart_ = now_;
   e.step(delta);
   ++framesRun_;
+  if (setup_.sleepWhenUnchanged && drawer_ && !drawer_->presented())
+    std::this_thread::sleep_until(last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(kFrame)));
   afterFrame();
   if (setup_.afterFrame) setup_.afterFrame(e);
   if (o_.watch) watchScene();

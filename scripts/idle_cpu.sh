@@ -4,7 +4,7 @@
 # desktop: the windowed app under Xvfb (started here when no DISPLAY is set), on the board as it opens and
 #          on the random grey background (a picture that changes every frame), against bench/BareSdl.cpp's
 #          window that draws once and waits for events.
-# page:    the page of build-web/site in headless Chromium (all its processes together), against a page that
+# page:    the page of build-web/site (or $SITE_DIR) in headless Chromium (all its processes together), against a page that
 #          clears its WebGL canvas once.
 # Each figure is the CPU time the processes took over 20 s (after the opening transition has played),
 # as a percentage of one core. SECONDS_MEASURED and SECONDS_SETTLE change the two lengths.
@@ -86,7 +86,7 @@ desktop() {
 }
 
 page() {
-  local site="$root/build-web/site"
+  local site="${SITE_DIR:-$root/build-web/site}"
   [ -f "$site/index.html" ] || { echo "idle_cpu: build the page first (scripts/web.sh)" >&2; return 1; }
   mkdir -p "$work/floor"
   cat >"$work/floor/index.html" <<'EOF'

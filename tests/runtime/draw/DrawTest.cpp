@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "runtime/draw/Camera.h"
@@ -194,6 +195,39 @@ TEST_F(DrawScene, ANonSquareSpriteKeepsItsAspect) {
   auto [w3, h3] = extent();
   EXPECT_NEAR(w3, 48, 1);
   EXPECT_NEAR(h3, 96, 1);
+}
+
+TEST_F(DrawScene, AFrameThatDrawsWhatTheLastDrewIsNotPresented) {
+  auto& s = sprite("s", a, "Back", 0);
+  engine.step();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool presented;
+  };
+  const Step steps[] = {
+      {"the first frame", [] {}, true},
+      {"nothing changed", [] {}, false},
+      {"moved", [&] { s.transform().setPosition({1, 0, 0}); }, true},
+      {"still", [] {}, false},
+      {"moved less than a pixel", [&] { s.transform().setPosition({1.0001f, 0, 0}); }, false},
+      {"tinted", [&] { s.setColor({1, 0, 0, 1}); }, true},
+      {"the background", [&] { rt::Camera::main()->setBackgroundColor({0, 0, 1, 1}); }, true},
+      {"the device lost its picture", [&] { video.lostPicture = true; }, true},
+      {"hidden", [&] { s.gameObject().setActive(false); }, true},
+      {"the output resized", [&] { video.width = 600; }, true},
+  };
+  size_t shown = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    drawer.draw(engine);
+    EXPECT_EQ(drawer.presented(), st.presented);
+    if (st.presented) ++shown;
+    EXPECT_EQ(video.frames.size(), shown);
+    EXPECT_TRUE(drawer.list() == video.frames.back()) << "the drawer's list is the one shown";
+    video.lostPicture = false;
+  }
 }
 
 TEST_F(DrawScene, HiddenOrSwitchedOffDrawsNothing) {

@@ -32,11 +32,25 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     console.log(line);
   };
   Module.printErr = function (line) { console.warn(line); };
+  // The page's splash (index.html): its bar shows the loading, so the runtime's own loading lines are not
+  // shown; any other status is a failure the app reports in one sentence. The app clears the status when it
+  // has drawn its first frame, and the splash goes.
+  var splash = window.soundboardSplash;
   Module.setStatus = function (text) {
-    var s = document.getElementById('status');
-    if (s) s.textContent = text;
+    if (!text) {
+      if (Module.soundboardFirstFrame !== undefined && splash) splash.done();
+      return;
+    }
+    if (/^(Running|Downloading|Preparing)\b/.test(text)) return;
+    if (splash) splash.fail(text);
+    else console.error('soundboard: ' + text);
   };
-  Module.onAbort = function (what) { Module.setStatus('The app stopped: ' + what); };
+  Module.onAbort = function (what) {
+    console.error('soundboard: the app stopped: ' + what);
+    if (splash) splash.fail(splash.sentenceFor(what));
+  };
+  // The loader hands the files over itself; anything else the runtime looks for lies beside the page.
+  Module.locateFile = function (path) { return new URL(path, window.location.href).href; };
 
   function fetchInto(url, path, binary) {
     return fetch(url).then(function (r) {

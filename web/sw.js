@@ -34,9 +34,11 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The page asks a waiting build to take over, at its start, before the app runs.
+// The page asks a waiting build to take over, at its start, before the app runs; the answer tells it the
+// new build is taking over.
 self.addEventListener('message', (event) => {
-  if (event.data === 'take-over') event.waitUntil(self.skipWaiting());
+  if (event.data !== 'take-over') return;
+  event.waitUntil(self.skipWaiting().then(() => { if (event.source) event.source.postMessage('taking-over'); }));
 });
 
 self.addEventListener('fetch', (event) => {

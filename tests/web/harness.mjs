@@ -61,6 +61,11 @@ export async function startServer({ site, testsDir, benchAssets }) {
   return server;
 }
 
+// The browsers started here end with the tests, however the tests end.
+const running = new Set();
+process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
+
 // Debian's Chromium, started here on a fresh profile (service workers and installability need one that is
 // not incognito) and driven through playwright-core over its DevTools address. It is started by hand rather
 // than by playwright's launch, whose own switches let a page's sound start without a gesture. Without
@@ -74,6 +79,7 @@ export async function launch({ width = 540, height = 960, deviceScaleFactor = 1,
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const proc = spawn(process.env.CHROMIUM || '/usr/bin/chromium', [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  running.add(proc);
   const wsUrl = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('chromium gave no DevTools address in time:\n' + text)), 20000);
@@ -86,18 +92,31 @@ export async function launch({ width = 540, height = 960, deviceScaleFactor = 1,
   });
   const browser = await chromium.connectOverCDP(wsUrl);
   const context = browser.contexts()[0];
-  const page = context.pages()[0] || await context.newPage();
   const console_ = [];
-  page.on('console', (m) => console_.push({ type: m.type(), text: m.text() }));
-  page.on('pageerror', (e) => console_.push({ type: 'exception', text: e.stack || String(e) }));
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor, mobile });
-  if (mobile) await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-  return {
-    context, page, cdp, console: console_,
+  let page = null, cdp = null;
+  // A tab of its own for each start: a person's next start of an installed app is a new launch.
+  async function openTab() {
+    const previous = page;
+    page = await context.newPage();
+    if (previous) await previous.close();
+    page.on('console', (m) => console_.push({ type: m.type(), text: m.text() }));
+    page.on('pageerror', (e) => console_.push({ type: 'exception', text: e.stack || String(e) }));
+    cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor, mobile });
+    if (mobile) await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    tab.page = page;
+    tab.cdp = cdp;
+  }
+  const tab = {
+    context, console: console_,
     async goto(url) {
       console_.length = 0;
       await page.goto(url, { waitUntil: 'commit' });
+    },
+    // Closes the tab and opens the page in a new one.
+    async restart(url) {
+      await openTab();
+      await tab.goto(url);
     },
     // A touch at (x, y) CSS pixels: its start and, after ms, its end there.
     async touch(x, y, ms = 50) {
@@ -124,14 +143,25 @@ export async function launch({ width = 540, height = 960, deviceScaleFactor = 1,
     },
     screenshot: () => page.screenshot(),
     async close() {
-      await browser.close().catch(() => {});
+      const exited = new Promise((r) => { if (proc.exitCode !== null) r(); else proc.on('exit', r); });
+      await browser.newBrowserCDPSession().then((s) => s.send('Browser.close')).catch(() => {});
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
       if (proc.exitCode === null) {
-        proc.kill();
-        await new Promise((r) => { proc.on('exit', r); setTimeout(r, 3000); });
+        proc.kill('SIGKILL');
+        await exited;
       }
-      rmSync(profile, { recursive: true, force: true });
+      running.delete(proc);
+      try {
+        rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (e) {
+        console.log(`(the profile ${profile} stays: ${e.message})`);
+      }
     },
   };
+  const initial = context.pages();
+  await openTab();
+  for (const p of initial) await p.close();
+  return tab;
 }
 
 export function decodePng(buffer) {

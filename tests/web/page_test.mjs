@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { request } from 'node:http';
-import { startServer, launch, decodePng, mainColour } from './harness.mjs';
+import { startServer, launch, decodePng, mainColour, blackBands, edgeMisses } from './harness.mjs';
 
 const [site, testsDir] = process.argv.slice(2);
 const root = join(testsDir, '..', '..');
@@ -260,6 +260,21 @@ try {
   writeFileSync(join(outDir, 'phone.png'), await phone.screenshot());
   await phone.close();
 
+  // A phone held sideways (844 x 390): the portrait view stays whole in the middle, and the bars beside it
+  // are the background's colour, not black.
+  const side = await open({ width: 844, height: 390, deviceScaleFactor: 1, mobile: true });
+  await side.goto(`${base}index.html?trace=1&timer=1`);
+  await side.waitFor(FIRST_FRAME, 15000, 'the first frame sideways');
+  await side.waitFor(OPENED, 15000, 'the opening transition to end sideways');
+  const sideShot = await side.screenshot();
+  writeFileSync(join(outDir, 'landscape.png'), sideShot);
+  const sidePicture = decodePng(sideShot);
+  const bands = blackBands(sidePicture), misses = edgeMisses(sidePicture, WHITE);
+  check('sideways, no black band: the bars left and right are the background colour to the edges',
+        Object.values(bands).every((d) => d === 0) && misses.left === 0 && misses.right === 0,
+        `black bands ${JSON.stringify(bands)}, edge pixels off the background ${JSON.stringify(misses)}`);
+  await side.close();
+
   // 7. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
   const wide = await open({ width: WIDTH, height: HEIGHT });
   await wide.goto(`${base}index.html?assets=/bench-assets&scene=2&trace=1&fixed=1&timer=1&seed=1&seconds=5.5`);
@@ -274,22 +289,48 @@ try {
         `${ms.length} frames, ${JSON.stringify(grid)}`);
   await wide.close();
 
-  // 8. Without the autoplay flag, as on a phone: the sound waits for a gesture; the first tap unlocks it, and a
-  // key is a key (T cycles to the next voice's scene).
-  const strict = await open({ width: WIDTH, height: HEIGHT, autoplay: false });
+  // 8. Without the autoplay flag, on a touch screen, as on a phone: the sound waits for a gesture; a touch that
+  // ends on the canvas, on no control, unlocks it; a touch on a sound button plays it (and its touch-to-sound
+  // time is measured); after the phone suspends the sound and the app is hidden and shown again, it plays
+  // again; a key is a key (T cycles to the next voice's scene).
+  const strict = await open({ width: WIDTH, height: HEIGHT, mobile: true, autoplay: false });
   await strict.goto(`${base}index.html?trace=1&timer=1`);
   await strict.waitFor(FIRST_FRAME, 15000, 'the first frame without autoplay');
   await strict.waitFor(OPENED, 15000, 'the opening transition to end without autoplay');
-  const suspended = await strict.evaluate('Object.values(AL.contexts).map((c) => c.audioCtx.state).join()');
+  const states = 'Object.values(AL.contexts).map((c) => c.audioCtx.state).join()';
+  const suspended = await strict.evaluate(states);
   check('before any gesture the page\'s sound is suspended', suspended === 'suspended', suspended);
-  const [bx, by] = viewToCss(SOUND_BUTTON_0, [WIDTH, HEIGHT]);
-  await strict.page.mouse.click(bx, by);
-  const running = await strict.waitFor('Object.values(AL.contexts).every((c) => c.audioCtx.state === "running") && "running"', 5000,
-                                       'the sound to resume').catch(() => 'still ' + suspended);
-  check('the first tap (a click) unlocks the sound', running === 'running', running);
-  await strict.waitFor(traceHas('sound'), 5000, 'the clicked button\'s sound').catch(() => {});  // taken at the next frame
-  const clicked = (await traceOf(strict)).find((e) => e.event === 'sound');
-  check('and plays the clicked button', clicked && clicked.object === 'SoundButton0', JSON.stringify(clicked));
+  const EMPTY = [270, 120];  // above the board, below the top controls: the canvas and nothing on it
+  await strict.touch(...viewToCss(EMPTY, [WIDTH, HEIGHT]));
+  const running = await strict.waitFor(`${states} === "running" && "running"`, 5000, 'the sound to resume').catch(() => 'still ' + suspended);
+  await sleep(100);
+  const emptyTap = (await traceOf(strict)).filter((e) => e.event === 'tap').pop();
+  check('a touch that ends on the canvas, on no control, unlocks the sound', running === 'running' && emptyTap && !/Button|Effect/.test(emptyTap.object || ''),
+        `${running}; ${JSON.stringify(emptyTap)}`);
+  await strict.touch(...viewToCss(SOUND_BUTTON_0, [WIDTH, HEIGHT]));
+  await strict.waitFor(traceHas('sound'), 5000, 'the touched button\'s sound').catch(() => {});
+  const touchedSound = (await traceOf(strict)).find((e) => e.event === 'sound');
+  check('a touch on a sound button plays it', touchedSound && touchedSound.object === 'SoundButton0', JSON.stringify(touchedSound));
+  const latency = await strict.waitFor('Module.soundboardTouchToSound.length && Module.soundboardTouchToSound', 3000, 'the touch-to-sound figure').catch(() => []);
+  if (latency.length) {
+    const l = latency[latency.length - 1];
+    console.log(`touch to sound: ${l.total.toFixed(1)} ms (${(l.total / (1000 / 60)).toFixed(1)} frames of 60 Hz): ${l.toStart.toFixed(1)} ms to the sound's start, ` +
+                `${l.scheduled.toFixed(1)} ms scheduled ahead, ${l.output.toFixed(1)} ms of output latency`);
+  }
+  check('the touch-to-sound time is measured', latency.length > 0 && latency[0].input === 'touchend' && latency[0].total > 0, JSON.stringify(latency));
+  // The phone interrupts the sound, and the app goes to the background and comes back.
+  await strict.evaluate(`window.sbStates = []; Object.values(AL.contexts).forEach((c) => c.audioCtx.addEventListener('statechange', () => sbStates.push(c.audioCtx.state)));
+    Promise.all(Object.values(AL.contexts).map((c) => c.audioCtx.suspend())).then(() => true)`);
+  const other = await strict.context.newPage();
+  await other.bringToFront();
+  await sleep(200);
+  const hidden = await strict.evaluate('document.visibilityState');
+  await strict.page.bringToFront();
+  await other.close();
+  const back = await strict.waitFor(`${states} === "running" && "running"`, 5000, 'the sound to resume after the interruption').catch(() => null);
+  const went = await strict.evaluate('sbStates');
+  check('after an interruption, once the app is shown again, the sound runs again', went.includes('suspended') && back === 'running',
+        `states ${went.join(' > ')}; the page was ${hidden} behind another tab, then ${back || await strict.evaluate(states)}`);
   await strict.page.keyboard.press('t');
   await strict.waitFor(traceHas('scene_loaded', 'e.index === 1'), 10000, 'the T key\'s next scene').catch(() => {});
   const next = (await traceOf(strict)).filter((e) => e.event === 'scene_loaded').pop();

@@ -329,7 +329,8 @@ try {
   await other.close();
   const back = await strict.waitFor(`${states} === "running" && "running"`, 5000, 'the sound to resume after the interruption').catch(() => null);
   const went = await strict.evaluate('sbStates');
-  check('after an interruption, once the app is shown again, the sound runs again', went.includes('suspended') && back === 'running',
+  // Headless Chromium may keep a tab behind another one visible; the detail says whether it was hidden.
+  check('after the phone suspends the sound (the app sent behind another one and back), it runs again', went.includes('suspended') && back === 'running',
         `states ${went.join(' > ')}; the page was ${hidden} behind another tab, then ${back || await strict.evaluate(states)}`);
   await strict.page.keyboard.press('t');
   await strict.waitFor(traceHas('scene_loaded', 'e.index === 1'), 10000, 'the T key\'s next scene').catch(() => {});

@@ -71,12 +71,13 @@ for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exi
 // than by playwright's launch, whose own switches let a page's sound start without a gesture. Without
 // autoplay the page's sound waits for a person's gesture, as on a phone. A phone's screen (its size, pixel
 // ratio and touch) is emulated through the protocol.
-export async function launch({ width = 540, height = 960, deviceScaleFactor = 1, mobile = false, autoplay = true } = {}) {
+export async function launch({ width = 540, height = 960, deviceScaleFactor = 1, mobile = false, autoplay = true, extraArgs = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'soundboard-chromium-'));
   const args = ['--headless', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--hide-scrollbars',
                 '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--mute-audio',
                 `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(...extraArgs);
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const proc = spawn(process.env.CHROMIUM || '/usr/bin/chromium', [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
   running.add(proc);

@@ -3,9 +3,13 @@
 # Runs apt-get directly as root and through sudo otherwise.
 #   setup.sh                the build, the app and the test suite
 #   setup.sh --asset-tools  also the tools that remake the committed sounds and pictures
-#   setup.sh --web          also the WebAssembly toolchain, the decoders it compiles, the font subsetter and a
-#                           headless browser
+#   setup.sh --web          also the WebAssembly toolchain, the decoders it compiles, the font subsetter, the
+#                           page's icon and compression tools, a headless browser, and the page tests' npm
+#                           packages (tests/web/package-lock.json, into tests/web/node_modules; they drive the
+#                           Debian Chromium, never a browser of their own)
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+web=0
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
@@ -20,7 +24,11 @@ PACKAGES=(
 for arg in "$@"; do
   case "$arg" in
     --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin zopfli) ;;
-    --web) PACKAGES+=(emscripten chromium nodejs fonttools) ;;
+    --web)
+      PACKAGES+=(emscripten chromium nodejs librsvg2-bin brotli fonttools)
+      # Debian's npm, unless the installed Node.js brings its own (a Node.js from elsewhere conflicts with it).
+      command -v npm >/dev/null || PACKAGES+=(npm)
+      web=1 ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -32,7 +40,19 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The page tests' packages, exactly as locked; again only when the lock changed since the last install.
+npm_packages() {
+  local dir="$root/tests/web"
+  [ "$web" = 1 ] || return 0
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.lock-installed"; then
+    echo "setup: installing the page tests' npm packages in $dir" >&2
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$dir/node_modules/.lock-installed"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
   exit 0
 fi
 
@@ -45,3 +65,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" apt-get update -qq
 "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+npm_packages

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The app as a static web page, built with emscripten into build-web/site/
-# (index.html, soundboard.js, soundboard.wasm, soundboard.data).
+# (index.html, soundboard.js, soundboard.wasm, soundboard.data, the manifest, its icons and the service worker,
+# each with a gzip and a brotli copy beside it).
 #   web.sh                build it
-#   web.sh --serve [PORT] build it, then serve the folder on 127.0.0.1 (default port 8080) until stopped
-#   web.sh --test         build it, then run the browser tests in headless Chromium
+#   web.sh --serve [PORT] build it, then serve the folder on 127.0.0.1 (default port 8080) until stopped,
+#                         sending the compressed copies to browsers that accept them (web/serve.py)
+#   web.sh --test         build it, then run the browser tests in headless Chromium (tests/web/page_test.mjs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-web"
@@ -24,10 +26,10 @@ case "$mode" in
   --serve)
     port="${2:-8080}"
     echo "web: serving $site at http://127.0.0.1:$port/ (Ctrl-C stops)"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+    exec python3 "$root/web/serve.py" "$site" "$port"
     ;;
   --test)
-    exec node --experimental-websocket "$root/tests/web/page_test.mjs" "$site" "$root/tests/web"
+    exec node "$root/tests/web/page_test.mjs" "$site" "$root/tests/web"
     ;;
   *) echo "web: unknown option $mode (use --serve [PORT] or --test)" >&2; exit 2 ;;
 esac

@@ -32,11 +32,25 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     console.log(line);
   };
   Module.printErr = function (line) { console.warn(line); };
+  // The page's splash (index.html): its bar shows the loading, so the runtime's own loading lines are not
+  // shown; any other status is a failure the app reports in one sentence. The app clears the status when it
+  // has drawn its first frame, and the splash goes.
+  var splash = window.soundboardSplash;
   Module.setStatus = function (text) {
-    var s = document.getElementById('status');
-    if (s) s.textContent = text;
+    if (!text) {
+      if (Module.soundboardFirstFrame !== undefined && splash) splash.done();
+      return;
+    }
+    if (/^(Running|Downloading|Preparing)\b/.test(text)) return;
+    if (splash) splash.fail(text);
+    else console.error('soundboard: ' + text);
   };
-  Module.onAbort = function (what) { Module.setStatus('The app stopped: ' + what); };
+  Module.onAbort = function (what) {
+    console.error('soundboard: the app stopped: ' + what);
+    if (splash) splash.fail(splash.sentenceFor(what));
+  };
+  // The loader hands the files over itself; anything else the runtime looks for lies beside the page.
+  Module.locateFile = function (path) { return new URL(path, window.location.href).href; };
 
   function fetchInto(url, path, binary) {
     return fetch(url).then(function (r) {
@@ -164,17 +178,66 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     }).catch(function (e) { console.warn('soundboard: the recording could not be shared: ' + e); });
   };
 
-  // Browsers keep audio suspended until a person's gesture; the first touch, click or key resumes it.
-  function resumeSound() {
-    if (typeof AL === 'undefined' || !AL.contexts) return;
-    for (var id in AL.contexts) {
-      var c = AL.contexts[id];
-      if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
-    }
+  // Browsers keep audio suspended until a person's gesture; the first touch, click or key resumes it, wherever
+  // it lands (a touch that ends on the canvas too). A phone suspends it again when it interrupts the app (a
+  // call, the app sent away, the screen locked: 'interrupted' or 'suspended'); it is resumed when the page is
+  // shown again, and failing that (no gesture yet) by the next touch.
+  function contexts() {
+    var out = [];
+    if (typeof AL === 'undefined' || !AL.contexts) return out;
+    for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id].audioCtx);
+    return out;
   }
-  ['touchend', 'mouseup', 'keydown'].forEach(function (type) {
+  function resumeSound() {
+    contexts().forEach(function (ctx) {
+      if (ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume().catch(function () {});
+      if (!ctx.soundboardWatched) {
+        ctx.soundboardWatched = true;
+        ctx.addEventListener('statechange', function () {
+          if (ctx.state !== 'running' && ctx.state !== 'closed' && document.visibilityState === 'visible') {
+            ctx.resume().catch(function () {});
+          }
+        });
+      }
+    });
+  }
+  ['touchend', 'pointerup', 'mouseup', 'click', 'keydown'].forEach(function (type) {
     window.addEventListener(type, resumeSound, { capture: true, passive: true });
   });
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'visible') resumeSound();
+  });
+  window.addEventListener('pageshow', resumeSound);
+
+  // Every touch is the app's: no long-press menu, no pinch or double-tap zoom, no scroll bounce or
+  // pull-to-refresh (the page's styles stop selection and the browser's own touch handling).
+  document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  document.addEventListener('dblclick', function (e) { e.preventDefault(); }, { passive: false });
+  document.addEventListener('gesturestart', function (e) { e.preventDefault(); }, { passive: false });
+  document.addEventListener('touchmove', function (e) { if (e.cancelable) e.preventDefault(); }, { passive: false });
+
+  // Touch to sound: for each touch, click or key that starts a sound, the time from the input event to the
+  // sound's first sample reaching the output (the wait until the frame that handles the input, the sound's
+  // scheduled start, and the audio output's own latency), in Module.soundboardTouchToSound.
+  var lastInput = null;
+  ['touchend', 'mouseup', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, function (e) { lastInput = { type: type, at: e.timeStamp }; }, { capture: true, passive: true });
+  });
+  Module.soundboardTouchToSound = [];
+  if (typeof AudioBufferSourceNode !== 'undefined') {
+    var start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (when) {
+      if (lastInput) {
+        var ctx = this.context, now = performance.now();
+        var scheduled = Math.max(0, ((when || 0) - ctx.currentTime) * 1000);
+        var output = ((ctx.baseLatency || 0) + (ctx.outputLatency || 0)) * 1000;
+        Module.soundboardTouchToSound.push({ input: lastInput.type, toStart: now - lastInput.at, scheduled: scheduled,
+                                             output: output, total: now - lastInput.at + scheduled + output });
+        lastInput = null;
+      }
+      return start.apply(this, arguments);
+    };
+  }
 
   // For tests and the curious: the browser's own view of the playing voices (rate is the pitch).
   Module.soundboardVoices = function () {

@@ -60,7 +60,7 @@ class DrawList {
   int outputWidth() const { return outputWidth_; }
   /// Output height in pixels.
   int outputHeight() const { return outputHeight_; }
-  /// Where the view lies in the output; everything outside it is the letterbox's black.
+  /// Where the view lies in the output; the letterbox's bars outside it take the background colour.
   PixelRect view() const { return view_; }
   /// The view's background colour (the main camera's).
   Rgba8 background() const { return background_; }

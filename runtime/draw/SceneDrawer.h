@@ -1,8 +1,9 @@
 #pragma once
 // Turns the loaded scenes into one frame's DrawList and hands it to a video
 // device. Drawing order, back to front:
-//   1. the main camera's background colour over the whole view (black bars
-//      around it when the output's shape differs: the view is letterboxed);
+//   1. the main camera's background colour over the whole output (when the
+//      output's shape differs the view is letterboxed, and its bars take
+//      that colour too);
 //   2. sprites and canvases in the app's sorting layers, by layer, then order
 //      in the layer, sprites before a canvas of the same layer and order, and
 //      sprites of equal rank in creation order; the transition blocks live in

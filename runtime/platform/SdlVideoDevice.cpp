@@ -162,15 +162,9 @@ void SdlVideoDevice::render(const DrawList& list) {
   PixelRect v = list.view();
   SDL_Rect view{v.x, v.y, v.width, v.height};
   Rgba8 bg = list.background();
-  if (v.x == 0 && v.y == 0 && v.width == list.outputWidth() && v.height == list.outputHeight()) {
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);  // no bars: one fill
-    SDL_RenderClear(renderer_);
-  } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(renderer_, &view);
-  }
+  // The bars around a letterboxed view take the view's background colour: the screen is one colour to its edges.
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
   SDL_RenderSetClipRect(renderer_, &view);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   const auto& vertices = list.vertices();

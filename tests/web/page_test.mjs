@@ -1,46 +1,29 @@
-// The page in headless Chromium: node --experimental-websocket page_test.mjs SITE_DIR TESTS_DIR
-// Serves the built folder on 127.0.0.1, opens the page, drives it with a script through the query string
-// and checks the trace, the browser's OpenAL, a screenshot and browser storage across reloads.
+// The page in headless Chromium: node page_test.mjs SITE_DIR TESTS_DIR
+// Serves the built folder on 127.0.0.1, opens the page on fresh profiles and checks: the installable app
+// (manifest, icons, service worker), the splash and its failures, the first visit's transfer, offline starts
+// and updates, a scripted run's trace and the browser's OpenAL, storage across reloads, WebGL loss, touches
+// on a phone, the sound's unlocking, and the compressed serving of web/serve.py.
 // Prints one line per check and "N passed, N failed" at the end; exits non-zero on any failure.
-import { createServer } from 'node:http';
-import { readFileSync, existsSync, statSync, writeFileSync, mkdirSync, readdirSync } from 'node:fs';
-import { join, extname, normalize } from 'node:path';
-import { launchBrowser, openPage } from './cdp.mjs';
-import { decodePng, mainColour } from './png.mjs';
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync, mkdirSync, cpSync, mkdtempSync, rmSync, appendFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { request } from 'node:http';
+import { startServer, launch, decodePng, mainColour, blackBands, edgeMisses } from './harness.mjs';
 
 const [site, testsDir] = process.argv.slice(2);
+const root = join(testsDir, '..', '..');
 const outDir = process.env.SOUNDBOARD_WEB_OUT || join(site, '..', 'web-test');
 mkdirSync(outDir, { recursive: true });
 const WIDTH = 540, HEIGHT = 960;
 const RED = [236, 48, 48], WHITE = [255, 255, 255];
 const HELIUM_PITCH = 2.5;
+const LOADED = ['/soundboard.js', '/soundboard.wasm', '/soundboard.data'];
+const SITE_FILES = ['/index.html', ...LOADED, '/manifest.webmanifest'];  // what an offline start needs
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.script': 'text/plain' };
-// The runtime's test scenes (tests/scenes), served as an assets folder with its file list for the page's assets=.
-const benchAssets = join(testsDir, '..', 'scenes');
-const listFiles = (dir, prefix = '') => readdirSync(join(dir, prefix), { withFileTypes: true }).flatMap((d) =>
-  d.isDirectory() ? listFiles(dir, join(prefix, d.name)) : [join(prefix, d.name)]);
-const sent = new Map();  // path -> bytes, per load
-const server = createServer((req, res) => {
-  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  if (path === '/bench-assets/files.json') {
-    res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(listFiles(benchAssets)));
-    return;
-  }
-  const file = path.startsWith('/tests/') ? join(testsDir, path.slice(7))
-    : path.startsWith('/bench-assets/') ? join(benchAssets, path.slice(14))
-    : join(site, path === '/' ? 'index.html' : path);
-  if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  const body = readFileSync(file);
-  sent.set(path, body.length);
-  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-  res.end(body);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const server = await startServer({ site, testsDir, benchAssets: join(testsDir, '..', 'scenes') });
+const base = server.base;
 
 // A 16-bit mono WAV: lead seconds of silence, tone seconds of a sine of hz at amplitude amp, trail seconds of silence.
 function toneWav(rate, lead, tone, trail, hz, amp) {
@@ -62,40 +45,95 @@ function check(name, ok, detail = '') {
   console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 const near = (a, b, tol = 2) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Page expressions: a trace event of a kind, and the end of the opening In transition.
 const traceHas = (event, extra = 'true') =>
-  `window.soundboardTrace.some((l) => { const e = JSON.parse(l); return e.event === ${JSON.stringify(event)} && (${extra}); })`;
+  `window.soundboardTrace && window.soundboardTrace.some((l) => { const e = JSON.parse(l); return e.event === ${JSON.stringify(event)} && (${extra}); })`;
 const OPENED = traceHas('transition', 'e.phase === "end" && e.type === "In"');
-const traceOf = (page) => page.evaluate('window.soundboardTrace').then((lines) => lines.map((l) => JSON.parse(l)));
+const FIRST_FRAME = 'window.Module && Module.soundboardFirstFrame';
+const traceOf = (b) => b.evaluate('window.soundboardTrace').then((lines) => lines.map((l) => JSON.parse(l)));
+const versionOf = (dir) => /const VERSION = '([0-9a-f]+)'/.exec(readFileSync(join(dir, 'sw.js'), 'utf8'))[1];
+const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
 
-let lastPage = null;
-let browser = await launchBrowser({ width: WIDTH, height: HEIGHT });
+// Where a view position (the portrait view's pixels, as the trace gives them) lies in CSS pixels: the
+// view sits whole and centred in the page, scaled as large as fits.
+function viewToCss([x, y], css) {
+  const s = Math.min(css[0] / WIDTH, css[1] / HEIGHT);
+  return [(css[0] - WIDTH * s) / 2 + x * s, (css[1] - HEIGHT * s) / 2 + y * s];
+}
+const SOUND_BUTTON_0 = [62, 700];
+
+let last = null;
+const opened = [];
+async function open(options) {
+  const b = await launch(options);
+  opened.push(b);
+  last = b;
+  return b;
+}
+
 try {
-  const page = await openPage(browser);
-  lastPage = page;
-
-  // 1. A fresh profile, a scripted run on the helium scene.
-  sent.clear();
+  // 1. A first visit on a fresh profile: a scripted run on the helium scene.
+  const b = await open({ width: WIDTH, height: HEIGHT });
   const t0 = Date.now();
-  await page.goto(`${base}index.html?script=tests/board.script&trace=1&fixed=1&timer=1&seed=7`);
-  const firstFrame = await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first drawn frame');
-  const bytes = [...sent.values()].reduce((a, b) => a + b, 0);
-  // The time to the first frame is a reported figure (its bar is 3 s), not a check: it depends on the machine's load.
-  console.log(`page: ${(bytes / 1e6).toFixed(2)} MB transferred in ${sent.size} files; first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock; bar 3000 ms)`);
-  check('the page and its assets stay under 8 MB', bytes < 8e6, `${bytes} bytes`);
+  await b.goto(`${base}index.html?script=tests/board.script&trace=1&fixed=1&timer=1&seed=7`);
+  const firstFrame = await b.waitFor(FIRST_FRAME, 20000, 'the first drawn frame');
+  const firstVisit = server.requests.slice();
+  const fetched = (p) => firstVisit.filter((r) => r.path === p).length;
+  const sent = server.sent((r) => SITE_FILES.includes(r.path)), raw = firstVisit.filter((r) => SITE_FILES.includes(r.path)).reduce((a, r) => a + (r.raw || 0), 0);
+  console.log(`first visit: ${mb(sent)} transferred (${mb(raw)} uncompressed) in ${firstVisit.length} requests; ` +
+              `first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock)`);
+  check('the first visit fetches each of the app\'s files once (the worker caches them as they pass)',
+        LOADED.every((p) => fetched(p) === 1), LOADED.map((p) => `${p} ${fetched(p)}x`).join(', '));
+  check('the files go out compressed, under 3 MB in all', sent < 3e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
+        `${sent} bytes; ${firstVisit.filter((r) => LOADED.includes(r.path)).map((r) => `${r.path} ${r.encoding}`).join(', ')}`);
+  const splash = await b.evaluate('({ history: soundboardSplash.history, worker: soundboardSplash.worker })');
+  const h = splash.history;
+  check('the splash\'s bar rises with the bytes to 100', h.length >= 4 && h[h.length - 1] === 100 && h.every((v, i) => i === 0 || v > h[i - 1]),
+        `${h.length} steps: ${h.slice(0, 6).join(', ')} ... ${h.slice(-3).join(', ')}`);
+  check('the page waited for its worker before it fetched', splash.worker === 'controlled', splash.worker);
+  await b.waitFor('document.getElementById("splash").hidden', 3000, 'the splash to go').catch(() => {});
+  check('the splash is gone once the app draws', await b.evaluate('document.getElementById("splash").hidden'));
+
+  // Installable: the browser's own verdict, and the manifest as it read it.
+  let installErrors = null;
+  for (let i = 0; i < 50; ++i) {
+    installErrors = (await b.cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+    if (installErrors.length === 0) break;
+    await sleep(100);
+  }
+  check('the browser finds the page installable', installErrors.length === 0, JSON.stringify(installErrors));
+  const manifest = await b.cdp.send('Page.getAppManifest');
+  const m = JSON.parse(manifest.data || '{}');
+  check('the manifest parses without errors', manifest.errors.length === 0 && !!manifest.data, JSON.stringify(manifest.errors));
+  const icons = (m.icons || []).map((i) => `${i.sizes}/${i.purpose}`);
+  check('the manifest names the app, portrait and standalone, with 192, 512 and maskable icons',
+        m.name && m.short_name && m.display === 'standalone' && m.orientation === 'portrait' && m.start_url === './' &&
+        m.scope === './' && m.id === './' && icons.includes('192x192/any') && icons.includes('512x512/any') && icons.includes('512x512/maskable'),
+        JSON.stringify({ name: m.name, display: m.display, orientation: m.orientation, icons }));
+  const iconSizes = ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'apple-touch-icon.png'].map((f) => {
+    const p = decodePng(readFileSync(join(site, 'icons', f)));
+    return `${f} ${p.width}x${p.height} ${p.pixels[3] === 255 ? 'opaque' : 'rounded'}`;
+  });
+  check('the icons are drawn at their sizes; the maskable and the iOS one are full squares',
+        iconSizes.join() === 'icon-192.png 192x192 rounded,icon-512.png 512x512 rounded,icon-maskable-512.png 512x512 opaque,apple-touch-icon.png 180x180 opaque',
+        iconSizes.join(', '));
+  const meta = await b.evaluate(`[document.querySelector('link[rel=apple-touch-icon]')?.href, document.querySelector('meta[name=theme-color]')?.content,
+    document.querySelector('meta[name=apple-mobile-web-app-capable]')?.content]`);
+  check('the iOS icon and meta tags and the theme colour are there', /apple-touch-icon\.png$/.test(meta[0]) && meta[1] === m.theme_color && meta[2] === 'yes',
+        JSON.stringify(meta));
 
   // While the script runs, the browser's own OpenAL sources are sampled: the voice of the tap must play at the pitch.
   const voices = [];
   const end = Date.now() + 30000;
   while (Date.now() < end) {
-    const v = await page.evaluate('Module.soundboardVoices()');
-    voices.push(...v);
-    if (await page.evaluate('Module.soundboardExit !== undefined')) break;
-    await new Promise((r) => setTimeout(r, 40));
+    voices.push(...await b.evaluate('Module.soundboardVoices()'));
+    if (await b.evaluate('Module.soundboardExit !== undefined')) break;
+    await sleep(40);
   }
-  const exit = await page.evaluate('Module.soundboardExit');
+  const exit = await b.evaluate('Module.soundboardExit');
   check('the scripted run ends by its quit with exit code 0', exit === 0, `exit ${exit}`);
-  const trace = await traceOf(page);
+  const trace = await traceOf(b);
   writeFileSync(join(outDir, 'trace.jsonl'), trace.map((e) => JSON.stringify(e)).join('\n') + '\n');
   const loaded = trace.filter((e) => e.event === 'scene_loaded');
   check('the first scene loads, then the helium voice\'s', loaded.length === 2 && loaded[0].index === 0 && /helium/i.test(loaded[1].scene),
@@ -112,126 +150,266 @@ try {
         atPitch ? `source ${atPitch.source}, Web Audio rate ${atPitch.nodeRates.join(',') || '(node done)'}, context ${atPitch.audioContext}` : JSON.stringify(voices.slice(-3)));
   const setting = trace.filter((e) => e.event === 'setting' && e.key === 'background_index').pop();
   check('the background selector saves red (index 2)', setting && setting.value === 2, JSON.stringify(setting));
-  const stored = await page.evaluate('localStorage.getItem("soundboard.settings")');
+  const stored = await b.evaluate('localStorage.getItem("soundboard.settings")');
   check('the settings are in browser storage', stored && JSON.parse(stored).background_index === 2, stored);
-  const errors = page.console.filter((c) => c.type === 'exception' || c.type === 'error');
+  const errors = b.console.filter((c) => c.type === 'exception' || c.type === 'error');
   check('no page errors', errors.length === 0, JSON.stringify(errors.slice(0, 3)));
 
-  // 2. A second load without a script keeps the settings: the background is the saved red.
-  await page.goto(`${base}index.html?trace=1&timer=1`);
-  await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame of the second load');
-  await page.waitFor(OPENED, 15000, 'the opening transition to end');
-  const shot = await page.screenshot();
+  // 2. A second start keeps the settings (the background is the saved red) and takes the app from the cache.
+  server.requests.length = 0;
+  await b.goto(`${base}index.html?trace=1&timer=1`);
+  await b.waitFor(FIRST_FRAME, 15000, 'the first frame of the second load');
+  await b.waitFor(OPENED, 15000, 'the opening transition to end');
+  const fromNetwork = server.requests.filter((r) => SITE_FILES.includes(r.path)).map((r) => r.path);
+  check('a second start fetches none of the app\'s files', fromNetwork.length === 0, fromNetwork.join(', '));
+  const shot = await b.screenshot();
   writeFileSync(join(outDir, 'reload.png'), shot);
   const main = mainColour(decodePng(shot));
   check('after a reload the screenshot\'s main colour is the saved background', near(main.rgb, RED),
         `rgb(${main.rgb}) on ${(main.share * 100).toFixed(0)}% of the pixels`);
 
   // The browser takes WebGL away and gives it back (as a phone may): the same picture is drawn again.
-  await page.evaluate('window.sbLose = Module.canvas.getContext("webgl").getExtension("WEBGL_lose_context"); sbLose.loseContext(); true');
-  await new Promise((r) => setTimeout(r, 300));
-  await page.evaluate('sbLose.restoreContext(); true');
-  const resumed = await page.waitFor(traceHas('log', 'e.message.includes("restored")'), 5000, 'drawing to resume').catch(() => false);
+  await b.evaluate('window.sbLose = Module.canvas.getContext("webgl").getExtension("WEBGL_lose_context"); sbLose.loseContext(); true');
+  await sleep(300);
+  await b.evaluate('sbLose.restoreContext(); true');
+  const resumed = await b.waitFor(traceHas('log', 'e.message.includes("restored")'), 5000, 'drawing to resume').catch(() => false);
   check('the page hears of the loss and the restoring', resumed === true);
-  await new Promise((r) => setTimeout(r, 500));
-  const restoredShot = await page.screenshot();
+  await sleep(500);
+  const restoredShot = await b.screenshot();
   writeFileSync(join(outDir, 'restored.png'), restoredShot);
   const restored = mainColour(decodePng(restoredShot));
   check('after WebGL is lost and restored the page draws the same picture', near(restored.rgb, RED) && Math.abs(restored.share - main.share) < 0.02,
         `rgb(${restored.rgb}) on ${(restored.share * 100).toFixed(0)}% of the pixels`);
 
   // 3. A corrupt stored value is set aside under a name of its own, with one warning, and the app starts afresh.
-  await page.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
-  await page.goto(`${base}index.html?trace=1&timer=1`);
-  await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame after the corrupt value');
-  await page.waitFor(OPENED, 15000, 'the opening transition to end');
+  await b.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
+  await b.goto(`${base}index.html?trace=1&timer=1`);
+  await b.waitFor(FIRST_FRAME, 15000, 'the first frame after the corrupt value');
+  await b.waitFor(OPENED, 15000, 'the opening transition to end');
   // The store reads its file as the engine starts, before the trace is attached: the warning is a console line.
-  const warnings = page.console.filter((c) => !c.text.startsWith('{') && /settings file .*corrupt|settings file .*not valid/i.test(c.text));
+  const warnings = b.console.filter((c) => !c.text.startsWith('{') && /settings file .*corrupt|settings file .*not valid/i.test(c.text));
   check('a corrupt stored value gives one warning', warnings.length === 1, JSON.stringify(warnings));
-  const keys = await page.evaluate('Object.keys(localStorage)');
+  const keys = await b.evaluate('Object.keys(localStorage)');
   const aside = keys.find((k) => k.startsWith('soundboard.settings.corrupt-'));
-  const asideText = aside ? await page.evaluate(`localStorage.getItem(${JSON.stringify(aside)})`) : null;
+  const asideText = aside ? await b.evaluate(`localStorage.getItem(${JSON.stringify(aside)})`) : null;
   check('the corrupt value is kept aside as it was', asideText === '{"background_index": 2, oops', `${aside}: ${asideText}`);
-  const fresh = mainColour(decodePng(await page.screenshot()));
+  const fresh = mainColour(decodePng(await b.screenshot()));
   check('the app starts on the default (white) background', near(fresh.rgb, WHITE), `rgb(${fresh.rgb})`);
 
-  // 4. A phone: 360 x 740 CSS pixels at a device pixel ratio of 2, with touch. The canvas has the screen's own
+  // 4. Offline: the server answers nothing (each connection is dropped and counted). The app starts from
+  // its cache and a click on a sound button plays it; only the browser's update check of the worker tries
+  // the network.
+  server.requests.length = 0;
+  server.refused = [];
+  server.refusing = true;
+  const tOffline = Date.now();
+  await b.restart(`${base}index.html?trace=1&timer=1`);
+  const offlineFrame = await b.waitFor(FIRST_FRAME, 15000, 'the first frame offline');
+  // A reported figure (its bar is 1 s), not a check: it depends on the machine's load.
+  console.log(`offline start: first frame ${Math.round(offlineFrame)} ms after navigation start (${Date.now() - tOffline} ms by the driver's clock; bar 1000 ms)`);
+  await b.waitFor(OPENED, 15000, 'the opening transition to end offline');
+  const [cx, cy] = viewToCss(SOUND_BUTTON_0, [WIDTH, HEIGHT]);
+  await b.page.mouse.click(cx, cy);
+  await b.waitFor(traceHas('sound'), 5000, 'the clicked button\'s sound offline').catch(() => {});
+  const offlineSound = (await traceOf(b)).find((e) => e.event === 'sound');
+  check('offline, a click on a sound button plays it', offlineSound && offlineSound.object === 'SoundButton0', JSON.stringify(offlineSound));
+  const tried = server.refused;
+  check('offline, no request for the app\'s files reaches the server', server.requests.length === 0 && tried.every((p) => p === '/sw.js'),
+        `${server.requests.length} answered; tried: ${tried.join(', ') || 'nothing'}`);
+  server.refusing = false;
+
+  // 5. A second build with a changed file: the running app keeps its version and says a new one is ready;
+  // the next start runs the new one from its own cache, and the old cache is gone.
+  const oldVersion = versionOf(site);
+  const site2 = mkdtempSync(join(tmpdir(), 'soundboard-site-'));
+  cpSync(site, site2, { recursive: true });
+  appendFileSync(join(site2, 'soundboard.js'), '\n;window.soundboardBuildMark = 2;\n');
+  execFileSync('python3', [join(root, 'web', 'make_site.py'), join(root, 'web'), join(root, 'assets', 'art'), site2], { stdio: 'ignore' });
+  const newVersion = versionOf(site2);
+  await b.goto(`${base}index.html?trace=1&timer=1`);
+  await b.waitFor(FIRST_FRAME, 15000, 'the first frame before the new build is served');
+  server.site = site2;
+  server.requests.length = 0;
+  // The browser looks for a new worker at each start and when the app comes back to the screen; here the app
+  // is running when it finds the new build.
+  await b.evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+  const notice = await b.waitFor('soundboardSplash.notice', 20000, 'the new version\'s notice').catch(() => null);
+  const marks = await b.evaluate('[window.soundboardBuildMark, document.getElementById("notice").hidden]');
+  check('while a new build downloads the app runs on as it was, and then says a new version is ready',
+        newVersion !== oldVersion && marks[0] == null && marks[1] === false && /new version/i.test(notice || ''), `${notice}; mark ${marks[0]}`);
+  const downloaded = server.requests.filter((r) => LOADED.includes(r.path)).length;
+  check('the new build is downloaded once, in the background', downloaded === 3, `${downloaded} of the 3 files`);
+  server.requests.length = 0;
+  await b.restart(`${base}index.html?trace=1&timer=1`);
+  await b.waitFor('window.soundboardBuildMark === 2 && ' + FIRST_FRAME, 15000, 'the new build to start').catch(() => {});
+  const after = await b.evaluate('caches.keys().then((k) => navigator.serviceWorker.getRegistration().then((r) => [window.soundboardBuildMark, k.join(), soundboardSplash.worker, soundboardSplash.takingOver, r.waiting && r.waiting.state, r.active && r.active.state]))');
+  check('at the next start the new build runs, its cache the only one', after[0] === 2 && after[1] === `soundboard-${newVersion}`,
+        `mark ${after[0]}, caches ${after[1]}, worker ${after[2]}, ${after.slice(3)} (new version ${newVersion}, old ${oldVersion})`);
+  const refetched = server.requests.filter((r) => LOADED.includes(r.path)).map((r) => r.path);
+  check('and it starts from that cache', refetched.length === 0, refetched.join(', '));
+  server.site = site;
+  rmSync(site2, { recursive: true, force: true });
+  await b.close();
+
+  // 6. A phone: 360 x 740 CSS pixels at a device pixel ratio of 2, with touch. The canvas has the screen's own
   // pixels, the portrait view is letterboxed in it, and a real touch on a sound button plays it.
   const PHONE = { width: 360, height: 740, deviceScaleFactor: 2, mobile: true };
-  await page.send('Emulation.setDeviceMetricsOverride', PHONE);
-  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-  await page.goto(`${base}index.html?trace=1&timer=1`);
-  await page.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame on the phone');
-  await page.waitFor(OPENED, 15000, 'the opening transition to end on the phone');
-  const canvas = await page.evaluate('[Module.canvas.width, Module.canvas.height, window.devicePixelRatio]');
+  const phone = await open(PHONE);
+  await phone.goto(`${base}index.html?trace=1&timer=1`);
+  await phone.waitFor(FIRST_FRAME, 15000, 'the first frame on the phone');
+  await phone.waitFor(OPENED, 15000, 'the opening transition to end on the phone');
+  const canvas = await phone.evaluate('[Module.canvas.width, Module.canvas.height, window.devicePixelRatio]');
   check('the canvas has the phone\'s device pixels', canvas[0] === PHONE.width * 2 && canvas[1] === PHONE.height * 2, `${canvas}`);
-  // SoundButton0's centre in view pixels (as the script's tap found it), mapped through the letterbox to CSS pixels.
-  const scale = Math.min(PHONE.width / 540, PHONE.height / 960);
-  const cx = (PHONE.width - 540 * scale) / 2 + 62 * scale, cy = (PHONE.height - 960 * scale) / 2 + 700 * scale;
-  const before = (await traceOf(page)).length;
-  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: cx, y: cy }] });
-  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await page.waitFor(traceHas('sound'), 5000, 'the touched button\'s sound').catch(() => {});
-  const after = (await traceOf(page)).slice(before);
-  const touched = after.find((e) => e.event === 'tap');
+  const [px, py] = viewToCss(SOUND_BUTTON_0, [PHONE.width, PHONE.height]);
+  const before = (await traceOf(phone)).length;
+  await phone.touch(px, py);
+  await phone.waitFor(traceHas('sound'), 5000, 'the touched button\'s sound').catch(() => {});
+  const touchedTrace = (await traceOf(phone)).slice(before);
+  const touched = touchedTrace.find((e) => e.event === 'tap');
   check('a touch on the phone taps the sound button through the letterbox', touched && touched.hit && /SoundButton0$/.test(touched.object),
         JSON.stringify(touched));
-  check('the touched button plays its sound', after.some((e) => e.event === 'sound' && e.object === 'SoundButton0'),
-        JSON.stringify(after.filter((e) => e.event !== 'ad').slice(0, 4)));
-  writeFileSync(join(outDir, 'phone.png'), await page.screenshot());
-  await page.send('Emulation.clearDeviceMetricsOverride');
-  await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  check('the touched button plays its sound', touchedTrace.some((e) => e.event === 'sound' && e.object === 'SoundButton0'),
+        JSON.stringify(touchedTrace.filter((e) => e.event !== 'ad').slice(0, 4)));
+  writeFileSync(join(outDir, 'phone.png'), await phone.screenshot());
+  await phone.close();
 
-  // 5. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
-  await page.goto(`${base}index.html?assets=/bench-assets&scene=2&trace=1&fixed=1&timer=1&seed=1&seconds=5.5`);
-  await page.waitFor('Module.soundboardFrameMs && Module.soundboardFrameMs.length > 150', 60000, 'the wide transition mid-way');
-  writeFileSync(join(outDir, 'wide.png'), await page.screenshot());
-  await page.waitFor('Module.soundboardExit !== undefined', 60000, 'the wide transition run to end');
-  const ms = (await page.evaluate('Module.soundboardFrameMs')).slice(60, 300).sort((a, b) => a - b);
+  // A phone held sideways (844 x 390): the portrait view stays whole in the middle, and the bars beside it
+  // are the background's colour, not black.
+  const side = await open({ width: 844, height: 390, deviceScaleFactor: 1, mobile: true });
+  await side.goto(`${base}index.html?trace=1&timer=1`);
+  await side.waitFor(FIRST_FRAME, 15000, 'the first frame sideways');
+  await side.waitFor(OPENED, 15000, 'the opening transition to end sideways');
+  const sideShot = await side.screenshot();
+  writeFileSync(join(outDir, 'landscape.png'), sideShot);
+  const sidePicture = decodePng(sideShot);
+  const bands = blackBands(sidePicture), misses = edgeMisses(sidePicture, WHITE);
+  check('sideways, no black band: the bars left and right are the background colour to the edges',
+        Object.values(bands).every((d) => d === 0) && misses.left === 0 && misses.right === 0,
+        `black bands ${JSON.stringify(bands)}, edge pixels off the background ${JSON.stringify(misses)}`);
+  await side.close();
+
+  // 7. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
+  const wide = await open({ width: WIDTH, height: HEIGHT });
+  await wide.goto(`${base}index.html?assets=/bench-assets&scene=2&trace=1&fixed=1&timer=1&seed=1&seconds=5.5`);
+  await wide.waitFor('window.Module && Module.soundboardFrameMs && Module.soundboardFrameMs.length > 150', 60000, 'the wide transition mid-way');
+  writeFileSync(join(outDir, 'wide.png'), await wide.screenshot());
+  await wide.waitFor('Module.soundboardExit !== undefined', 60000, 'the wide transition run to end');
+  const ms = (await wide.evaluate('Module.soundboardFrameMs')).slice(60, 300).sort((a, c) => a - c);
   const median = ms[Math.floor(ms.length / 2)], p95 = ms[Math.floor(ms.length * 0.95)];
   console.log(`frame mid-transition (6,649 blocks) in the page: median ${median.toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms over ${ms.length} frames`);
-  const grid = (await traceOf(page)).find((e) => e.event === 'transition' && e.phase === 'start');
+  const grid = (await traceOf(wide)).find((e) => e.event === 'transition' && e.phase === 'start');
   check('the wide transition runs its 61 x 109 grid in the page', ms.length === 240 && grid && grid.columns * grid.rows === 6649,
         `${ms.length} frames, ${JSON.stringify(grid)}`);
+  await wide.close();
 
-  // 6. Without the autoplay flag, as on a phone: the sound waits for a gesture; the first tap unlocks it, and a
-  // key is a key (T cycles to the next voice's scene).
-  await browser.close();
-  browser = await launchBrowser({ width: WIDTH, height: HEIGHT, autoplay: false });
-  const strict = await openPage(browser);
-  lastPage = strict;
+  // 8. Without the autoplay flag, on a touch screen, as on a phone: the sound waits for a gesture; a touch that
+  // ends on the canvas, on no control, unlocks it; a touch on a sound button plays it (and its touch-to-sound
+  // time is measured); after the phone suspends the sound and the app is hidden and shown again, it plays
+  // again; a key is a key (T cycles to the next voice's scene).
+  const strict = await open({ width: WIDTH, height: HEIGHT, mobile: true, autoplay: false });
   await strict.goto(`${base}index.html?trace=1&timer=1`);
-  await strict.waitFor('Module.soundboardFirstFrame', 15000, 'the first frame without autoplay');
+  await strict.waitFor(FIRST_FRAME, 15000, 'the first frame without autoplay');
   await strict.waitFor(OPENED, 15000, 'the opening transition to end without autoplay');
-  const suspended = await strict.evaluate('Object.values(AL.contexts).map((c) => c.audioCtx.state).join()');
+  const states = 'Object.values(AL.contexts).map((c) => c.audioCtx.state).join()';
+  const suspended = await strict.evaluate(states);
   check('before any gesture the page\'s sound is suspended', suspended === 'suspended', suspended);
-  const view = await strict.evaluate('[innerWidth, innerHeight]');
-  const s2 = Math.min(view[0] / 540, view[1] / 960);
-  const bx = (view[0] - 540 * s2) / 2 + 62 * s2, by = (view[1] - 960 * s2) / 2 + 700 * s2;
-  await strict.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: bx, y: by, button: 'left', clickCount: 1 });
-  await strict.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: bx, y: by, button: 'left', clickCount: 1 });
-  const running = await strict.waitFor('Object.values(AL.contexts).every((c) => c.audioCtx.state === "running") && "running"', 5000,
-                                       'the sound to resume').catch(() => 'still ' + suspended);
-  check('the first tap (a click) unlocks the sound', running === 'running', running);
-  await strict.waitFor(traceHas('sound'), 5000, 'the clicked button\'s sound').catch(() => {});  // taken at the next frame
-  const clicked = (await traceOf(strict)).find((e) => e.event === 'sound');
-  check('and plays the clicked button', clicked && clicked.object === 'SoundButton0', JSON.stringify(clicked));
-  await strict.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 't', code: 'KeyT', text: 't', windowsVirtualKeyCode: 84 });
-  await strict.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 't', code: 'KeyT', windowsVirtualKeyCode: 84 });
+  const EMPTY = [270, 120];  // above the board, below the top controls: the canvas and nothing on it
+  await strict.touch(...viewToCss(EMPTY, [WIDTH, HEIGHT]));
+  const running = await strict.waitFor(`${states} === "running" && "running"`, 5000, 'the sound to resume').catch(() => 'still ' + suspended);
+  await sleep(100);
+  const emptyTap = (await traceOf(strict)).filter((e) => e.event === 'tap').pop();
+  check('a touch that ends on the canvas, on no control, unlocks the sound', running === 'running' && emptyTap && !/Button|Effect/.test(emptyTap.object || ''),
+        `${running}; ${JSON.stringify(emptyTap)}`);
+  await strict.touch(...viewToCss(SOUND_BUTTON_0, [WIDTH, HEIGHT]));
+  await strict.waitFor(traceHas('sound'), 5000, 'the touched button\'s sound').catch(() => {});
+  const touchedSound = (await traceOf(strict)).find((e) => e.event === 'sound');
+  check('a touch on a sound button plays it', touchedSound && touchedSound.object === 'SoundButton0', JSON.stringify(touchedSound));
+  const latency = await strict.waitFor('Module.soundboardTouchToSound.length && Module.soundboardTouchToSound', 3000, 'the touch-to-sound figure').catch(() => []);
+  if (latency.length) {
+    const l = latency[latency.length - 1];
+    console.log(`touch to sound: ${l.total.toFixed(1)} ms (${(l.total / (1000 / 60)).toFixed(1)} frames of 60 Hz): ${l.toStart.toFixed(1)} ms to the sound's start, ` +
+                `${l.scheduled.toFixed(1)} ms scheduled ahead, ${l.output.toFixed(1)} ms of output latency`);
+  }
+  check('the touch-to-sound time is measured', latency.length > 0 && latency[0].input === 'touchend' && latency[0].total > 0, JSON.stringify(latency));
+  // The phone interrupts the sound, and the app goes to the background and comes back.
+  await strict.evaluate(`window.sbStates = []; Object.values(AL.contexts).forEach((c) => c.audioCtx.addEventListener('statechange', () => sbStates.push(c.audioCtx.state)));
+    Promise.all(Object.values(AL.contexts).map((c) => c.audioCtx.suspend())).then(() => true)`);
+  const other = await strict.context.newPage();
+  await other.bringToFront();
+  await sleep(200);
+  const hidden = await strict.evaluate('document.visibilityState');
+  await strict.page.bringToFront();
+  await other.close();
+  const back = await strict.waitFor(`${states} === "running" && "running"`, 5000, 'the sound to resume after the interruption').catch(() => null);
+  const went = await strict.evaluate('sbStates');
+  // Headless Chromium may keep a tab behind another one visible; the detail says whether it was hidden.
+  check('after the phone suspends the sound (the app sent behind another one and back), it runs again', went.includes('suspended') && back === 'running',
+        `states ${went.join(' > ')}; the page was ${hidden} behind another tab, then ${back || await strict.evaluate(states)}`);
+  await strict.page.keyboard.press('t');
   await strict.waitFor(traceHas('scene_loaded', 'e.index === 1'), 10000, 'the T key\'s next scene').catch(() => {});
   const next = (await traceOf(strict)).filter((e) => e.event === 'scene_loaded').pop();
   check('the T key loads the next voice\'s scene', next && next.index === 1, JSON.stringify(next));
+  await strict.close();
 
-  // 7. The person's own voice through the browser's real microphone path: Chromium hears a generated WAV (0.5 s
+  // 9. What fails gets one plain sentence on the splash, never a blank page: no WebGL, too little memory for
+  // the app, a file the server will not give.
+  const failures = [
+    ['no WebGL', 'webgl', 'HTMLCanvasElement.prototype.getContext = function () { return null; };', null],
+    ['too little memory', 'memory',
+     // What the browser says when it cannot give a new instance its memory.
+     'WebAssembly.instantiate = () => Promise.reject(new RangeError("WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance"));', null],
+    ['a file that cannot be fetched', 'fetch', null, '/soundboard.data'],
+  ];
+  for (const [what, key, init, missing] of failures) {
+    const f = await open({ width: WIDTH, height: HEIGHT });
+    if (init) await f.context.addInitScript(init);
+    if (missing) server.failPaths.add(missing);
+    await f.goto(`${base}index.html?timer=1`);
+    const shown = await f.waitFor('soundboardSplash.failure', 15000, `the sentence for ${what}`).catch(() => null);
+    const state = await f.evaluate(`[soundboardSplash.sentences[${JSON.stringify(key)}], document.getElementById('message').textContent,
+      !document.getElementById('splash').hidden && getComputedStyle(document.getElementById('splash')).opacity]`);
+    check(`${what}: the page says so in one sentence`, shown && state[1] === state[0] && state[2] === '1', `"${state[1]}"`);
+    if (missing) server.failPaths.delete(missing);
+    writeFileSync(join(outDir, `failure-${key}.png`), await f.screenshot());
+    await f.close();
+  }
+
+  // 10. The serve script sends the compressed copies, with the types the page needs, and nothing outside the folder.
+  const serve = spawn('python3', [join(root, 'web', 'serve.py'), site, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    serve.stdout.on('data', (c) => { text += c; const mm = /:(\d+)\//.exec(text); if (mm) resolve(Number(mm[1])); });
+    serve.on('exit', (code) => reject(new Error(`serve.py ended (${code})`)));
+  });
+  const get = (path, encoding) => new Promise((resolve, reject) => {
+    request({ host: '127.0.0.1', port, path, headers: encoding ? { 'Accept-Encoding': encoding } : {} }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject).end();
+  });
+  const wasm = readFileSync(join(site, 'soundboard.wasm'));
+  const br = await get('/soundboard.wasm', 'gzip, deflate, br');
+  const gz = await get('/soundboard.wasm', 'gzip');
+  const plain = await get('/soundboard.wasm');
+  check('serve.py sends brotli, gzip or the file as the browser accepts, as application/wasm',
+        br.headers['content-encoding'] === 'br' && brotliDecompressSync(br.body).equals(wasm) &&
+        gz.headers['content-encoding'] === 'gzip' && gunzipSync(gz.body).equals(wasm) &&
+        plain.headers['content-encoding'] === undefined && plain.body.equals(wasm) && br.headers['content-type'] === 'application/wasm',
+        `${br.body.length} / ${gz.body.length} / ${plain.body.length} bytes`);
+  const manifestType = (await get('/manifest.webmanifest')).headers['content-type'];
+  const outside = await Promise.all(['/../harness.mjs', '/%2e%2e/%2e%2e/web/serve.py', '/icons/../../web-test/trace.jsonl'].map((p) => get(p).then((r) => r.status)));
+  check('serve.py names the manifest\'s type and refuses paths out of the folder', manifestType === 'application/manifest+json' && outside.every((s) => s === 404),
+        `${manifestType}; ${outside.join(', ')}`);
+  serve.kill();
+
+  // 11. The person's own voice through the browser's real microphone path: Chromium hears a generated WAV (0.5 s
   // of silence, 2 s of a 440 Hz tone, 1.5 s of silence) as its microphone. Recorded in the helium scene, "My
   // voice" plays the trimmed take at pitch 2.5, and after a reload the take is still there (IndexedDB).
-  await browser.close();
   const micFile = join(outDir, 'fake-mic.wav');
   writeFileSync(micFile, toneWav(48000, 0.5, 2.0, 1.5, 440, 0.3));
-  browser = await launchBrowser({ width: WIDTH, height: HEIGHT, extraArgs: [
+  const voicePage = await open({ width: WIDTH, height: HEIGHT, extraArgs: [
     '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${micFile}%noloop`] });
-  const voicePage = await openPage(browser);
-  lastPage = voicePage;
   await voicePage.goto(`${base}index.html?script=tests/voice.script&trace=1&timer=1&scene=2`);
   await voicePage.waitFor('Module.soundboardExit !== undefined', 30000, 'the recording run to end');
   const voiceTrace = await traceOf(voicePage);
@@ -250,12 +428,13 @@ try {
   await voicePage.waitFor(traceHas('recording', 'e.action === "loaded"'), 15000, 'the kept take after a reload').catch(() => {});
   const reloaded = (await traceOf(voicePage)).find((e) => e.event === 'recording' && e.action === 'loaded');
   check('after a reload the take is there again', reloaded && ended && reloaded.seconds === ended.seconds, JSON.stringify(reloaded));
+  await voicePage.close();
 } catch (e) {
   check('the page test ran to its end', false, e.stack || String(e));
-  if (lastPage) for (const c of lastPage.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);
+  if (last) for (const c of last.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);
 } finally {
-  await browser.close();
-  server.close();
+  for (const b of opened) await b.close();
+  await server.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

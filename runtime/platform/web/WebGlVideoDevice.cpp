@@ -299,14 +299,13 @@ void WebGlVideoDevice::render(const DrawList& list) {
   const int ow = list.outputWidth(), oh = list.outputHeight();
   glViewport(0, 0, ow, oh);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);  // the letterbox's bars
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The bars around a letterboxed view take the view's background colour: the screen is one colour to its edges.
   const PixelRect v = list.view();
   const Rgba8 bg = list.background();
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(v.x, oh - v.y - v.height, v.width, v.height);
   glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(v.x, oh - v.y - v.height, v.width, v.height);
 
   const auto& vertices = list.vertices();
   if (vertices.empty()) return;

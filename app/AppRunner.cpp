@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ads/Register.h"
+#include "app/AccessTrace.h"
 #include "app/AdTrace.h"
 #include "app/Register.h"
 #include "app/SceneWatch.h"
@@ -209,6 +210,9 @@ class Run {
   /// Finishes the run (last screenshot, recording, quit, settings); returns the exit code.
   int end();
   int execute();
+  void tapAt(float x, float y) {
+    if (engine_) queueTap(x, y, {}, "");
+  }
 
  private:
   bool openScenes(int& exitCode);
@@ -228,6 +232,7 @@ class Run {
   std::unique_ptr<rt::Engine> engine_;
   std::unique_ptr<rt::SceneDrawer> drawer_;
   Trace trace_;
+  AccessTrace access_;
   Recorder recorder_;
   double now_ = 0;  // unscaled app time at the start of the current frame
   std::vector<bool> done_;
@@ -505,6 +510,7 @@ void Run::afterFrame() {
     }
   });
   triggersSeen_ = std::move(seen);
+  access_.afterFrame(e);
   if (e.timeScale() != lastTimeScale_) {
     lastTimeScale_ = e.timeScale();
     trace_.event("time_scale", {{"value", lastTimeScale_}});
@@ -540,9 +546,16 @@ int Run::begin() {
   config.frameDelta = kFrame;
   config.screenWidth = o_.viewWidth;
   config.screenHeight = o_.viewHeight;
+  config.prefersReducedMotion = o_.prefersReducedMotion;
   engine_ = std::make_unique<rt::Engine>(config);
   rt::Engine& e = *engine_;
   installTrace();
+  // A keyboard press is not recorded as a tap: the recorded keys press it again on replay.
+  access_.install(e, trace_, [this](float x, float y, rt::GameObject& target) {
+    engine_->input().tap(x, y);
+    tapNotes_.push_back({rt::Handle<rt::GameObject>(&target), ""});
+  }, setup_.keyboardFocus);
+  if (setup_.announce) access_.setAnnounceSink(setup_.announce);
   if (setup_.installAudio)
     if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
   if (!o_.audioOut.empty() && !e.audio().captureTo(o_.audioOut, error)) {
@@ -652,6 +665,9 @@ SteppedRun::SteppedRun(const RunSetup& setup) : run_(std::make_unique<Run>(setup
 SteppedRun::~SteppedRun() = default;
 int SteppedRun::begin() { return run_->begin(); }
 bool SteppedRun::frame() { return !ended_ && run_->frame(); }
+void SteppedRun::tap(float x, float y) {
+  if (!ended_) run_->tapAt(x, y);
+}
 int SteppedRun::end() {
   if (ended_) return exitCode_;
   ended_ = true;

@@ -39,6 +39,7 @@ struct RunSetup {
   rt::VideoDevice* video = nullptr;  // null: nothing is drawn (screenshots fail with an error)
   bool windowed = false;             // frames follow the clock and the device's input; otherwise 1/60 s each
   bool fixedFrames = false;          // windowed, yet every frame is 1/60 s of app time (a scripted run in a page)
+  bool keyboardFocus = true;         // Tab and the arrows move a focus ring, Return and Space press (AccessTrace.h)
   double defaultSeconds = 5;         // headless length when no limit, script end or quit applies
   std::filesystem::path fallbackScreenshot;  // written at the end when no --screenshot is given ("" for none)
   /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).
@@ -49,6 +50,8 @@ struct RunSetup {
       openAnimation;
   /// Called after each frame with the engine (embedders and tests act between frames); may be empty.
   std::function<void(rt::Engine&)> afterFrame;
+  /// Told what a screen reader is to announce after a change (the page's live region); may be empty.
+  std::function<void(const std::string&)> announce;
 };
 
 /// Runs the app; returns the process exit code (0 done, 1 refused data, 2 bad input).
@@ -68,6 +71,8 @@ class SteppedRun {
   bool frame();
   /// Finishes the run (last screenshot, recording, quit event, settings flush) once; returns the exit code.
   int end();
+  /// Queues a tap at view pixel (x, y) for the next frame, as a person's tap is (traced and recorded).
+  void tap(float x, float y);
 
  private:
   std::unique_ptr<Run> run_;

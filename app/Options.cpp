@@ -52,6 +52,9 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out) {
   cli.add_option("--screenshot", screenshot, "Write the last frame to FILE.png")->type_name("FILE.png");
   cli.add_option("--audio-out", audioOut, "Write the mixed sound of the run to FILE.wav (32-bit float stereo)")
       ->type_name("FILE.wav");
+  cli.add_flag("--prefers-reduced-motion", out.prefersReducedMotion,
+               "Reduce motion (blocks fade in place, the character holds still poses) until the settings panel saves a "
+               "choice");
   cli.add_flag("--watch", out.watch,
                "Rebuild the current scene when its scene file or a template file it names changes on disk");
   cli.add_option("--size", size, "View size in pixels (default 540x960)")->type_name("WxH");

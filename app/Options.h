@@ -18,6 +18,7 @@ struct AppOptions {
   std::filesystem::path screenshot; // the last frame, as PNG
   std::filesystem::path audioOut;   // the mixed sound, as a float WAV ("" for none)
   bool watch = false;               // rebuild the current scene when its files change on disk
+  bool prefersReducedMotion = false;  // the system asks for less motion (used until the panel saves a choice)
   int viewWidth = 540, viewHeight = 960;
   std::optional<std::filesystem::path> settings;
   std::optional<uint64_t> seed;

@@ -3,6 +3,7 @@
 #include "app/BackBtn.h"
 #include "app/CharacterSkin.h"
 #include "app/GameSystem.h"
+#include "app/MotionButton.h"
 #include "app/OtherSound.h"
 #include "app/RandomCameraColor.h"
 #include "app/SceneLoad.h"
@@ -27,6 +28,7 @@ void registerAppTypes() {
   rt::typeOf<T>();
   rt::typeOf<CharacterSkin>();
   rt::typeOf<SkinButton>();
+  rt::typeOf<MotionButton>();
 }
 
 }  // namespace app
@@ -43,3 +45,4 @@ RT_EMIT_TYPE_OF(app::SoundChooseButton)
 RT_EMIT_TYPE_OF(app::T)
 RT_EMIT_TYPE_OF(app::CharacterSkin)
 RT_EMIT_TYPE_OF(app::SkinButton)
+RT_EMIT_TYPE_OF(app::MotionButton)

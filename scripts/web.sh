@@ -27,7 +27,10 @@ case "$mode" in
     exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
     ;;
   --test)
-    exec node --experimental-websocket "$root/tests/web/page_test.mjs" "$site" "$root/tests/web"
+    status=0
+    node --experimental-websocket "$root/tests/web/page_test.mjs" "$site" "$root/tests/web" || status=1
+    node --experimental-websocket "$root/tests/web/access_test.mjs" "$site" "$root/tests/web" || status=1
+    exit "$status"
     ;;
   *) echo "web: unknown option $mode (use --serve [PORT] or --test)" >&2; exit 2 ;;
 esac

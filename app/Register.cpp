@@ -4,12 +4,15 @@
 #include "app/CharacterSkin.h"
 #include "app/GameSystem.h"
 #include "app/MotionButton.h"
+#include "app/MicButton.h"
+#include "app/MyVoice.h"
 #include "app/OtherSound.h"
 #include "app/RandomCameraColor.h"
 #include "app/SceneLoad.h"
 #include "app/SkinButton.h"
 #include "app/SoundChooseButton.h"
 #include "app/SoundManager.h"
+#include "app/StopSounds.h"
 #include "app/T.h"
 #include "app/camColor.h"
 #include "runtime/core/Reflection.h"
@@ -29,6 +32,9 @@ void registerAppTypes() {
   rt::typeOf<CharacterSkin>();
   rt::typeOf<SkinButton>();
   rt::typeOf<MotionButton>();
+  rt::typeOf<MyVoice>();
+  rt::typeOf<MicButton>();
+  rt::typeOf<StopSounds>();
 }
 
 }  // namespace app
@@ -46,3 +52,6 @@ RT_EMIT_TYPE_OF(app::T)
 RT_EMIT_TYPE_OF(app::CharacterSkin)
 RT_EMIT_TYPE_OF(app::SkinButton)
 RT_EMIT_TYPE_OF(app::MotionButton)
+RT_EMIT_TYPE_OF(app::MyVoice)
+RT_EMIT_TYPE_OF(app::MicButton)
+RT_EMIT_TYPE_OF(app::StopSounds)

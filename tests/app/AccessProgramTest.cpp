@@ -52,8 +52,11 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
       "1.5 screenshot " + file("before.png").string() +
       "\n"
       "1.5 key tab\n"     // the chime
-      "1.6 key tab\n"     // settings
-      "1.7 key tab\n";    // the first sound button
+      "1.55 key tab\n"    // settings
+      "1.6 key tab\n"     // the microphone
+      "1.65 key tab\n"    // my voice
+      "1.7 key tab\n"     // stop
+      "1.75 key tab\n";   // the first sound button
   // Each sound button in turn: Return presses it, Tab goes on to the next.
   double t = 1.8;
   for (int b = 0; b < 5; ++b) {
@@ -71,7 +74,7 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
       "4.4 key return\n"   // opens the panel
       "7.0 key tab\n"      // the panel's first control: back
       "7.1 key return\n"   // closes it
-      "9.5 key tab\n"      // on from where back was: the first sound button
+      "9.5 key tab\n"      // on from where back was: the board's first control below it
       "9.6 screenshot " + file("after.png").string() + "\n"
       "9.7 quit\n";
   ProgramRun r = run(script);
@@ -81,9 +84,10 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
   std::vector<std::string> focused;
   for (const auto& e : eventsOf(trace, "focus")) focused.push_back(e["name"].get<std::string>());
   const std::vector<std::string> expectedFocus{
-      "Chime sound",   "Settings",       "Hello! sound",  "Boing! sound",         "Wheee! sound",
-      "Squish! sound", "Brrrr! sound",   "Chime sound",   "Brrrr! sound",         "Chime sound",
-      "Settings",      "Back, close settings", "Hello! sound"};
+      "Chime sound",   "Settings",     "Record my voice, off", "My voice",    "Stop all sounds",
+      "Hello! sound",  "Boing! sound", "Wheee! sound",         "Squish! sound", "Brrrr! sound",
+      "Chime sound",   "Brrrr! sound", "Chime sound",          "Settings",    "Back, close settings",
+      "Record my voice, off"};
   EXPECT_EQ(focused, expectedFocus);
 
   // Every press went through the hit test as a tap and reached the control the focus was on.
@@ -114,11 +118,13 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
   for (auto [x, y] : {std::pair{217, 700}, {270, 647}}) EXPECT_EQ(ring.at(x, y), kRingOutside) << x << "," << y;
   Picture after(file("after.png"));
   ASSERT_TRUE(after.ok());
-  EXPECT_EQ(after.at(12, 700), kRingInside) << "the ring follows the focus to the first button";
+  // The microphone: 68 pixels square, centred at 62, 598.
+  EXPECT_EQ(after.at(26, 598), kRingInside) << "the ring follows the focus";
 }
 
 TEST_F(AccessProgram, KeysThatMoveAndPressAreRecordedAsKeysAndReplayTheSamePresses) {
-  ProgramRun r = run("1.5 key tab\n1.6 key tab\n1.7 key tab\n1.8 key space\n2.2 quit\n",
+  ProgramRun r = run("1.5 key tab\n1.55 key tab\n1.6 key tab\n1.65 key tab\n1.7 key tab\n1.75 key tab\n1.8 key space\n"
+                     "2.2 quit\n",
                      "--record " + file("recorded.script").string());
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto first = eventsOf(readTrace(file("trace.jsonl")), "sound");

@@ -634,11 +634,12 @@ TEST(ShippedScenes, EveryControlATapActsOnIsNamedInEveryScene) {
           ++arrows;
       EXPECT_EQ(arrows, 2) << g.path();
     });
-    // Sound buttons, chime, settings, back, the motion toggle, two tabs, five voices, the selector, three skins and
-    // the ad's close.
-    EXPECT_EQ(controls, 5 + 1 + 1 + 1 + 1 + 2 + 5 + 1 + 3 + 1);
-    EXPECT_EQ(focusableNames(a), (std::vector<std::string>{"Chime sound", "Settings", "Hello! sound", "Boing! sound",
-                                                           "Wheee! sound", "Squish! sound", "Brrrr! sound"}))
+    // Sound buttons, chime, settings, microphone, my voice, stop, back, the motion toggle, two tabs, five voices,
+    // the play mode and background selectors, three skins and the ad's close.
+    EXPECT_EQ(controls, 5 + 1 + 1 + 3 + 1 + 1 + 2 + 5 + 2 + 3 + 1);
+    EXPECT_EQ(focusableNames(a),
+              (std::vector<std::string>{"Chime sound", "Settings", "Record my voice, off", "My voice", "Stop all sounds",
+                                        "Hello! sound", "Boing! sound", "Wheee! sound", "Squish! sound", "Brrrr! sound"}))
         << "the closed panel's controls are hidden";
   }
 }
@@ -655,7 +656,7 @@ TEST(ShippedScenes, NamesFollowTheSelectedVoiceTabBackgroundAndSkinAndChangesAre
   EXPECT_EQ(focusableNames(a),
             (std::vector<std::string>{"Back, close settings", "Still, reduce motion, off", "Colours", "Skins",
                                       "Normal voice, x1, selected", "Chipmunk voice, x1.5", "Helium voice, x2.5", "Deep voice, x0.5",
-                                      "Giant voice, x0.25"}))
+                                      "Giant voice, x0.25", "Previous play mode", "Next play mode"}))
       << "the board beneath the open panel is covered";
 
   press(a, inCard("BGTab"));

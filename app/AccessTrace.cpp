@@ -1,11 +1,11 @@
 #include "app/AccessTrace.h"
 
-#include "app/Trace.h"
+#include "app/Tracer.h"
 #include "runtime/Engine.h"
 
 namespace app {
 
-void AccessTrace::install(rt::Engine& engine, Trace& trace, TapQueue taps, bool withFocus) {
+void AccessTrace::install(rt::Engine& engine, Tracer& trace, TapQueue taps, bool withFocus) {
   trace_ = &trace;
   if (!withFocus) return;
   rt::GameObject& g = engine.createObject("(keyboard focus)");

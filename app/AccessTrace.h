@@ -16,7 +16,7 @@ class GameObject;
 
 namespace app {
 
-class Trace;
+class Tracer;
 
 /// Keyboard focus and announcements for one run.
 class AccessTrace {
@@ -28,7 +28,7 @@ class AccessTrace {
 
   /// Adds the keyboard focus (on an object that survives scene loads) unless withFocus is false; its presses
   /// go to taps and its moves to the trace as "focus" events.
-  void install(rt::Engine& engine, Trace& trace, TapQueue taps, bool withFocus);
+  void install(rt::Engine& engine, Tracer& trace, TapQueue taps, bool withFocus);
   /// Adds a listener of the announcements.
   void setAnnounceSink(AnnounceSink sink) { sink_ = std::move(sink); }
   /// After each frame: the announcements of what changed in it ("announce" events).
@@ -37,7 +37,7 @@ class AccessTrace {
   rt::KeyboardFocus* focus() const { return focus_.get(); }
 
  private:
-  Trace* trace_ = nullptr;
+  Tracer* trace_ = nullptr;
   rt::Handle<rt::KeyboardFocus> focus_;
   rt::Announcer announcer_;
   AnnounceSink sink_;

@@ -55,10 +55,11 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
       "1.55 key tab\n"    // settings
       "1.6 key tab\n"     // the microphone
       "1.65 key tab\n"    // my voice
-      "1.7 key tab\n"     // stop
-      "1.75 key tab\n";   // the first sound button
+      "1.7 key tab\n"     // share
+      "1.75 key tab\n"    // stop
+      "1.8 key tab\n";    // the first sound button
   // Each sound button in turn: Return presses it, Tab goes on to the next.
-  double t = 1.8;
+  double t = 1.85;
   for (int b = 0; b < 5; ++b) {
     script += std::to_string(t) + " key return\n";
     if (b == 2) script += std::to_string(t + 0.1) + " screenshot " + file("ring.png").string() + "\n";
@@ -84,7 +85,7 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
   std::vector<std::string> focused;
   for (const auto& e : eventsOf(trace, "focus")) focused.push_back(e["name"].get<std::string>());
   const std::vector<std::string> expectedFocus{
-      "Chime sound",   "Settings",     "Record my voice, off", "My voice",    "Stop all sounds",
+      "Chime sound",   "Settings",     "Record my voice, off", "My voice",    "Share my voice", "Stop all sounds",
       "Hello! sound",  "Boing! sound", "Wheee! sound",         "Squish! sound", "Brrrr! sound",
       "Chime sound",   "Brrrr! sound", "Chime sound",          "Settings",    "Back, close settings",
       "Record my voice, off"};
@@ -123,8 +124,8 @@ TEST_F(AccessProgram, TabAndReturnReachAndPressEverySoundButtonAndOpenAndCloseTh
 }
 
 TEST_F(AccessProgram, KeysThatMoveAndPressAreRecordedAsKeysAndReplayTheSamePresses) {
-  ProgramRun r = run("1.5 key tab\n1.55 key tab\n1.6 key tab\n1.65 key tab\n1.7 key tab\n1.75 key tab\n1.8 key space\n"
-                     "2.2 quit\n",
+  ProgramRun r = run("1.5 key tab\n1.55 key tab\n1.6 key tab\n1.65 key tab\n1.7 key tab\n1.75 key tab\n1.8 key tab\n"
+                     "1.85 key space\n2.2 quit\n",
                      "--record " + file("recorded.script").string());
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto first = eventsOf(readTrace(file("trace.jsonl")), "sound");

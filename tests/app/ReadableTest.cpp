@@ -205,7 +205,7 @@ TEST(Readable, EveryControlIsAtLeastFortyFourPointsSquareOnAPhone) {
   check("background menu");
   b.game().OnSkinButton();
   check("skin menu");
-  EXPECT_EQ(checked, 10 + (2 + 2 + 5 + 2) + (2 + 2 + 2) + (2 + 2 + 3));
+  EXPECT_EQ(checked, 11 + (2 + 2 + 5 + 2) + (2 + 2 + 2) + (2 + 2 + 3));
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

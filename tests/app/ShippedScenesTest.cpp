@@ -634,11 +634,12 @@ TEST(ShippedScenes, EveryControlATapActsOnIsNamedInEveryScene) {
           ++arrows;
       EXPECT_EQ(arrows, 2) << g.path();
     });
-    // Sound buttons, chime, settings, microphone, my voice, stop, back, the motion toggle, two tabs, five voices,
-    // the play mode and background selectors, three skins and the ad's close.
-    EXPECT_EQ(controls, 5 + 1 + 1 + 3 + 1 + 1 + 2 + 5 + 2 + 3 + 1);
+    // Sound buttons, chime, settings, microphone, my voice, share, stop, back, the motion toggle, two tabs, five
+    // voices, the play mode and background selectors, three skins and the ad's close.
+    EXPECT_EQ(controls, 5 + 1 + 1 + 4 + 1 + 1 + 2 + 5 + 2 + 3 + 1);
     EXPECT_EQ(focusableNames(a),
-              (std::vector<std::string>{"Chime sound", "Settings", "Record my voice, off", "My voice", "Stop all sounds",
+              (std::vector<std::string>{"Chime sound", "Settings", "Record my voice, off", "My voice",
+                                        "Share my voice", "Stop all sounds",
                                         "Hello! sound", "Boing! sound", "Wheee! sound", "Squish! sound", "Brrrr! sound"}))
         << "the closed panel's controls are hidden";
   }

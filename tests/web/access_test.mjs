@@ -61,7 +61,7 @@ try {
   await page.waitFor(OPENED, 15000, 'the opening transition to end');
   await page.waitFor(`${named('Hello! sound')}`, 5000, 'the accessibility layer').catch(() => {});
   let tree = await axTree(page);
-  const board = ['Chime sound', 'Settings', 'Record my voice', 'My voice', 'Stop all sounds', 'Hello! sound', 'Boing! sound', 'Wheee! sound', 'Squish! sound', 'Brrrr! sound'];
+  const board = ['Chime sound', 'Settings', 'Record my voice', 'My voice', 'Share my voice', 'Stop all sounds', 'Hello! sound', 'Boing! sound', 'Wheee! sound', 'Squish! sound', 'Brrrr! sound'];
   const missing = board.filter((n) => !has(tree, 'button', n));
   check('the tree lists every control of the board as a named button', missing.length === 0, `missing ${JSON.stringify(missing)}`);
   check('the closed panel\'s controls are not in the tree', !tree.some(([, n]) => /voice, x/.test(n) || n === 'Colours'),

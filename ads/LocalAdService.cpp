@@ -4,6 +4,7 @@
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/ui/Accessible.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Text.h"
@@ -120,6 +121,7 @@ void LocalAdService::buildVisuals(GameObject& root) {
   close.addComponent<Image>().setColor({0.85f, 0.85f, 0.85f, 1});
   close.addComponent<Text>().setText("X");
   close.addComponent<Button>().addBinding(root, "AdServiceDriver", "CloseAd");
+  close.addComponent<Accessible>().setLabel("Close ad");
   overlay.setActive(false);
 
   // The banner: a strip placed by the banner position.

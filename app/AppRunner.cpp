@@ -6,6 +6,7 @@
 
 #include "ads/LocalAdService.h"
 #include "ads/Register.h"
+#include "app/AccessTrace.h"
 #include "app/FileClash.h"
 #include "app/FrameClock.h"
 #include "app/Recorder.h"
@@ -41,6 +42,7 @@ rt::EngineConfig engineConfig(const AppOptions& o) {
   config.frameDelta = kFrame;
   config.screenWidth = o.viewWidth;
   config.screenHeight = o.viewHeight;
+  config.prefersReducedMotion = o.prefersReducedMotion;
   return config;
 }
 
@@ -177,6 +179,10 @@ class Run final : private ScriptTarget {
   /// Finishes the run (last screenshot, recording, quit, settings); returns the exit code.
   int end();
   int execute();
+  /// Queues a tap at view pixel (x, y) as a person's (the page's accessibility layer).
+  void tapAt(float x, float y) {
+    if (engine_) tap(x, y, {}, "");
+  }
 
  private:
   bool finished() const;
@@ -195,6 +201,7 @@ class Run final : private ScriptTarget {
   std::unique_ptr<rt::Engine> engine_;
   std::unique_ptr<rt::SceneDrawer> drawer_;
   Tracer tracer_;
+  AccessTrace access_;
   Recorder recorder_;
   ScriptPlayer player_;
   Capture capture_;
@@ -243,6 +250,12 @@ int Run::begin() {
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
   tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
+  // A keyboard press is not recorded as a tap: the recorded keys press it again on replay.
+  access_.install(e, tracer_, [this](float x, float y, rt::GameObject& target) {
+    engine_->input().tap(x, y);
+    tracer_.noteTap(rt::Handle<rt::GameObject>(&target), "");
+  }, setup_.keyboardFocus);
+  if (setup_.announce) access_.setAnnounceSink(setup_.announce);
   if (int code = installSound(e, setup_); code >= 0) return code;
   if (setup_.video) {
     drawer_ = std::make_unique<rt::SceneDrawer>(*setup_.video);
@@ -269,6 +282,7 @@ bool Run::frame() {
   e.step(delta);
   if (setup_.sleepWhenUnchanged && drawer_ && !drawer_->presented()) clock_.sleepToNextFrame();
   tracer_.endFrame();
+  access_.afterFrame(e);
   capture_.afterFrame(clock_.now());
   if (setup_.afterFrame) setup_.afterFrame(e);
   if (o_.watch) watch_.poll(e, clock_.now());
@@ -327,6 +341,9 @@ SteppedRun::SteppedRun(const RunSetup& setup) : run_(std::make_unique<Run>(setup
 SteppedRun::~SteppedRun() = default;
 int SteppedRun::begin() { return run_->begin(); }
 bool SteppedRun::frame() { return !ended_ && run_->frame(); }
+void SteppedRun::tap(float x, float y) {
+  if (!ended_) run_->tapAt(x, y);
+}
 int SteppedRun::end() {
   if (ended_) return exitCode_;
   ended_ = true;

@@ -33,6 +33,7 @@ struct RunSetup {
   bool fixedFrames = false;          // windowed, yet every frame is 1/60 s of app time (a scripted run in a page)
   bool sleepWhenUnchanged = false;   // windowed: a frame that presents nothing sleeps to the next frame's time
                                      // (no vsync waits for it); a host that paces frames itself leaves it off
+  bool keyboardFocus = true;         // Tab and the arrows move a focus ring, Return and Space press (AccessTrace.h)
   double defaultSeconds = 5;         // headless length when no limit, script end or quit applies
   std::filesystem::path fallbackScreenshot;  // written at the end when no --screenshot is given ("" for none)
   /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).
@@ -41,6 +42,8 @@ struct RunSetup {
   OpenAnimation openAnimation;
   /// Called after each frame with the engine (embedders and tests act between frames); may be empty.
   std::function<void(rt::Engine&)> afterFrame;
+  /// Told what a screen reader is to announce after a change (the page's live region); may be empty.
+  std::function<void(const std::string&)> announce;
   /// Asked at each frame's start and end whether the run is to end: a signal's number ends it once the frame is over
   /// (its outputs, quit and settings written as at any end), with exit code 128 + that number; 0 goes on. May be empty.
   std::function<int()> endRequested;
@@ -64,6 +67,8 @@ class SteppedRun {
   bool frame();
   /// Finishes the run (last screenshot, recording, quit event, settings flush) once; returns the exit code.
   int end();
+  /// Queues a tap at view pixel (x, y) for the next frame, as a person's tap is (traced and recorded).
+  void tap(float x, float y);
 
  private:
   std::unique_ptr<Run> run_;

@@ -52,6 +52,9 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out) {
   cli.add_option("--screenshot", screenshot, "Write the last frame to FILE.png")->type_name("FILE.png");
   cli.add_option("--audio-out", audioOut, "Write the mixed sound of the run to FILE.wav (32-bit float stereo)")
       ->type_name("FILE.wav");
+  cli.add_flag("--prefers-reduced-motion", out.prefersReducedMotion,
+               "Reduce motion (blocks fade in place, the character holds still poses) until the settings panel saves a "
+               "choice");
   cli.add_option("--mic-in", micIn, "Hear FILE (WAV, FLAC, Ogg...) in place of the microphone, from its start at each recording")
       ->type_name("FILE");
   cli.add_flag("--watch", out.watch,

@@ -19,6 +19,7 @@ struct AppOptions {
   std::filesystem::path audioOut;   // the mixed sound, as a float WAV ("" for none)
   std::filesystem::path micIn;      // a sound file heard in place of the microphone ("" for the real one)
   bool watch = false;               // rebuild the current scene when its files change on disk
+  bool prefersReducedMotion = false;  // the system asks for less motion (used until the panel saves a choice)
   int viewWidth = 540, viewHeight = 960;
   std::optional<std::filesystem::path> settings;
   std::optional<uint64_t> seed;

@@ -3,6 +3,7 @@
 #include "app/BackBtn.h"
 #include "app/CharacterSkin.h"
 #include "app/GameSystem.h"
+#include "app/MotionButton.h"
 #include "app/MicButton.h"
 #include "app/MyVoice.h"
 #include "app/OtherSound.h"
@@ -31,6 +32,7 @@ void registerAppTypes() {
   rt::typeOf<T>();
   rt::typeOf<CharacterSkin>();
   rt::typeOf<SkinButton>();
+  rt::typeOf<MotionButton>();
   rt::typeOf<MyVoice>();
   rt::typeOf<MicButton>();
   rt::typeOf<StopSounds>();
@@ -51,6 +53,7 @@ RT_EMIT_TYPE_OF(app::SoundChooseButton)
 RT_EMIT_TYPE_OF(app::T)
 RT_EMIT_TYPE_OF(app::CharacterSkin)
 RT_EMIT_TYPE_OF(app::SkinButton)
+RT_EMIT_TYPE_OF(app::MotionButton)
 RT_EMIT_TYPE_OF(app::MyVoice)
 RT_EMIT_TYPE_OF(app::MicButton)
 RT_EMIT_TYPE_OF(app::StopSounds)

@@ -56,6 +56,8 @@ class Tracer {
   void flush();
   /// Writes out and closes the trace; false when any of it failed (reported once, as an error line).
   bool close();
+  /// True when events are written.
+  bool active() const { return trace_.active(); }
 
  private:
   struct TapNote {

@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/AppRunner.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "runtime/platform/web/BrowserSettings.h"
 #include "runtime/platform/web/WebAudio.h"
 #include "runtime/platform/web/WebGlVideoDevice.h"
+#include "runtime/ui/Accessibility.h"
 
 namespace {
 
@@ -25,7 +28,34 @@ struct Page {
   std::unique_ptr<rt::platform::BrowserSettings> settings;
   std::unique_ptr<app::SteppedRun> run;
   bool firstFrame = true;
+  std::string controls;  // the accessible controls as last handed to the page
 };
+
+Page* g_page = nullptr;
+
+// Hands the page the accessible controls it lays its own elements over (web/page.js), when they changed:
+// the shown controls not covered by another, in reading order, with their rectangles in view pixels, and the
+// canvas's pixel size, so the page can place them through the same letterbox as the drawing.
+void exportControls(Page& page, rt::Engine& engine) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& n : rt::Accessibility::nodes(engine)) {
+    if (n.covered) continue;  // out of reach: an open panel, an ad over it
+    list.push_back({{"id", n.object->path()},
+                    {"label", n.label},
+                    {"role", rt::roleName(n.role)},
+                    {"selectable", n.selectable},
+                    {"selected", n.selected},
+                    {"enabled", n.enabled},
+                    {"rect", {n.rect.x, n.rect.y, n.rect.width, n.rect.height}}});
+  }
+  int w = 0, h = 0;
+  page.video->outputSize(w, h);
+  const auto& o = page.setup.options;
+  std::string text = nlohmann::json{{"view", {o.viewWidth, o.viewHeight}}, {"output", {w, h}}, {"controls", list}}.dump();
+  if (text == page.controls) return;
+  page.controls = std::move(text);
+  EM_ASM({ if (Module.soundboardControls) Module.soundboardControls(UTF8ToString($0)); }, page.controls.c_str());
+}
 
 // Ends the page's run; code is begin()'s when the run never started its frames.
 void finish(Page& page, int code, bool started) {
@@ -62,8 +92,15 @@ void frame(void* arg) {
 
 }  // namespace
 
+/// The page's accessibility layer presses a control: a tap at view pixel (x, y), through the same hit test as a
+/// touch. Called from JavaScript as Module._soundboard_tap(x, y).
+extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_tap(float x, float y) {
+  if (g_page && g_page->run) g_page->run->tap(x, y);
+}
+
 int main(int argc, char** argv) {
   auto* page = new Page;  // lives as long as the page: the browser calls its frames after main returns
+  g_page = page;
   app::AppOptions& o = page->setup.options;
   if (int code = app::parseOptions(argc, argv, o); code >= 0) return code;
   std::string error;
@@ -85,6 +122,12 @@ int main(int argc, char** argv) {
   page->setup.windowed = true;
   page->setup.fixedFrames = EM_ASM_INT({ return Module.soundboardOptions && Module.soundboardOptions.fixed ? 1 : 0; });
   page->setup.installAudio = [](rt::Engine& engine) { return rt::platform::installWebAudio(engine); };
+  // The page's own elements take the keyboard focus (the browser's Tab and its focus ring), not the canvas.
+  page->setup.keyboardFocus = false;
+  page->setup.afterFrame = [page](rt::Engine& engine) { exportControls(*page, engine); };
+  page->setup.announce = [](const std::string& text) {
+    EM_ASM({ if (Module.soundboardAnnounce) Module.soundboardAnnounce(UTF8ToString($0)); }, text.c_str());
+  };
   page->run = std::make_unique<app::SteppedRun>(page->setup);
   if (int code = page->run->begin(); code >= 0) {
     finish(*page, code, false);

@@ -82,6 +82,9 @@ class Assets;
 class AudioSystem;
 class Renderer;
 
+/// Settings key of the choice to reduce motion: 1 reduces it, 0 keeps it; while unset, the system's wish holds.
+inline constexpr const char* kReducedMotionKey = "reduced_motion";
+
 /// How an engine is set up.
 struct EngineConfig {
   std::filesystem::path assetsDir;      // where asset paths resolve; empty: none
@@ -92,6 +95,7 @@ struct EngineConfig {
   float maxDelta = 1.0f / 3.0f;         // cap on one frame's game-time delta
   int screenWidth = 540;
   int screenHeight = 960;
+  bool prefersReducedMotion = false;    // the system's wish for less motion, used while no choice is saved
 };
 
 /// Screen orientation a component can force.
@@ -207,6 +211,10 @@ class Engine {
   Input& input() { return input_; }
   /// The persistent settings store.
   SettingsStore& settings() { return *settings_; }
+  /// True when motion is to be reduced: the choice saved under kReducedMotionKey, else config().prefersReducedMotion.
+  bool reducedMotion() const {
+    return settings_->hasKey(kReducedMotionKey) ? settings_->getInt(kReducedMotionKey) != 0 : config_.prefersReducedMotion;
+  }
   /// The asset cache.
   Assets& assets() { return *assets_; }
   /// The voices, the output device and the capture (AudioSystem.h).

@@ -5,8 +5,10 @@
 #include "runtime/draw/Camera.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SpriteRenderer.h"
+#include "runtime/ui/Accessible.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
+#include "runtime/ui/KeyboardFocus.h"
 #include "runtime/ui/Selector.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/UIRect.h"
@@ -25,6 +27,8 @@ void registerRuntimeTypes() {
   typeOf<Text>();
   typeOf<Button>();
   typeOf<Selector>();
+  typeOf<Accessible>();
+  typeOf<KeyboardFocus>();
 }
 
 }  // namespace rt
@@ -41,3 +45,5 @@ RT_EMIT_TYPE_OF(rt::Panel)
 RT_EMIT_TYPE_OF(rt::Text)
 RT_EMIT_TYPE_OF(rt::Button)
 RT_EMIT_TYPE_OF(rt::Selector)
+RT_EMIT_TYPE_OF(rt::Accessible)
+RT_EMIT_TYPE_OF(rt::KeyboardFocus)

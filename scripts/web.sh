@@ -29,7 +29,10 @@ case "$mode" in
     exec python3 "$root/web/serve.py" "$site" "$port"
     ;;
   --test)
-    exec node "$root/tests/web/page_test.mjs" "$site" "$root/tests/web"
+    status=0
+    node "$root/tests/web/page_test.mjs" "$site" "$root/tests/web" || status=1
+    node --experimental-websocket "$root/tests/web/access_test.mjs" "$site" "$root/tests/web" || status=1
+    exit "$status"
     ;;
   *) echo "web: unknown option $mode (use --serve [PORT] or --test)" >&2; exit 2 ;;
 esac

@@ -40,6 +40,9 @@ void Transitioner::Reflect(rt::TypeBuilder<Transitioner>& t) {
   t.field("_transitionBlockTemplate", &Transitioner::_transitionBlockTemplate)
       .header("Transition Block Settings")
       .describe("The transition block that will be used in this transition");
+  t.field("_reducedMotionBlockTemplate", &Transitioner::_reducedMotionBlockTemplate)
+      .describe("The transition block used while motion is reduced: its curves only fade it, keeping its size, place "
+                "and angle. Without one the block above serves");
   t.field("_transitionBlockSprite", &Transitioner::_transitionBlockSprite)
       .describe("The sprite to be used for each of the transition blocks");
   t.field("_transitionBlockColor", &Transitioner::_transitionBlockColor)
@@ -186,8 +189,12 @@ TransitionOrder* Transitioner::CreateTransition(TransitionType type) {
   // Without any camera the setup refuses the build with a warning; the
   // manager then reports it like any other failed build and throws nothing.
   if (!_transitionCamera) _transitionCamera = rt::Camera::main();
+  // Reduced motion is another block, not another way of playing one: timing, groups and events stay the same.
+  const rt::TemplateRef& block = _reducedMotionBlockTemplate && rt::Engine::current().reducedMotion()
+                                     ? _reducedMotionBlockTemplate
+                                     : _transitionBlockTemplate;
   _currentTransition = setup->BuildTransition(type, _widthOfTransitionInBlocks, _transitionBlockAnimationTime,
-                                              _transitionBlockSprite, _transitionBlockColor, _transitionBlockTemplate,
+                                              _transitionBlockSprite, _transitionBlockColor, block,
                                               _transitionOrderTemplate, _skipEveryXBlockUpdates,
                                               _transitionCamera.get());
   if (!_currentTransition) {

@@ -102,6 +102,8 @@ class Transitioner : public rt::Component {
   bool surviveSceneLoads = true;
   rt::Handle<rt::Camera> _transitionCamera;
   rt::TemplateRef _transitionBlockTemplate;
+  /// The block used while motion is reduced (none: the usual one): its curves fade it in place.
+  rt::TemplateRef _reducedMotionBlockTemplate;
   rt::SpriteRef _transitionBlockSprite;
   rt::Color _transitionBlockColor{1, 1, 1, 1};
   float _transitionBlockAnimationTime = 1.0f;

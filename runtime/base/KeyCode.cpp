@@ -13,7 +13,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"backspace", KeyCode::Backspace}, {"tab", KeyCode::Tab},     {"return", KeyCode::Return},
     {"escape", KeyCode::Escape},       {"space", KeyCode::Space}, {"delete", KeyCode::Delete},
     {"up", KeyCode::Up},               {"down", KeyCode::Down},   {"right", KeyCode::Right},
-    {"left", KeyCode::Left},
+    {"left", KeyCode::Left},           {"shift", KeyCode::Shift},
 };
 }  // namespace
 

@@ -12,6 +12,7 @@ struct KeyCode {
   friend bool operator==(KeyCode, KeyCode) = default;
   static constexpr int Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32, Delete = 127;
   static constexpr int Up = 273, Down = 274, Right = 275, Left = 276;
+  static constexpr int Shift = 304;  // either shift key
   static constexpr int F1 = 282;  // F1 to F12 are consecutive
   /// The code of a letter key, from either case.
   static constexpr KeyCode letter(char c) { return {c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c}; }

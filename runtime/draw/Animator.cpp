@@ -145,6 +145,8 @@ void Animator::apply() {
     if (auto* sr = getComponent<SpriteRenderer>()) sr->setSprite(frame);
     else if (auto* img = getComponent<Image>()) img->setSprite(frame);
   }
+  // Reduced motion keeps the frames and leaves the placement at rest (entering the state put it back).
+  if (Engine::current().reducedMotion()) return;
   Transform& t = transform();
   if (s.positionX.length() || s.positionY.length()) {
     Vec3 p = t.localPosition();

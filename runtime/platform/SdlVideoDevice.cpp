@@ -24,6 +24,8 @@ int keyCodeOf(SDL_Keycode k) {
     case SDLK_DOWN: return KeyCode::Down;
     case SDLK_RIGHT: return KeyCode::Right;
     case SDLK_LEFT: return KeyCode::Left;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return KeyCode::Shift;
     default: break;
   }
   // SDL's codes of the character keys are their lower-case characters, like the runtime's.

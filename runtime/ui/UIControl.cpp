@@ -83,8 +83,9 @@ std::vector<UIElement> UI::drawList(Engine& engine) {
   return list;
 }
 
-GameObject* UI::hitTest(Engine& engine, float x, float y) {
-  auto list = drawList(engine);
+GameObject* UI::hitTest(Engine& engine, float x, float y) { return hitTest(drawList(engine), x, y); }
+
+GameObject* UI::hitTest(const std::vector<UIElement>& list, float x, float y) {
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if (it->rect.contains(x, y) && hasLiveControl(*it->object, true)) return it->object;
   return nullptr;

@@ -56,6 +56,8 @@ class UI {
   static std::vector<UIElement> drawList(Engine& engine);
   /// The object a tap at (x, y) reaches, or null.
   static GameObject* hitTest(Engine& engine, float x, float y);
+  /// The object a tap at (x, y) reaches among the elements of a drawList() of this frame, or null.
+  static GameObject* hitTest(const std::vector<UIElement>& list, float x, float y);
   /// Delivers a tap at (x, y) as the frame's input step does.
   static void tap(Engine& engine, float x, float y);
 };

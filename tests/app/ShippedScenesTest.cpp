@@ -40,6 +40,7 @@
 #include "runtime/scene/Schema.h"
 #include "runtime/draw/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
+#include "runtime/ui/Accessibility.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Selector.h"
@@ -634,6 +635,113 @@ TEST(ShippedScenes, ASecondRunWithTheSameSettingsOpensWithTheSameBackgroundAndSk
   EXPECT_EQ(c.g, c.b);
   EXPECT_EQ(b.skin().Skin_Code, 2);
   EXPECT_NE(b.characterSprite().find("cat"), std::string::npos) << b.characterSprite();
+}
+
+// ---------------------------------------------------------------- accessible names
+
+std::vector<std::string> focusableNames(App& a) {
+  std::vector<std::string> out;
+  for (const auto& n : rt::Accessibility::nodes(a.engine()))
+    if (n.focusable()) out.push_back(n.spokenName);
+  return out;
+}
+
+// Presses a control as the keyboard does: a tap at the centre of its rectangle through the hit test.
+void press(App& a, const std::string& path) {
+  rt::AccessibleNode n;
+  ASSERT_TRUE(rt::Accessibility::nodeOf(a.engine(), a.require(path), n)) << path;
+  ASSERT_TRUE(n.focusable()) << path;
+  a.tapAt(n.pressX(), n.pressY(), n.control);
+}
+
+TEST(ShippedScenes, EveryControlATapActsOnIsNamedInEveryScene) {
+  SettingsFolder settings;
+  for (int index = 0; index < kEffects; ++index) {
+    SCOPED_TRACE(kSceneNames[index]);
+    App a(settings.file(), index);
+    a.runSeconds(1.5);  // the opening transition (only the first scene carries the manager)
+    int controls = 0;
+    a.engine().forEachObject([&](rt::GameObject& g) {
+      bool button = g.getComponent<rt::Button>() != nullptr, selector = g.getComponent<rt::Selector>() != nullptr;
+      if (!button && !selector) return;
+      ++controls;
+      const auto* name = g.getComponent<rt::Accessible>();
+      ASSERT_NE(name, nullptr) << g.path() << " has no accessible name";
+      EXPECT_FALSE(name->label().empty()) << g.path();
+      if (!selector) return;
+      // The selector's arrow zones are controls of their own to a screen reader and to the keys.
+      int arrows = 0;
+      for (const rt::Transform* child : g.transform().children())
+        if (const auto* arrow = child->gameObject().getComponent<rt::Accessible>(); arrow && rt::isPressable(arrow->role()))
+          ++arrows;
+      EXPECT_EQ(arrows, 2) << g.path();
+    });
+    // Sound buttons, chime, settings, microphone, my voice, share, stop, back, the motion toggle, two tabs, five
+    // voices, the play mode and background selectors, three skins and the ad's close.
+    EXPECT_EQ(controls, 5 + 1 + 1 + 4 + 1 + 1 + 2 + 5 + 2 + 3 + 1);
+    EXPECT_EQ(focusableNames(a),
+              (std::vector<std::string>{"Chime sound", "Settings", "Record my voice, off", "My voice",
+                                        "Share my voice", "Stop all sounds",
+                                        "Hello! sound", "Boing! sound", "Wheee! sound", "Squish! sound", "Brrrr! sound"}))
+        << "the closed panel's controls are hidden";
+  }
+}
+
+TEST(ShippedScenes, NamesFollowTheSelectedVoiceTabBackgroundAndSkinAndChangesAreAnnounced) {
+  SettingsFolder settings;
+  App a(settings.file());
+  rt::Announcer announcer;
+  auto announced = [&] { return announcer.update(rt::Accessibility::nodes(a.engine())); };
+  ASSERT_TRUE(a.runUntil([&] { return a.ready(); }));
+  EXPECT_TRUE(announced().empty()) << "nothing is said at the start";
+  press(a, "System/Board/SettingsButton");
+  ASSERT_TRUE(a.runUntil([&] { return a.panelShown() && a.ready(); }));
+  EXPECT_EQ(focusableNames(a),
+            (std::vector<std::string>{"Back, close settings", "Still, reduce motion, off", "Colours", "Skins",
+                                      "Normal voice, x1, selected", "Chipmunk voice, x1.5", "Helium voice, x2.5", "Deep voice, x0.5",
+                                      "Giant voice, x0.25", "Previous play mode", "Next play mode"}))
+      << "the board beneath the open panel is covered";
+
+  press(a, inCard("BGTab"));
+  EXPECT_EQ(focusableNames(a), (std::vector<std::string>{"Back, close settings", "Still, reduce motion, off", "Colours, selected", "Skins",
+                                                         "Previous colour", "Next colour"}));
+  rt::AccessibleNode group;
+  ASSERT_TRUE(rt::Accessibility::nodeOf(a.engine(), a.require(inCard("BGMenu/Selector")), group));
+  EXPECT_EQ(group.spokenName, "Background: White, 1 of 13");
+  EXPECT_TRUE(announced().empty());
+  press(a, inCard("BGMenu/Selector/Next"));
+  press(a, inCard("BGMenu/Selector/Next"));
+  EXPECT_EQ(a.engine().settings().getInt(app::names::kBackgroundKey, -1), 2);
+  ASSERT_TRUE(rt::Accessibility::nodeOf(a.engine(), a.require(inCard("BGMenu/Selector")), group));
+  EXPECT_EQ(group.spokenName, "Background: Red, 3 of 13");
+  EXPECT_EQ(announced(), (std::vector<std::string>{"Background: Red, 3 of 13"}));
+  press(a, inCard("BGMenu/Selector/Previous"));
+  EXPECT_EQ(announced(), (std::vector<std::string>{"Background: Black, 2 of 13"}));
+
+  press(a, inCard("SkinTab"));
+  EXPECT_EQ(focusableNames(a), (std::vector<std::string>{"Back, close settings", "Still, reduce motion, off", "Colours", "Skins, selected",
+                                                         "Bunny skin, selected", "Robot skin", "Cat skin"}));
+  announced();
+  press(a, inCard("SkinMenu/Skin1"));
+  a.engine().step();  // the mark follows the saved skin on the next frame
+  EXPECT_EQ(focusableNames(a), (std::vector<std::string>{"Back, close settings", "Still, reduce motion, off", "Colours", "Skins, selected",
+                                                         "Bunny skin", "Robot skin, selected", "Cat skin"}));
+  EXPECT_EQ(announced(), (std::vector<std::string>{"Robot skin, selected"}));
+
+  // A voice is a scene: its status line says the new one when it arrives.
+  press(a, inCard("SkinTab"));
+  press(a, inCard("SoundMenu/Effect2"));
+  ASSERT_TRUE(a.runUntil([&] { return a.sceneName() == "Helium" && a.ready(); }));
+  std::vector<std::string> said = announced();
+  EXPECT_NE(std::find(said.begin(), said.end(), "Helium voice"), said.end()) << ::testing::PrintToString(said);
+
+  // An interstitial covers everything but its close control.
+  ASSERT_TRUE(a.runUntil([&] { return App::ads().isReady(ads::AdManager::kInterstitialPlacement); }));
+  press(a, "System/Board/SettingsButton");
+  ASSERT_TRUE(a.runUntil([&] { return a.panelShown() && a.ready(); }));
+  press(a, inCard("SoundMenu/Effect3"));  // the second voice tap of the run takes the interstitial turn
+  ASSERT_TRUE(App::ads().interstitialShowing());
+  EXPECT_EQ(focusableNames(a), (std::vector<std::string>{"Close ad"}));
 }
 
 }  // namespace

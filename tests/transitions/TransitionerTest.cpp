@@ -160,6 +160,9 @@ TEST_F(TransitionerTest, ReflectionOffersTheSettingsWithTheirHeadingsRangesAndOp
          "main camera."},
       {"_transitionBlockTemplate", "Transition Block Settings", {}, {},
          "The transition block that will be used in this transition"},
+      {"_reducedMotionBlockTemplate", "", {}, {},
+         "The transition block used while motion is reduced: its curves only fade it, keeping its size, place and "
+         "angle. Without one the block above serves"},
       {"_transitionBlockSprite", "", {}, {},
          "The sprite to be used for each of the transition blocks"},
       {"_transitionBlockColor", "", {}, {},

@@ -70,7 +70,8 @@ int keyCodeOf(const char* key) {
   static const std::pair<const char*, int> named[] = {
       {"ArrowUp", KeyCode::Up},       {"ArrowDown", KeyCode::Down},     {"ArrowLeft", KeyCode::Left},
       {"ArrowRight", KeyCode::Right}, {"Enter", KeyCode::Return},       {"Escape", KeyCode::Escape},
-      {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},         {"Delete", KeyCode::Delete}};
+      {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},         {"Delete", KeyCode::Delete},
+      {"Shift", KeyCode::Shift}};
   for (const auto& [name, code] : named)
     if (k == name) return code;
   return 0;

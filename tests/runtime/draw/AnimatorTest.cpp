@@ -114,6 +114,24 @@ TEST_F(AnimatorTest, ATriggerEntersItsStateFromAnyState) {
   EXPECT_EQ(anim->triggerHistory(), (std::vector<std::string>{"Hello", "Jump", "Jump"}));
 }
 
+TEST_F(AnimatorTest, WithMotionReducedAStateShowsItsFramesAsStillPoses) {
+  rt::Animator* anim = loadCharacter(characterStates());
+  ASSERT_NE(anim, nullptr);
+  engine.settings().setInt(rt::kReducedMotionKey, 1);
+  engine.step();
+  anim->setTrigger("Wave");
+  engine.run(8);
+  EXPECT_EQ(spriteName(*anim), "sprites/wave1.png") << "the frames still play";
+  EXPECT_FLOAT_EQ(anim->transform().localPosition().y, 3.0f) << "the placement holds its rest";
+  anim->setTrigger("Jump");
+  engine.run(15);
+  EXPECT_FLOAT_EQ(anim->transform().localScale().y, 1.0f);
+  // Chosen off again, the curves move it again.
+  engine.settings().setInt(rt::kReducedMotionKey, 0);
+  engine.run(2);
+  EXPECT_GT(anim->transform().localScale().y, 1.4f);
+}
+
 TEST_F(AnimatorTest, AnUnknownTriggerIsOneWarning) {
   rt::Animator* anim = loadCharacter(characterStates());
   ASSERT_NE(anim, nullptr);

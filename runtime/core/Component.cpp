@@ -10,13 +10,13 @@ namespace rt {
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (object_->dormant_ || isDestroying()) return;
-  object_->lifecycle_.updateState(*this, object_->activeInHierarchy());
+  if (object_->dormant() || isDestroying()) return;
+  object_->lifecycle().updateState(*this, object_->activeInHierarchy());
 }
 
-RoutineRef Component::startRoutine(Routine routine) { return object_->lifecycle_.engine().startRoutine(*this, std::move(routine)); }
+RoutineRef Component::startRoutine(Routine routine) { return object_->lifecycle().engine().startRoutine(*this, std::move(routine)); }
 
-void Component::stopAllRoutines() { object_->lifecycle_.engine().stopRoutines(*this); }
+void Component::stopAllRoutines() { object_->lifecycle().engine().stopRoutines(*this); }
 
 void Component::invoke(std::string_view operation, float seconds) {
   const OpInfo* op = type_->op(operation);
@@ -24,7 +24,7 @@ void Component::invoke(std::string_view operation, float seconds) {
     Log::error(describe() + " cannot schedule '" + std::string(operation) + "': no such operation");
     return;
   }
-  object_->lifecycle_.engine().scheduleCall(*this, *op, seconds);
+  object_->lifecycle().engine().scheduleCall(*this, *op, seconds);
 }
 
 std::string Component::describe() const {

@@ -80,6 +80,8 @@ class ComponentLifecycle {
   void updateState(Component& c, bool objectActive);
   /// Brings an object's components and its children up to the object's active state.
   void refresh(GameObject& go, bool parentActive);
+  /// Moves an object's tree under parent (null: a root of its scene), into the parent's scene; runs no hooks.
+  void reparent(GameObject& go, Transform* parent);
 
   // --- frame walks ---
   /// Runs pending start-ups, and those that start-ups queue.
@@ -102,6 +104,13 @@ class ComponentLifecycle {
   void destroyAll();
 
  private:
+  static LifecycleKey key() { return {}; }  // this unit's pass to the objects' bookkeeping (LifecycleKey.h)
+  GameObject& newObject(std::string name, Transform* parent);  // listed, linked under parent, its marks inherited
+  static void link(GameObject& child, Transform& parent);
+  // Sets the scene of every object of the tree, and where given its survival and template marks.
+  static void placeTree(GameObject& root, uint32_t sceneId, const bool* survives, const bool* isTemplate);
+  template <ComponentHook H>
+  void runHook(Component& c, const char* name);
   void markDestroying(GameObject& go);
   void markDestroying(Component& c);
   void finalHooks(Component& c);

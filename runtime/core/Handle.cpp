@@ -30,7 +30,7 @@ Object::~Object() {
   ++pool.departures;
 }
 
-void Object::markDestroying() {
+void Object::markDestroying(LifecycleKey) {
   destroying_ = true;
   ++detail::Pool::get().departures;
 }

@@ -12,6 +12,7 @@
 
 #include "runtime/base/Error.h"
 #include "runtime/base/IdPool.h"
+#include "runtime/core/LifecycleKey.h"
 
 namespace rt {
 
@@ -38,11 +39,8 @@ class Object {
   uint32_t slot() const { return slot_; }
   /// Generation of this object's slot.
   uint32_t generation() const { return generation_; }
-
- protected:
-  /// Marks the object destroyed for every handle; called by the object lifecycle only.
-  void markDestroying();
-  friend class ComponentLifecycle;
+  /// Marks the object destroyed for every handle.
+  void markDestroying(LifecycleKey);
 
  private:
   uint32_t slot_;

@@ -49,7 +49,7 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
   RoutineRef ref(id.slot, id.generation);
   // Ended ones are pruned only when the list is full, so that a component with many live routines does not scan
   // them all at every start; its capacity stays within twice the most routines it had live at once.
-  auto& mine = owner.routines_;
+  auto& mine = owner.routines(LifecycleKey{});
   if (mine.size() >= 8 && mine.size() == mine.capacity())
     std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
   mine.push_back(ref);
@@ -126,8 +126,8 @@ void RoutineScheduler::stop(RoutineRef ref) {
 }
 
 void RoutineScheduler::stopAll(Component& owner) {
-  for (RoutineRef ref : owner.routines_) stop(ref);
-  owner.routines_.clear();
+  for (RoutineRef ref : owner.routines(LifecycleKey{})) stop(ref);
+  owner.routines(LifecycleKey{}).clear();
 }
 
 size_t RoutineScheduler::liveCount() const {

@@ -16,6 +16,7 @@
 
 namespace rt {
 
+class Engine;
 struct TypeInfo;
 namespace detail {
 struct HookProbe;
@@ -29,6 +30,8 @@ class Component : public Object {
  public:
   static constexpr const char* kHandleName = "component";
 
+  /// The engine the component belongs to (the app's layers reach its facilities through it).
+  Engine& engine() const;
   /// The object the component is attached to.
   GameObject& gameObject() const { return *object_; }
   /// The object's placement.

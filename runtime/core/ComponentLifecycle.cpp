@@ -2,19 +2,29 @@
 
 #include <algorithm>
 
-#include "runtime/Engine.h"
+#include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/RoutineScheduler.h"
 #include "runtime/core/Scene.h"
 #include "runtime/core/TreeWalk.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
-ComponentLifecycle::ComponentLifecycle(Engine& engine) : engine_(engine) {}
+ComponentLifecycle::ComponentLifecycle(Engine& engine, World& world, const GameClock& clock, SceneManager& scenes,
+                                       RoutineScheduler& routines)
+    : engine_(engine), world_(world), clock_(clock), scenes_(scenes), routines_(routines) {}
 
 ComponentLifecycle::~ComponentLifecycle() = default;
 
-void ComponentLifecycle::guard(Component* c, const char* hook, const std::function<void()>& fn) {
-  engine_.guard(c, hook, fn);  // the engine's boundary opens the hook scope
+void ComponentLifecycle::guard(Component* component, const char* hook, const std::function<void()>& fn) const {
+  HookScope scope(*this);
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::string where = component ? component->describe() : std::string("engine");
+    Log::error(where + " in " + hook + ": " + e.what());
+  }
 }
 
 template <ComponentHook H>
@@ -24,8 +34,17 @@ void ComponentLifecycle::runHook(Component& c, const char* name) {
 
 // ---------------------------------------------------------------- objects
 
+std::unique_ptr<Component> ComponentLifecycle::make(const TypeInfo& type) {
+  World::Building building(world_);
+  return type.factory();
+}
+
 GameObject& ComponentLifecycle::newObject(std::string name, Transform* parent) {
-  auto obj = std::make_unique<GameObject>(key(), *this, std::move(name));
+  std::unique_ptr<GameObject> obj;
+  {
+    World::Building building(world_);
+    obj = std::make_unique<GameObject>(key(), *this, std::move(name));
+  }
   GameObject& go = *obj;
   go.marks(key()).ownerIndex = static_cast<uint32_t>(objects_.size());
   objects_.push_back(std::move(obj));
@@ -59,7 +78,7 @@ void ComponentLifecycle::placeTree(GameObject& root, uint32_t sceneId, const boo
 GameObject& ComponentLifecycle::createObject(std::string name, GameObject* parent) {
   GameObject& go = newObject(std::move(name), parent ? &parent->transform() : nullptr);
   if (!parent) {
-    Scene& s = engine_.activeScene();
+    Scene& s = scenes_.active();
     go.marks(key()).sceneId = s.id;
     s.roots.push_back(&go);
   }
@@ -88,7 +107,7 @@ void ComponentLifecycle::cloneInto(const GameObject& src, GameObject& dst, Clone
   dst.transform().setLocalScale(src.transform().localScale());
   for (const auto& c : src.components()) {
     if (c->isDestroying()) continue;
-    Component& copy = dst.attach(key(), c->type().factory(), c->type());
+    Component& copy = dst.attach(key(), make(c->type()), c->type());
     copy.setEnabled(c->enabled());
     registerComponent(copy);
     map.pairs.push_back({c.get(), &copy});
@@ -115,7 +134,7 @@ GameObject& ComponentLifecycle::instantiate(const GameObject& original, Vec3 pos
     placeTree(root, p.sceneId(), nullptr, &isTemplate);
     if (p.isDestroying()) markDestroying(root);  // it goes with its parent
   } else {
-    Scene& s = engine_.activeScene();
+    Scene& s = scenes_.active();
     placeTree(root, s.id, nullptr, nullptr);
     s.roots.push_back(&root);
   }
@@ -181,7 +200,7 @@ void ComponentLifecycle::discardDormant(const std::vector<GameObject*>& roots) {
 
 void ComponentLifecycle::reparent(GameObject& go, Transform* parent) {
   Transform& t = go.transform();
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   if (Transform* old = t.parent()) {
     std::erase(old->childList(key()), &t);
   } else if (Scene* s = scenes.byId(go.sceneId())) {
@@ -202,7 +221,7 @@ void ComponentLifecycle::dontDestroyOnLoad(GameObject& object) {
   GameObject* root = &object;
   while (Transform* p = root->transform().parent()) root = &p->gameObject();
   if (root->survives()) return;
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   Scene& surv = scenes.survivors();
   if (Scene* s = scenes.byId(root->sceneId())) std::erase(s->roots, root);
   bool survives = true;
@@ -220,7 +239,7 @@ GameObject* ComponentLifecycle::find(std::string_view name) const {
       return Walk::Stop;
     });
   };
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   for (const auto& s : scenes.loaded())
     for (GameObject* r : s->roots)
       if (search(*r)) return hit;
@@ -238,7 +257,7 @@ void ComponentLifecycle::forEachObject(const std::function<void(GameObject&)>& f
     fn(g);
     return Walk::Descend;
   };
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   for (size_t s = 0; s < scenes.loaded().size(); ++s)
     for (size_t i = 0; i < scenes.loaded()[s]->roots.size(); ++i) walkTree(*scenes.loaded()[s]->roots[i], visit);
   Scene& surv = scenes.survivors();
@@ -260,7 +279,7 @@ Component& ComponentLifecycle::addComponent(GameObject& go, const TypeInfo& type
       if (!c->isDestroying() && r.isInstance(*c)) present = true;
     if (!present) addComponent(go, r);
   }
-  Component& ref = go.attach(key(), type.factory(), type);
+  Component& ref = go.attach(key(), make(type), type);
   registerComponent(ref);
   if (!go.dormant() && !go.isDestroying()) updateState(ref, go.activeInHierarchy());
   return ref;
@@ -342,7 +361,7 @@ void ComponentLifecycle::runQuitHooks() {
 void ComponentLifecycle::markDestroying(Component& c) {
   if (c.isDestroying()) return;
   c.markDestroying(key());
-  engine_.stopRoutines(c);
+  routines_.stopAll(c);
   componentsDirty_ = true;
 }
 
@@ -425,7 +444,7 @@ void ComponentLifecycle::freeObjects(const std::vector<GameObject*>& roots) {
     std::erase_if(p->transform().childList(key()), [](Transform* t) { return t->gameObject().marks(key()).unlinking; });
     p->marks(key()).childrenUnlinking = false;
   }
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   for (uint32_t id : sceneIds)
     if (Scene* s = scenes.byId(id)) std::erase_if(s->roots, [](GameObject* g) { return g->marks(key()).unlinking; });
   for (GameObject* g : roots) {

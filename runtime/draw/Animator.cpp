@@ -4,7 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "runtime/Engine.h"
+#include "runtime/core/ComponentLifecycle.h"
+#include "runtime/core/GameClock.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SpriteRenderer.h"
@@ -103,7 +104,7 @@ void Animator::onUpdate() {
   if (current_ >= states_.size()) return;
   const AnimState& s = states_[current_];
   float d = s.duration();
-  time_ += Engine::current().deltaTime();
+  time_ += gameObject().lifecycle().clock().deltaTime();
   if (time_ >= d) {
     if (!s.loop) {
       enter(0);

@@ -279,7 +279,7 @@ class Engine {
   Orientation orientation_ = Orientation::Portrait;
   std::vector<std::string> sortingLayers_{"Default"};
 
-  World world_;  // first, so that it goes last: every object leaves it before it ends
+  World world_;  // before the parts that hold objects, so that it ends after every object has left it
   // The three refer to each other; none uses another before the engine's constructor body runs.
   ComponentLifecycle lifecycle_{*this, world_, clock_, scenes_, scheduler_};
   RoutineScheduler scheduler_{world_, lifecycle_, clock_};

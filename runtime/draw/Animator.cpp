@@ -4,8 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "runtime/core/ComponentLifecycle.h"
-#include "runtime/core/GameClock.h"
+#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SpriteRenderer.h"
@@ -78,9 +77,8 @@ void Animator::onStart() { begin(); }
 
 void Animator::setTrigger(std::string_view name) {
   history_.emplace_back(name);
-  Engine& engine = Engine::current();
-  engine.animationTriggers().emit([&](const auto& call) { engine.guard(this, "animation trigger", call); }, gameObject(),
-                                  name);
+  Engine& e = engine();
+  e.animationTriggers().emit([&](const auto& call) { e.guard(this, "animation trigger", call); }, gameObject(), name);
   for (size_t i = 0; i < states_.size(); ++i)
     for (const auto& tr : states_[i].triggers)
       if (tr == name) {
@@ -107,7 +105,7 @@ void Animator::onUpdate() {
   if (current_ >= states_.size()) return;
   const AnimState& s = states_[current_];
   float d = s.duration();
-  time_ += gameObject().lifecycle().clock().deltaTime();
+  time_ += engine().deltaTime();
   if (time_ >= d) {
     if (!s.loop) {
       enter(0);

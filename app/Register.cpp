@@ -8,6 +8,7 @@
 #include "app/OtherSound.h"
 #include "app/RandomCameraColor.h"
 #include "app/SceneLoad.h"
+#include "app/ShareVoice.h"
 #include "app/SkinButton.h"
 #include "app/SoundChooseButton.h"
 #include "app/SoundManager.h"
@@ -32,7 +33,8 @@
   X(app::SkinButton)        \
   X(app::MyVoice)           \
   X(app::MicButton)         \
-  X(app::StopSounds)
+  X(app::StopSounds)        \
+  X(app::ShareVoice)
 
 namespace app {
 

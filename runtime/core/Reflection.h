@@ -181,7 +181,9 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
-/// All registered component types.
+/// All registered component types. Process-wide on purpose, and the one such piece of the runtime besides the table
+/// of live worlds (World.h): types are registered once, at start (each library's register function) or at their
+/// first use, and never change after, so every engine of the process shares them safely.
 class TypeRegistry {
  public:
   /// The process-wide registry.

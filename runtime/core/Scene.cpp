@@ -4,6 +4,7 @@
 
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/core/RoutineScheduler.h"
+#include "runtime/core/World.h"
 #include "runtime/base/Log.h"
 
 namespace rt {
@@ -78,7 +79,14 @@ bool SceneManager::loadSceneNow(int index) {
   staged->id = nextId_++;
   staged->name = source_->name(index);
   staged->buildIndex = index;
-  if (!source_->build(engine_, index, *staged)) return false;
+  bool built;
+  {
+    // Whatever the source makes while it builds (objects, and the values its fields are read through) is of this
+    // engine's world.
+    World::Building building(lifecycle_.world());
+    built = source_->build(engine_, index, *staged);
+  }
+  if (!built) return false;
 
   for (auto& s : loaded_)
     for (GameObject* root : std::vector<GameObject*>(s->roots)) lifecycle_.destroy(*root);

@@ -18,43 +18,30 @@
 #include "app/camColor.h"
 #include "runtime/core/Reflection.h"
 
+// The library's component types, each named once: registered in this order, and each typeOf emitted out of
+// line for files that add these components through GameObject.h alone.
+#define APP_COMPONENT_TYPES(X) \
+  X(app::GameSystem)        \
+  X(app::SoundManager)      \
+  X(app::OtherSound)        \
+  X(app::BackBtn)           \
+  X(app::camColor)          \
+  X(app::RandomCameraColor) \
+  X(app::SceneLoad)         \
+  X(app::SoundChooseButton) \
+  X(app::T)                 \
+  X(app::CharacterSkin)     \
+  X(app::SkinButton)        \
+  X(app::MotionButton)      \
+  X(app::MyVoice)           \
+  X(app::MicButton)         \
+  X(app::StopSounds)        \
+  X(app::ShareVoice)
+
 namespace app {
 
-void registerAppTypes() {
-  rt::typeOf<GameSystem>();
-  rt::typeOf<SoundManager>();
-  rt::typeOf<OtherSound>();
-  rt::typeOf<BackBtn>();
-  rt::typeOf<camColor>();
-  rt::typeOf<RandomCameraColor>();
-  rt::typeOf<SceneLoad>();
-  rt::typeOf<SoundChooseButton>();
-  rt::typeOf<T>();
-  rt::typeOf<CharacterSkin>();
-  rt::typeOf<SkinButton>();
-  rt::typeOf<MotionButton>();
-  rt::typeOf<MyVoice>();
-  rt::typeOf<MicButton>();
-  rt::typeOf<StopSounds>();
-  rt::typeOf<ShareVoice>();
-}
+void registerAppTypes() { APP_COMPONENT_TYPES(RT_REGISTER_TYPE) }
 
 }  // namespace app
 
-// Out-of-line copies for files that add these components through GameObject.h alone.
-RT_EMIT_TYPE_OF(app::GameSystem)
-RT_EMIT_TYPE_OF(app::SoundManager)
-RT_EMIT_TYPE_OF(app::OtherSound)
-RT_EMIT_TYPE_OF(app::BackBtn)
-RT_EMIT_TYPE_OF(app::camColor)
-RT_EMIT_TYPE_OF(app::RandomCameraColor)
-RT_EMIT_TYPE_OF(app::SceneLoad)
-RT_EMIT_TYPE_OF(app::SoundChooseButton)
-RT_EMIT_TYPE_OF(app::T)
-RT_EMIT_TYPE_OF(app::CharacterSkin)
-RT_EMIT_TYPE_OF(app::SkinButton)
-RT_EMIT_TYPE_OF(app::MotionButton)
-RT_EMIT_TYPE_OF(app::MyVoice)
-RT_EMIT_TYPE_OF(app::MicButton)
-RT_EMIT_TYPE_OF(app::StopSounds)
-RT_EMIT_TYPE_OF(app::ShareVoice)
+APP_COMPONENT_TYPES(RT_EMIT_TYPE_OF)

@@ -55,10 +55,10 @@ int64_t blocksFor(int64_t width) {
     default: return 0;
   }
 }
-// Heap in use: the allocator's blocks (mapped large ones included) and the object arena's slots.
-size_t heapInUse() {
+// Heap in use: the allocator's blocks (mapped large ones included) and the engine's object arena's slots.
+size_t heapInUse(rt::Engine& engine) {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd + rt::ObjectArena::shared().liveBytes();
+  return m.uordblks + m.hblkhd + engine.world().objects().liveBytes();
 }
 
 // Long enough that no block finishes during a run, short enough that every step changes every value.
@@ -110,7 +110,7 @@ template <class Order>
 void stepAll(benchmark::State& state) {
   const int64_t blocks = blocksFor(state.range(0));
   Rig<Order> rig(static_cast<int>(state.range(0)));
-  const size_t heapBefore = heapInUse();
+  const size_t heapBefore = heapInUse(rig.engine);
   auto order = rig.build();
   auto& o = *order->template getComponent<TransitionOrder>();
   if (o.columns() * o.rows() != blocks) state.SkipWithError("unexpected grid size");
@@ -118,7 +118,7 @@ void stepAll(benchmark::State& state) {
   o.Advance(1);       // every block playing
   const size_t playing = rig.engine.liveRoutineCount();
   for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
-  const double heapPerBlock = static_cast<double>(heapInUse() - heapBefore) / static_cast<double>(blocks);
+  const double heapPerBlock = static_cast<double>(heapInUse(rig.engine) - heapBefore) / static_cast<double>(blocks);
   const uint64_t fixedBefore = rig.engine.fixedStepCount();
   const uint64_t allocsBefore = bench::allocations();
   for (auto _ : state) rig.engine.step();
@@ -215,7 +215,7 @@ void buildGrids(benchmark::State& state) {
   const int64_t blocks = blocksFor(state.range(0));
   Rig<Order> rig(static_cast<int>(state.range(0)));
   // One build outside the timing: the grid's size, and the heap it keeps once started up.
-  const size_t before = heapInUse();
+  const size_t before = heapInUse(rig.engine);
   auto first = rig.build();
   if (!first || first->template getComponent<TransitionOrder>()->columns() *
                         first->template getComponent<TransitionOrder>()->rows() !=
@@ -224,7 +224,7 @@ void buildGrids(benchmark::State& state) {
     return;
   }
   rig.engine.step();  // start-ups, and the configured block freed
-  const double heapPerBlock = static_cast<double>(heapInUse() - before) / static_cast<double>(blocks);
+  const double heapPerBlock = static_cast<double>(heapInUse(rig.engine) - before) / static_cast<double>(blocks);
   rig.engine.destroy(*first);
   rig.engine.step();
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "runtime/Engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/scene/Assets.h"
 #include "runtime/audio/AudioSystem.h"
@@ -12,49 +13,49 @@
 namespace rt {
 
 namespace {
-Engine* g_current = nullptr;
+// Engine::current()'s answer: the engines alive, oldest first, and the one whose frame runs. Only that convenience
+// reads these; nothing of an engine's own state is here.
+std::vector<Engine*> g_live;
+Engine* g_stepping = nullptr;
 // Tolerance for comparing accumulated double times against step and wake times.
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
-  RT_ASSERT(g_current == nullptr, "only one engine may exist at a time");
   RT_ASSERT(config_.fixedDelta > 0, "the fixed step must be positive");
-  g_current = this;
+  clock_.fixedDelta = config_.fixedDelta;
+  g_live.push_back(this);
   if (config_.seed) Random::seed(*config_.seed);
-  lifecycle_ = std::make_unique<ComponentLifecycle>(*this);
-  scheduler_ = std::make_unique<RoutineScheduler>(*this, *lifecycle_);
   settings_ = config_.settingsFile.empty() ? std::make_unique<SettingsStore>()
                                            : std::make_unique<SettingsStore>(config_.settingsFile);
   assets_ = std::make_unique<Assets>(config_.assetsDir);
   audio_ = std::make_unique<AudioSystem>(*this);
-  scenes_ = std::make_unique<SceneManager>(*this);
 }
 
 Engine::~Engine() {
   RT_ASSERT(!inHook() && !inStep_, "an engine cannot be destroyed inside a frame or a hook");
   quit();
   // Every object goes through the ordinary destruction, so disable and destroy hooks run at shutdown too.
-  lifecycle_->destroyAll();
+  lifecycle_.destroyAll();
   runDestruction();
   // Routines whose owners are gone have been stopped; free any frame left.
-  scheduler_->clear();
+  scheduler_.clear();
   // Values set after the last frame's flush (in quit or destroy hooks, or after the last step) reach the file.
   settings_->flush();
-  scenes_.reset();
-  g_current = nullptr;
+  std::erase(g_live, this);
 }
 
 Engine& Engine::current() {
-  RT_ASSERT(g_current != nullptr, "no engine exists");
-  return *g_current;
+  Engine* e = currentOrNull();
+  RT_ASSERT(e != nullptr, "no engine exists");
+  return *e;
 }
 
-Engine* Engine::currentOrNull() { return g_current; }
+Engine* Engine::currentOrNull() { return g_stepping ? g_stepping : g_live.empty() ? nullptr : g_live.back(); }
 
 void Engine::setFixedDeltaTime(float seconds) {
   RT_ASSERT(seconds > 0, "the fixed step must be positive");
-  config_.fixedDelta = seconds;
+  config_.fixedDelta = clock_.fixedDelta = seconds;
 }
 
 void Engine::setSortingLayers(std::vector<std::string> layers) {
@@ -67,38 +68,44 @@ void Engine::setSortingLayers(std::vector<std::string> layers) {
 void Engine::step(double unscaledDelta) {
   RT_ASSERT(!inStep_ && !inHook(), "step() cannot run inside a frame or a hook: frames do not nest");
   struct InStep {
-    bool& flag;
-    explicit InStep(bool& f) : flag(f) { flag = true; }
-    ~InStep() { flag = false; }  // also when an error no boundary catches leaves the frame
-  } inStep(inStep_);
-  ++frame_;
-  double scaled = std::min(unscaledDelta, static_cast<double>(config_.maxDelta)) * timeScale_;
-  frameDelta_ = static_cast<float>(scaled);
-  time_ += scaled;
+    Engine& e;
+    explicit InStep(Engine& engine) : e(engine) {
+      e.inStep_ = true;
+      e.outerStep_ = std::exchange(g_stepping, &e);
+    }
+    ~InStep() {  // also when an error no boundary catches leaves the frame
+      e.inStep_ = false;
+      g_stepping = e.outerStep_;
+    }
+  } inStep(*this);
+  ++clock_.frame;
+  double scaled = std::min(unscaledDelta, static_cast<double>(config_.maxDelta)) * clock_.timeScale;
+  clock_.frameDelta = static_cast<float>(scaled);
+  clock_.frameTime += scaled;
 
   // 1. input state; taps call their bound operations
   for (auto [x, y] : input_.beginFrame()) taps_.emit([&](const auto& call) { guard(nullptr, "tap", call); }, x, y);
   // 2. pending start-ups
-  lifecycle_->runPendingStarts();
+  lifecycle_.runPendingStarts();
   // 3. due fixed steps
-  while (fixedTime_ + config_.fixedDelta <= time_ + kTimeEpsilon) {
-    fixedTime_ += config_.fixedDelta;
+  while (clock_.fixedTime + clock_.fixedDelta <= clock_.frameTime + kTimeEpsilon) {
+    clock_.fixedTime += clock_.fixedDelta;
     runFixedStep();
   }
   // 4. per-frame hooks
-  lifecycle_->runFrameHooks();
+  lifecycle_.runFrameHooks();
   // 5. timed and condition waits, delayed calls
-  scheduler_->runTimedWork();
+  scheduler_.runTimedWork();
   // 6. end-of-frame destruction
   runDestruction();
   // 7. a requested scene load
-  scenes_->performRequestedLoad();
+  scenes_.performRequestedLoad();
   // 8. settings flush
   settings_->flushWhenDue();
   // 9. start-ups, then drawing
-  lifecycle_->runPendingStarts();
+  lifecycle_.runPendingStarts();
   if (renderer_) {
-    ComponentLifecycle::HookScope scope(*lifecycle_);
+    ComponentLifecycle::HookScope scope(lifecycle_);
     renderer_->draw(*this);
   }
   // 10. audio
@@ -106,27 +113,17 @@ void Engine::step(double unscaledDelta) {
 }
 
 void Engine::runFixedStep() {
-  ++fixedSteps_;
-  inFixedStep_ = true;
-  lifecycle_->runPendingStarts();
-  lifecycle_->runFixedHooks();
-  scheduler_->runFixedWaiters();
-  inFixedStep_ = false;
+  ++clock_.fixedSteps;
+  clock_.inFixedStep = true;
+  lifecycle_.runPendingStarts();
+  lifecycle_.runFixedHooks();
+  scheduler_.runFixedWaiters();
+  clock_.inFixedStep = false;
 }
 
 void Engine::runDestruction() {
-  lifecycle_->runDestruction();
-  scheduler_->releaseStopped();
-}
-
-void Engine::guard(Component* component, const char* hook, const std::function<void()>& fn) {
-  ComponentLifecycle::HookScope scope(*lifecycle_);
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    std::string where = component ? component->describe() : std::string("engine");
-    Log::error(where + " in " + hook + ": " + e.what());
-  }
+  lifecycle_.runDestruction();
+  scheduler_.releaseStopped();
 }
 
 bool Engine::callOperation(Component& component, std::string_view operation, const char* boundary) {
@@ -143,9 +140,9 @@ bool Engine::callOperation(Component& component, std::string_view operation, con
 void Engine::quit() {
   if (quitDone_) return;
   quitDone_ = true;
-  lifecycle_->runQuitHooks();
+  lifecycle_.runQuitHooks();
 }
 
-Scene& Engine::activeScene() { return scenes_->active(); }
+Scene& Engine::activeScene() { return scenes_.active(); }
 
 }  // namespace rt

@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "runtime/core/Component.h"
+#include "runtime/core/GameClock.h"
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/base/Event.h"
 #include "runtime/core/GameObject.h"
@@ -72,6 +73,7 @@
 #include "runtime/core/Routine.h"
 #include "runtime/core/RoutineScheduler.h"
 #include "runtime/core/Scene.h"
+#include "runtime/core/World.h"
 #include "runtime/settings/SettingsStore.h"
 
 namespace rt {
@@ -104,14 +106,17 @@ enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeR
 /// The runtime.
 class Engine {
  public:
-  /// Creates the engine and makes it current; only one may exist at a time.
+  /// Creates the engine, with a world of its own (World.h): several may live side by side, none sees the others'
+  /// objects, handles, routines or arenas.
   explicit Engine(EngineConfig config = {});
   /// Quits (application-quit hooks), then destroys every object.
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// The current engine; asserts that one exists.
+  /// The current engine: the one whose frame runs, else the newest one alive; asserts that one exists. A convenience
+  /// for the components of the app's layers (and Time, Keyboard); the runtime's own layers never use it, and code
+  /// that may run beside another engine reaches its own through its objects (Component::engine()).
   static Engine& current();
   /// The current engine, or null.
   static Engine* currentOrNull();
@@ -126,77 +131,77 @@ class Engine {
     for (int i = 0; i < frames; ++i) step();
   }
   /// Frames completed so far.
-  uint64_t frameCount() const { return frame_; }
+  uint64_t frameCount() const { return clock_.frame; }
   /// The configuration.
   const EngineConfig& config() const { return config_; }
 
   // --- game clock ---
   /// Seconds of the current step: the fixed step inside fixed-step work, the frame's delta elsewhere.
-  float deltaTime() const { return inFixedStep_ ? config_.fixedDelta : frameDelta_; }
+  float deltaTime() const { return clock_.deltaTime(); }
   /// The fixed step in game seconds.
-  float fixedDeltaTime() const { return config_.fixedDelta; }
+  float fixedDeltaTime() const { return clock_.fixedDelta; }
   /// Sets the fixed step in game seconds (must be positive).
   void setFixedDeltaTime(float seconds);
   /// The global time scale.
-  float timeScale() const { return timeScale_; }
+  float timeScale() const { return clock_.timeScale; }
   /// Sets the global time scale (0 stops game time; negative values count as 0).
-  void setTimeScale(float scale) { timeScale_ = scale > 0 ? scale : 0; }
+  void setTimeScale(float scale) { clock_.timeScale = scale > 0 ? scale : 0; }
   /// Game time in seconds: the fixed step's time inside fixed-step work, the frame's elsewhere.
-  double time() const { return inFixedStep_ ? fixedTime_ : time_; }
+  double time() const { return clock_.time(); }
   /// True inside fixed-step work.
-  bool inFixedStep() const { return inFixedStep_; }
+  bool inFixedStep() const { return clock_.inFixedStep; }
   /// Number of fixed steps run so far.
-  uint64_t fixedStepCount() const { return fixedSteps_; }
+  uint64_t fixedStepCount() const { return clock_.fixedSteps; }
 
   // --- objects ---
   /// Creates an active object in the active scene, optionally under a parent.
   GameObject& createObject(std::string name, GameObject* parent = nullptr) {
-    return lifecycle_->createObject(std::move(name), parent);
+    return lifecycle_.createObject(std::move(name), parent);
   }
   /// Clones an object with its children and all registered component settings at a world position and rotation.
   GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr) {
-    return lifecycle_->instantiate(original, position, rotation, parent);
+    return lifecycle_.instantiate(original, position, rotation, parent);
   }
   /// Destroys an object and its children at the end of the frame; handles to them are none at once.
-  void destroy(GameObject& object) { lifecycle_->destroy(object); }
+  void destroy(GameObject& object) { lifecycle_.destroy(object); }
   /// Destroys one component at the end of the frame.
-  void destroy(Component& component) { lifecycle_->destroy(component); }
+  void destroy(Component& component) { lifecycle_.destroy(component); }
   /// Marks a root object (or the root of the object's tree) to survive scene loads.
-  void dontDestroyOnLoad(GameObject& object) { lifecycle_->dontDestroyOnLoad(object); }
+  void dontDestroyOnLoad(GameObject& object) { lifecycle_.dontDestroyOnLoad(object); }
   /// The first object of that name in the loaded scenes (active or not), or null.
-  GameObject* find(std::string_view name) const { return lifecycle_->find(name); }
+  GameObject* find(std::string_view name) const { return lifecycle_.find(name); }
   /// The first enabled component of type T on an active object of the loaded scenes, or null; a component
   /// counts as soon as its scene is activated, before its own creation hook has run (destroyed ones excluded).
   template <class T>
   T* findObjectOfType() const {
-    for (Component* c : lifecycle_->components())
+    for (Component* c : lifecycle_.components())
       if (ComponentLifecycle::findable(*c))
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
   /// Every live object, in creation order of the scene roots (for drawing and tools); fn counts as a hook.
-  void forEachObject(const std::function<void(GameObject&)>& fn) const { lifecycle_->forEachObject(fn); }
+  void forEachObject(const std::function<void(GameObject&)>& fn) const { lifecycle_.forEachObject(fn); }
 
   // --- building objects without hooks (scene loading, templates) ---
   /// Creates an object that runs no hooks until activate() (a template when asTemplate is set).
   GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false) {
-    return lifecycle_->createDormant(std::move(name), parent, scene, asTemplate);
+    return lifecycle_.createDormant(std::move(name), parent, scene, asTemplate);
   }
   /// Runs the creation and enable hooks a dormant tree has been holding back.
   void activate(GameObject& root) { activate(std::vector<GameObject*>{&root}); }
   /// Wakes several dormant trees together, then runs their hooks tree by tree, so that every
   /// hook already sees all of them (a loaded scene's roots).
-  void activate(const std::vector<GameObject*>& roots) { lifecycle_->activate(roots); }
+  void activate(const std::vector<GameObject*>& roots) { lifecycle_.activate(roots); }
   /// Destroys a dormant tree (no hooks ever ran on it): at once, or at the end of the frame inside a hook.
   void discardDormant(GameObject& root) { discardDormant(std::vector<GameObject*>{&root}); }
   /// Destroys several dormant trees, compacting the component lists only once.
-  void discardDormant(const std::vector<GameObject*>& roots) { lifecycle_->discardDormant(roots); }
+  void discardDormant(const std::vector<GameObject*>& roots) { lifecycle_.discardDormant(roots); }
   /// True while a hook or other engine callback runs (the calls above are then deferred or refused).
-  bool inHook() const { return lifecycle_->inHook(); }
+  bool inHook() const { return lifecycle_.inHook(); }
 
   // --- scenes ---
   /// The scene manager: scene list, loading and the scene-loaded notification.
-  SceneManager& scenes() { return *scenes_; }
+  SceneManager& scenes() { return scenes_; }
   /// The scene new objects go to.
   Scene& activeScene();
 
@@ -204,9 +209,13 @@ class Engine {
   /// Calls a registered operation of a component by name inside an error boundary; false when the name is unknown.
   bool callOperation(Component& component, std::string_view operation, const char* boundary = "operation");
   /// Runs fn as one boundary: a runtime error it raises is logged with the component and hook and ends only fn.
-  void guard(Component* component, const char* hook, const std::function<void()>& fn);
+  void guard(Component* component, const char* hook, const std::function<void()>& fn) {
+    lifecycle_.guard(component, hook, fn);
+  }
 
   // --- facilities ---
+  /// The engine's world: the table behind its handles and the arenas of its objects.
+  World& world() { return world_; }
   /// The keyboard and tap state.
   Input& input() { return input_; }
   /// The persistent settings store.
@@ -242,58 +251,62 @@ class Engine {
 
   // --- routine table (used by Routine.h's awaiters and Component) ---
   /// Adopts and starts a routine owned by a component.
-  RoutineRef startRoutine(Component& owner, Routine routine) { return scheduler_->start(owner, std::move(routine)); }
+  RoutineRef startRoutine(Component& owner, Routine routine) { return scheduler_.start(owner, std::move(routine)); }
   /// Stops every routine of a component.
-  void stopRoutines(Component& owner) { scheduler_->stopAll(owner); }
+  void stopRoutines(Component& owner) { scheduler_.stopAll(owner); }
   /// True while the routine has not ended.
-  bool routineRunning(RoutineRef ref) const { return scheduler_->running(ref); }
+  bool routineRunning(RoutineRef ref) const { return scheduler_.running(ref); }
   /// Ends a routine; it is not resumed again.
-  void stopRoutine(RoutineRef ref) { scheduler_->stop(ref); }
+  void stopRoutine(RoutineRef ref) { scheduler_.stop(ref); }
   /// Registers a wait for the next fixed step.
-  void waitFixed(uint32_t slot) { scheduler_->waitFixed(slot); }
+  void waitFixed(uint32_t slot) { scheduler_.waitFixed(slot); }
   /// Registers a timed wait.
-  void waitSeconds(uint32_t slot, float seconds) { scheduler_->waitSeconds(slot, seconds); }
+  void waitSeconds(uint32_t slot, float seconds) { scheduler_.waitSeconds(slot, seconds); }
   /// Registers a condition wait.
-  void waitUntil(uint32_t slot, std::function<bool()> condition) { scheduler_->waitUntil(slot, std::move(condition)); }
+  void waitUntil(uint32_t slot, std::function<bool()> condition) { scheduler_.waitUntil(slot, std::move(condition)); }
   /// Registers a wait for another routine's end.
-  void waitRoutine(uint32_t slot, RoutineRef target) { scheduler_->waitRoutine(slot, target); }
+  void waitRoutine(uint32_t slot, RoutineRef target) { scheduler_.waitRoutine(slot, target); }
   /// Schedules a delayed call of a registered operation.
   void scheduleCall(Component& component, const OpInfo& op, float seconds) {
-    scheduler_->scheduleCall(component, op, seconds);
+    scheduler_.scheduleCall(component, op, seconds);
   }
   /// Number of routines not yet ended.
-  size_t liveRoutineCount() const { return scheduler_->liveCount(); }
+  size_t liveRoutineCount() const { return scheduler_.liveCount(); }
   /// Counts every routine end so far; while it stays the same, every routine seen running still runs.
-  uint64_t routineEndCount() const { return scheduler_->endCount(); }
+  uint64_t routineEndCount() const { return scheduler_.endCount(); }
 
  private:
-  friend class SceneManager;  // a scene load runs the end-of-frame destruction itself
-
   void runDestruction();  // the end-of-frame destruction, then the frames of stopped routines
   void runFixedStep();
 
   EngineConfig config_;
-  uint64_t frame_ = 0;
-  double time_ = 0, fixedTime_ = 0;
-  float frameDelta_ = 0;
-  float timeScale_ = 1;
-  bool inFixedStep_ = false;
+  GameClock clock_;
+  Engine* outerStep_ = nullptr;  // the engine whose frame ran when this one's began
   bool inStep_ = false;
-  uint64_t fixedSteps_ = 0;
   bool quitDone_ = false;
   Orientation orientation_ = Orientation::Portrait;
   std::vector<std::string> sortingLayers_{"Default"};
 
-  std::unique_ptr<ComponentLifecycle> lifecycle_;
-  std::unique_ptr<RoutineScheduler> scheduler_;
+  World world_;  // before the parts that hold objects, so that it ends after every object has left it
+  // The three refer to each other; none uses another before the engine's constructor body runs.
+  ComponentLifecycle lifecycle_{*this, world_, clock_, scenes_, scheduler_};
+  RoutineScheduler scheduler_{world_, lifecycle_, clock_};
+  SceneManager scenes_{*this, lifecycle_, scheduler_};
   Input input_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Assets> assets_;
-  std::unique_ptr<SceneManager> scenes_;
   Event<float, float> taps_;
   Event<GameObject&, std::string_view> animationTriggers_;
   Renderer* renderer_ = nullptr;
   std::unique_ptr<AudioSystem> audio_;
+};
+
+/// The keyboard of the current engine.
+struct Keyboard {
+  /// True while the key is held.
+  static bool held(KeyCode k) { return Engine::current().input().key(k); }
+  /// True during the frame in which the key went down.
+  static bool wentDown(KeyCode k) { return Engine::current().input().keyDown(k); }
 };
 
 /// The game clock of the current engine.

@@ -13,37 +13,27 @@
 #include "runtime/ui/Text.h"
 #include "runtime/ui/UIRect.h"
 
+// The library's component types, each named once: registered in this order, and each typeOf emitted out of
+// line for files that add these components through GameObject.h alone.
+#define RT_RUNTIME_COMPONENT_TYPES(X) \
+  X(rt::Camera)         \
+  X(rt::SpriteRenderer) \
+  X(rt::AudioSource)    \
+  X(rt::Animator)       \
+  X(rt::UIRect)         \
+  X(rt::Canvas)         \
+  X(rt::Image)          \
+  X(rt::Panel)          \
+  X(rt::Text)           \
+  X(rt::Button)         \
+  X(rt::Selector)       \
+  X(rt::Accessible)     \
+  X(rt::KeyboardFocus)
+
 namespace rt {
 
-void registerRuntimeTypes() {
-  typeOf<Camera>();
-  typeOf<SpriteRenderer>();
-  typeOf<AudioSource>();
-  typeOf<Animator>();
-  typeOf<UIRect>();
-  typeOf<Canvas>();
-  typeOf<Image>();
-  typeOf<Panel>();
-  typeOf<Text>();
-  typeOf<Button>();
-  typeOf<Selector>();
-  typeOf<Accessible>();
-  typeOf<KeyboardFocus>();
-}
+void registerRuntimeTypes() { RT_RUNTIME_COMPONENT_TYPES(RT_REGISTER_TYPE) }
 
 }  // namespace rt
 
-// Out-of-line copies for files that add these components through GameObject.h alone.
-RT_EMIT_TYPE_OF(rt::Camera)
-RT_EMIT_TYPE_OF(rt::SpriteRenderer)
-RT_EMIT_TYPE_OF(rt::AudioSource)
-RT_EMIT_TYPE_OF(rt::Animator)
-RT_EMIT_TYPE_OF(rt::UIRect)
-RT_EMIT_TYPE_OF(rt::Canvas)
-RT_EMIT_TYPE_OF(rt::Image)
-RT_EMIT_TYPE_OF(rt::Panel)
-RT_EMIT_TYPE_OF(rt::Text)
-RT_EMIT_TYPE_OF(rt::Button)
-RT_EMIT_TYPE_OF(rt::Selector)
-RT_EMIT_TYPE_OF(rt::Accessible)
-RT_EMIT_TYPE_OF(rt::KeyboardFocus)
+RT_RUNTIME_COMPONENT_TYPES(RT_EMIT_TYPE_OF)

@@ -16,39 +16,28 @@
 #include "transitions/orders/TransitionOrderSpiral.h"
 #include "transitions/orders/TransitionOrderTeeth.h"
 
+// The library's component types, each named once: registered in this order, and each typeOf emitted out of
+// line for files that add these components through GameObject.h alone.
+#define TRANSITIONS_COMPONENT_TYPES(X) \
+  X(transitions::TransitionBlock)             \
+  X(transitions::TransitionOrder)             \
+  X(transitions::TransitionSetup)             \
+  X(transitions::Transitioner)                \
+  X(transitions::YourGameLogic)               \
+  X(transitions::TransitionOrderAllAtOnce)    \
+  X(transitions::TransitionOrderCheckerBoard) \
+  X(transitions::TransitionOrderRandom)       \
+  X(transitions::TransitionOrderCornerWipe)   \
+  X(transitions::TransitionOrderSideWipe)     \
+  X(transitions::TransitionOrderLines)        \
+  X(transitions::TransitionOrderDiamond)      \
+  X(transitions::TransitionOrderSpiral)       \
+  X(transitions::TransitionOrderTeeth)
+
 namespace transitions {
 
-void registerTransitionTypes() {
-  rt::typeOf<TransitionBlock>();
-  rt::typeOf<TransitionOrder>();
-  rt::typeOf<TransitionSetup>();
-  rt::typeOf<Transitioner>();
-  rt::typeOf<YourGameLogic>();
-  rt::typeOf<TransitionOrderAllAtOnce>();
-  rt::typeOf<TransitionOrderCheckerBoard>();
-  rt::typeOf<TransitionOrderRandom>();
-  rt::typeOf<TransitionOrderCornerWipe>();
-  rt::typeOf<TransitionOrderSideWipe>();
-  rt::typeOf<TransitionOrderLines>();
-  rt::typeOf<TransitionOrderDiamond>();
-  rt::typeOf<TransitionOrderSpiral>();
-  rt::typeOf<TransitionOrderTeeth>();
-}
+void registerTransitionTypes() { TRANSITIONS_COMPONENT_TYPES(RT_REGISTER_TYPE) }
 
 }  // namespace transitions
 
-// Out-of-line copies for files that add these components through GameObject.h alone.
-RT_EMIT_TYPE_OF(transitions::TransitionBlock)
-RT_EMIT_TYPE_OF(transitions::TransitionOrder)
-RT_EMIT_TYPE_OF(transitions::TransitionSetup)
-RT_EMIT_TYPE_OF(transitions::Transitioner)
-RT_EMIT_TYPE_OF(transitions::YourGameLogic)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderAllAtOnce)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderCheckerBoard)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderRandom)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderCornerWipe)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderSideWipe)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderLines)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderDiamond)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderSpiral)
-RT_EMIT_TYPE_OF(transitions::TransitionOrderTeeth)
+TRANSITIONS_COMPONENT_TYPES(RT_EMIT_TYPE_OF)

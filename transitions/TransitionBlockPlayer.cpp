@@ -33,7 +33,6 @@ uint32_t bitsOf(float f) {
 TransitionBlockPlayer::TransitionBlockPlayer(size_t expectedRecords) {
   _records.reserve(expectedRecords);
   _cold.reserve(expectedRecords);
-  _departuresSeen = rt::detail::Pool::get().departures;
 }
 
 uint32_t TransitionBlockPlayer::AddRecord() {
@@ -46,6 +45,10 @@ void TransitionBlockPlayer::StartUp(uint32_t record, TransitionBlock& block, con
   RT_ASSERT(record < _records.size(), "a block's record index lies outside its player");
   Record& r = _records[record];
   ColdRecord& cold = _cold[record];
+  if (!_world) {
+    _world = &block.world();
+    _departuresSeen = _world->departures();
+  }
   rt::Transform& placement = block.transform();
   rt::SpriteRenderer* renderer = block.getComponent<rt::SpriteRenderer>();
   r.placement = &placement.localStorage();
@@ -256,7 +259,8 @@ void TransitionBlockPlayer::Fail(Play& p, const std::exception& e) {
 }
 
 void TransitionBlockPlayer::RefreshRenderers() {
-  const uint64_t departures = rt::detail::Pool::get().departures;
+  if (!_world) return;  // no block has started yet
+  const uint64_t departures = _world->departures();
   if (departures == _departuresSeen) return;
   _departuresSeen = departures;
   for (size_t i = 0; i < _records.size(); ++i) {

@@ -128,6 +128,7 @@ class TransitionBlockPlayer {
 
   std::vector<Record> _records;
   std::vector<ColdRecord> _cold;
+  rt::World* _world = nullptr;  // the blocks' world, once the first has started; its departures are watched
   uint64_t _departuresSeen = 0;
   std::weak_ptr<Cohort> _open;  // the latest cohort, which plays of its own step may join
 };

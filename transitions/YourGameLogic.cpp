@@ -1,5 +1,6 @@
 #include "transitions/YourGameLogic.h"
 
+#include "runtime/Engine.h"
 #include "runtime/core/Input.h"
 #include "runtime/core/Reflection.h"
 #include "transitions/Transitioner.h"

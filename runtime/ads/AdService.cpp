@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/Engine.h"
+#include "runtime/core/ComponentLifecycle.h"
 
 namespace rt {
 
@@ -49,8 +49,7 @@ void AdListenerList::notify(const char* what, const std::function<void(AdListene
       continue;
     auto* listener = dynamic_cast<AdListener*>(c);
     if (!listener) continue;
-    if (Engine* e = Engine::currentOrNull()) e->guard(c, what, [&] { fn(*listener); });
-    else fn(*listener);
+    c->gameObject().lifecycle().guard(c, what, [&] { fn(*listener); });
   }
 }
 

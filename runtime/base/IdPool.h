@@ -1,22 +1,18 @@
 #pragma once
 // Slot and generation table behind handles and routine references. An id is a
 // slot index plus the generation the slot had when it was handed out; a freed
-// slot is reused with a fresh generation. Generations come from one
-// process-wide counter and are never 0 (0 means none), so a stale id never
-// reaches a later holder of its slot, even one of another pool or engine. Each
-// slot keeps its holder's record next to its generation, so a look-up touches
-// one entry.
+// slot is reused with a fresh generation. Generations come from a counter that
+// the pool draws from (its own, or one it is given to share, such as its world's:
+// World.h) and are never 0 (0 means none), so a stale id never reaches a later
+// holder of its slot, nor one of another pool drawing from the same counter.
+// Each slot keeps its holder's record next to its generation, so a look-up
+// touches one entry.
 #include <cstdint>
 #include <vector>
 
 #include "runtime/base/Error.h"
 
 namespace rt {
-
-namespace detail {
-/// The next generation of the process-wide counter (never 0).
-uint32_t nextGeneration();
-}  // namespace detail
 
 /// A table of reusable slots, each live under one generation at a time and holding a T.
 template <class T>
@@ -38,9 +34,13 @@ class IdPool {
       slot = static_cast<uint32_t>(entries_.size());
       entries_.emplace_back();
     }
-    entries_[slot].generation = detail::nextGeneration();
+    uint32_t& counter = counter_ ? *counter_ : own_;
+    entries_[slot].generation = counter++;
+    if (counter == 0) counter = 1;
     return {slot, entries_[slot].generation};
   }
+  /// Draws generations from counter (which must outlive the pool) instead of the pool's own.
+  void drawGenerationsFrom(uint32_t& counter) { counter_ = &counter; }
   /// Frees a live slot; ids of it are stale from now on.
   void release(uint32_t slot) {
     RT_ASSERT(slot < entries_.size() && entries_[slot].generation != 0, "releasing a slot that is not live");
@@ -81,6 +81,8 @@ class IdPool {
   };
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
+  uint32_t* counter_ = nullptr;  // the shared counter drawn from, if any
+  uint32_t own_ = 1;
 };
 
 }  // namespace rt

@@ -1,6 +1,6 @@
 #pragma once
-// A member value kept apart from its owner, in the object arena's store of
-// values (ObjectArena::allocateValue): the values of objects made one after
+// A member value kept apart from its owner, in its world's arena of values
+// (World::values; the world being built when it is made): the values of objects made one after
 // another lie densely there, so a step that writes one small value of each of
 // many objects (a grid's placements and tints) streams through a few cache
 // lines per object instead of touching every object. It behaves as a member:
@@ -9,7 +9,9 @@
 #include <new>
 #include <type_traits>
 
+#include "runtime/base/Error.h"
 #include "runtime/core/ObjectArena.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
@@ -20,9 +22,9 @@ class ArenaValue {
 
  public:
   /// A value-initialised T.
-  ArenaValue() : value_(new (ObjectArena::allocateValue(sizeof(T))) T{}) {}
+  ArenaValue() : value_(new (allocate()) T{}) {}
   /// A copy of v.
-  explicit ArenaValue(const T& v) : value_(new (ObjectArena::allocateValue(sizeof(T))) T(v)) {}
+  explicit ArenaValue(const T& v) : value_(new (allocate()) T(v)) {}
   /// A slot of its own holding a copy of the other's value.
   ArenaValue(const ArenaValue& other) : ArenaValue(*other.value_) {}
   /// Copies the value; the slot stays.
@@ -32,7 +34,7 @@ class ArenaValue {
   }
   ~ArenaValue() {
     value_->~T();
-    ObjectArena::releaseValue(value_, sizeof(T));
+    ObjectArena::releaseToOwner(value_, sizeof(T));
   }
 
   T& operator*() { return *value_; }
@@ -41,6 +43,11 @@ class ArenaValue {
   const T* operator->() const { return value_; }
 
  private:
+  static void* allocate() {
+    World* w = World::building();
+    RT_ASSERT(w != nullptr, "a value kept apart is made with its object, by the object's engine");
+    return ObjectArena::allocateFrom(w->values(), sizeof(T));
+  }
   T* value_;
 };
 

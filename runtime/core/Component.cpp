@@ -1,22 +1,24 @@
 #include "runtime/core/Component.h"
 
 #include "runtime/core/ComponentLifecycle.h"
-#include "runtime/Engine.h"
+#include "runtime/core/RoutineScheduler.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 
 namespace rt {
 
+Engine& Component::engine() const { return object_->lifecycle().engine(); }
+
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (object_->dormant_ || isDestroying()) return;
-  object_->lifecycle_.updateState(*this, object_->activeInHierarchy());
+  if (object_->dormant() || isDestroying()) return;
+  object_->lifecycle().updateState(*this, object_->activeInHierarchy());
 }
 
-RoutineRef Component::startRoutine(Routine routine) { return object_->lifecycle_.engine().startRoutine(*this, std::move(routine)); }
+RoutineRef Component::startRoutine(Routine routine) { return object_->lifecycle().routines().start(*this, std::move(routine)); }
 
-void Component::stopAllRoutines() { object_->lifecycle_.engine().stopRoutines(*this); }
+void Component::stopAllRoutines() { object_->lifecycle().routines().stopAll(*this); }
 
 void Component::invoke(std::string_view operation, float seconds) {
   const OpInfo* op = type_->op(operation);
@@ -24,7 +26,7 @@ void Component::invoke(std::string_view operation, float seconds) {
     Log::error(describe() + " cannot schedule '" + std::string(operation) + "': no such operation");
     return;
   }
-  object_->lifecycle_.engine().scheduleCall(*this, *op, seconds);
+  object_->lifecycle().routines().scheduleCall(*this, *op, seconds);
 }
 
 std::string Component::describe() const {

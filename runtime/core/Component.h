@@ -3,27 +3,35 @@
 // below in the order documented in Engine.h; a component overrides the ones it
 // needs. Every component type has a static Reflect(TypeBuilder<Self>&) next to
 // its class that declares its name, fields and operations (Reflection.h).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/core/GameObject.h"
+#include "runtime/core/LifecycleKey.h"
 #include "runtime/core/LifecycleState.h"
 #include "runtime/core/ReflectFwd.h"
 #include "runtime/core/Routine.h"
 
 namespace rt {
 
+class Engine;
 struct TypeInfo;
 namespace detail {
 struct HookProbe;
 }
+
+/// The hooks the lifecycle calls, by name (the order they run in is in Engine.h).
+enum class ComponentHook : uint8_t { Create, Enable, Disable, Start, Update, FixedUpdate, Destroy, ApplicationQuit };
 
 /// Base of every component.
 class Component : public Object {
  public:
   static constexpr const char* kHandleName = "component";
 
+  /// The engine the component belongs to (the app's layers reach its facilities through it).
+  Engine& engine() const;
   /// The object the component is attached to.
   GameObject& gameObject() const { return *object_; }
   /// The object's placement.
@@ -51,6 +59,32 @@ class Component : public Object {
   /// "Type on 'object path'", for messages.
   std::string describe() const;
 
+  // --- the runtime's bookkeeping (LifecycleKey) ---
+  /// Binds a new component to its object and type, once, before it is listed.
+  void bind(LifecycleKey, GameObject& object, const TypeInfo& type) {
+    object_ = &object;
+    type_ = &type;
+  }
+  /// The lifecycle phase.
+  const LifecycleState& lifecycleState() const { return state_; }
+  /// The lifecycle phase, to move.
+  LifecycleState& lifecycleState(LifecycleKey) { return state_; }
+  /// The routines started here, to change; ended ones are pruned as new ones start.
+  std::vector<RoutineRef>& routines(LifecycleKey) { return routines_; }
+  /// Runs one hook (inline, so that a call with a constant hook is a plain virtual call).
+  void runHook(LifecycleKey, ComponentHook hook) {
+    switch (hook) {
+      case ComponentHook::Create: onCreate(); break;
+      case ComponentHook::Enable: onEnable(); break;
+      case ComponentHook::Disable: onDisable(); break;
+      case ComponentHook::Start: onStart(); break;
+      case ComponentHook::Update: onUpdate(); break;
+      case ComponentHook::FixedUpdate: onFixedUpdate(); break;
+      case ComponentHook::Destroy: onDestroy(); break;
+      case ComponentHook::ApplicationQuit: onApplicationQuit(); break;
+    }
+  }
+
  protected:
   Component() = default;
   /// Creation hook: once, when the object first becomes active.
@@ -71,10 +105,7 @@ class Component : public Object {
   virtual void onApplicationQuit() {}
 
  private:
-  friend class ComponentLifecycle;
-  friend class RoutineScheduler;
-  friend class GameObject;
-  friend struct detail::HookProbe;
+  friend struct detail::HookProbe;  // reflection asks which hooks a type overrides
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;  // the component's own flag; its lifecycle phase is state_

@@ -2,78 +2,120 @@
 
 #include <algorithm>
 
-#include "runtime/Engine.h"
+#include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/RoutineScheduler.h"
 #include "runtime/core/Scene.h"
+#include "runtime/core/TreeWalk.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
-ComponentLifecycle::ComponentLifecycle(Engine& engine) : engine_(engine) {}
+ComponentLifecycle::ComponentLifecycle(Engine& engine, World& world, const GameClock& clock, SceneManager& scenes,
+                                       RoutineScheduler& routines)
+    : engine_(engine), world_(world), clock_(clock), scenes_(scenes), routines_(routines) {}
 
 ComponentLifecycle::~ComponentLifecycle() = default;
 
-void ComponentLifecycle::guard(Component* c, const char* hook, const std::function<void()>& fn) {
-  engine_.guard(c, hook, fn);  // the engine's boundary opens the hook scope
+void ComponentLifecycle::guard(Component* component, const char* hook, const std::function<void()>& fn) const {
+  HookScope scope(*this);
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::string where = component ? component->describe() : std::string("engine");
+    Log::error(where + " in " + hook + ": " + e.what());
+  }
+}
+
+template <ComponentHook H>
+void ComponentLifecycle::runHook(Component& c, const char* name) {
+  guard(&c, name, [&c] { c.runHook(key(), H); });
 }
 
 // ---------------------------------------------------------------- objects
 
-GameObject& ComponentLifecycle::createObject(std::string name, GameObject* parent) {
-  auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+std::unique_ptr<Component> ComponentLifecycle::make(const TypeInfo& type) {
+  World::Building building(world_);
+  return type.factory();
+}
+
+GameObject& ComponentLifecycle::newObject(std::string name, Transform* parent) {
+  std::unique_ptr<GameObject> obj;
+  {
+    World::Building building(world_);
+    obj = std::make_unique<GameObject>(key(), *this, std::move(name));
+  }
   GameObject& go = *obj;
-  go.ownerIndex_ = objects_.size();
+  go.marks(key()).ownerIndex = static_cast<uint32_t>(objects_.size());
   objects_.push_back(std::move(obj));
   if (parent) {
-    go.sceneId_ = parent->sceneId_;
-    go.transform_.parent_ = &parent->transform_;
-    parent->transform_.children_.push_back(&go.transform_);
-    go.dormant_ = parent->dormant_;
-    go.isTemplate_ = parent->isTemplate_;
-    if (parent->isDestroying()) markDestroying(go);  // it goes with its parent
-  } else {
-    Scene& s = engine_.activeScene();
-    go.sceneId_ = s.id;
+    GameObject& p = parent->gameObject();
+    GameObject::Marks& m = go.marks(key());
+    m.sceneId = p.sceneId();
+    m.dormant = p.dormant();
+    m.isTemplate = p.isTemplate();
+    link(go, *parent);
+    if (p.isDestroying()) markDestroying(go);  // it goes with its parent
+  }
+  return go;
+}
+
+void ComponentLifecycle::link(GameObject& child, Transform& parent) {
+  child.transform().setParentLink(key(), &parent);
+  parent.childList(key()).push_back(&child.transform());
+}
+
+void ComponentLifecycle::placeTree(GameObject& root, uint32_t sceneId, const bool* survives, const bool* isTemplate) {
+  walkTree(root, [&](GameObject& g) {
+    GameObject::Marks& m = g.marks(key());
+    m.sceneId = sceneId;
+    if (survives) m.survives = *survives;
+    if (isTemplate) m.isTemplate = *isTemplate;
+    return Walk::Descend;
+  });
+}
+
+GameObject& ComponentLifecycle::createObject(std::string name, GameObject* parent) {
+  GameObject& go = newObject(std::move(name), parent ? &parent->transform() : nullptr);
+  if (!parent) {
+    Scene& s = scenes_.active();
+    go.marks(key()).sceneId = s.id;
     s.roots.push_back(&go);
   }
   return go;
 }
 
 GameObject& ComponentLifecycle::createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate) {
-  auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
-  GameObject& go = *obj;
-  go.ownerIndex_ = objects_.size();
-  objects_.push_back(std::move(obj));
-  go.dormant_ = true;
-  go.isTemplate_ = asTemplate || (parent && parent->owner_->isTemplate_);
-  if (parent) {
-    go.sceneId_ = parent->owner_->sceneId_;
-    go.transform_.parent_ = parent;
-    parent->children_.push_back(&go.transform_);
-    if (parent->owner_->isDestroying()) markDestroying(go);  // it goes with its parent
-  } else if (scene) {
-    go.sceneId_ = scene->id;
+  GameObject& go = newObject(std::move(name), parent);
+  GameObject::Marks& m = go.marks(key());
+  m.dormant = true;
+  m.isTemplate = m.isTemplate || asTemplate;
+  if (!parent && scene) {
+    m.sceneId = scene->id;
     scene->roots.push_back(&go);
   }
   return go;
 }
 
 void ComponentLifecycle::cloneInto(const GameObject& src, GameObject& dst, CloneMap& map) {
+  // dst is dormant: its flags change without hooks.
   map.pairs.push_back({&src, &dst});
-  dst.tag_ = src.tag_;
-  dst.activeSelf_ = src.activeSelf_;
-  dst.transform_.local_ = src.transform_.local_;
-  dst.components_.reserve(src.components_.size());
-  for (const auto& c : src.components_) {
+  dst.setTag(src.tag());
+  dst.setActive(src.activeSelf());
+  dst.transform().setLocalPosition(src.transform().localPosition());
+  dst.transform().setLocalRotation(src.transform().localRotation());
+  dst.transform().setLocalScale(src.transform().localScale());
+  for (const auto& c : src.components()) {
     if (c->isDestroying()) continue;
-    Component& copy = dst.attach(c->type_->factory(), *c->type_);
-    copy.enabled_ = c->enabled_;
+    Component& copy = dst.attach(key(), make(c->type()), c->type());
+    copy.setEnabled(c->enabled());
     registerComponent(copy);
     map.pairs.push_back({c.get(), &copy});
   }
-  for (Transform* t : src.transform_.children_) {
-    if (t->owner_->isDestroying()) continue;
-    GameObject& child = createDormant(t->owner_->name_, &dst.transform_, nullptr, false);
-    cloneInto(*t->owner_, child, map);
+  for (Transform* t : src.transform().children()) {
+    if (t->gameObject().isDestroying()) continue;
+    GameObject& child = createDormant(t->gameObject().name(), &dst.transform(), nullptr, false);
+    cloneInto(t->gameObject(), child, map);
   }
 }
 
@@ -82,31 +124,18 @@ GameObject& ComponentLifecycle::instantiate(const GameObject& original, Vec3 pos
   RT_ASSERT(!original.isDestroying(), "cannot clone a destroyed object");
   // The clone is built apart and attached once whole, so a parent inside the original's own tree is not cloned
   // into itself.
-  GameObject& root = createDormant(original.name_, nullptr, nullptr, false);
+  GameObject& root = createDormant(original.name(), nullptr, nullptr, false);
   CloneMap map;
   cloneInto(original, root, map);
   if (parent) {
-    root.transform_.parent_ = parent;
-    parent->children_.push_back(&root.transform_);
-    bool doomed = parent->owner_->isDestroying();
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      g->sceneId_ = parent->owner_->sceneId_;
-      g->isTemplate_ = parent->owner_->isTemplate_;
-      for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
-    }
-    if (doomed) markDestroying(root);  // it goes with its parent
+    GameObject& p = parent->gameObject();
+    link(root, *parent);
+    bool isTemplate = p.isTemplate();
+    placeTree(root, p.sceneId(), nullptr, &isTemplate);
+    if (p.isDestroying()) markDestroying(root);  // it goes with its parent
   } else {
-    Scene& s = engine_.activeScene();
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      g->sceneId_ = s.id;
-      for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
-    }
+    Scene& s = scenes_.active();
+    placeTree(root, s.id, nullptr, nullptr);
     s.roots.push_back(&root);
   }
   // Fields are copied once the whole tree exists, so references inside it follow the clone.
@@ -114,36 +143,31 @@ GameObject& ComponentLifecycle::instantiate(const GameObject& original, Vec3 pos
     const auto* src = dynamic_cast<const Component*>(map.pairs[i].first);
     if (!src) continue;
     auto* dst = static_cast<Component*>(map.pairs[i].second);
-    src->type_->copyFields(*src, *dst, map);
+    src->type().copyFields(*src, *dst, map);
   }
-  root.transform_.setPosition(position);
-  root.transform_.setRotation(rotation);
+  root.transform().setPosition(position);
+  root.transform().setRotation(rotation);
   activate({&root});
   return root;
 }
 
 void ComponentLifecycle::activate(const std::vector<GameObject*>& roots) {
-  std::vector<GameObject*> stack;
-  for (GameObject* root : roots) {
-    stack.push_back(root);
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      if (g->isTemplate_) continue;
-      g->dormant_ = false;
-      for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
-    }
-  }
+  for (GameObject* root : roots)
+    walkTree(*root, [](GameObject& g) {
+      if (g.isTemplate()) return Walk::Prune;
+      g.marks(key()).dormant = false;
+      return Walk::Descend;
+    });
   // A hook may destroy a later root; it is still allocated (nothing is freed inside a hook) and is skipped.
   for (GameObject* root : std::vector<GameObject*>(roots)) {
     if (root->isDestroying()) continue;
-    Transform* p = root->transform_.parent_;
-    refresh(*root, p == nullptr || p->owner_->activeInHierarchy());
+    Transform* p = root->transform().parent();
+    refresh(*root, p == nullptr || p->gameObject().activeInHierarchy());
   }
 }
 
 void ComponentLifecycle::discardDormant(const std::vector<GameObject*>& roots) {
-  for (GameObject* root : roots) RT_ASSERT(root->dormant_, "only a dormant tree can be discarded at once");
+  for (GameObject* root : roots) RT_ASSERT(root->dormant(), "only a dormant tree can be discarded at once");
   if (inHook()) {
     // A walk is under way: freeing now would pull its entries from under it. No hook ever ran on these trees, so the
     // end-of-frame destruction frees them without running any.
@@ -159,76 +183,91 @@ void ComponentLifecycle::discardDormant(const std::vector<GameObject*>& roots) {
   // A part of these trees may be listed for the end-of-frame destruction already (its own destruction was
   // requested); it goes now with its tree, so its entry must go too.
   if (!destroyObjects_.empty() || !destroyComponents_.empty()) {
-    std::vector<GameObject*> all = doomed;
-    for (size_t i = 0; i < all.size(); ++i)
-      for (Transform* t : all[i]->transform_.children_) all.push_back(t->owner_);
-    for (GameObject* g : all) g->unlinking_ = true;
-    std::erase_if(destroyObjects_, [](GameObject* g) { return g->unlinking_; });
-    std::erase_if(destroyComponents_, [](Component* c) { return c->object_->unlinking_; });
-    for (GameObject* g : all) g->unlinking_ = false;
+    auto markAll = [](GameObject& root, bool on) {
+      walkTree(root, [on](GameObject& g) {
+        g.marks(key()).unlinking = on;
+        return Walk::Descend;
+      });
+    };
+    for (GameObject* g : doomed) markAll(*g, true);
+    std::erase_if(destroyObjects_, [](GameObject* g) { return g->marks(key()).unlinking; });
+    std::erase_if(destroyComponents_, [](Component* c) { return c->gameObject().marks(key()).unlinking; });
+    for (GameObject* g : doomed) markAll(*g, false);
   }
   compactLists();
   freeObjects(doomed);
 }
 
+void ComponentLifecycle::reparent(GameObject& go, Transform* parent) {
+  Transform& t = go.transform();
+  SceneManager& scenes = scenes_;
+  if (Transform* old = t.parent()) {
+    std::erase(old->childList(key()), &t);
+  } else if (Scene* s = scenes.byId(go.sceneId())) {
+    std::erase(s->roots, &go);
+  }
+  t.setParentLink(key(), nullptr);
+  if (parent) {
+    link(go, *parent);
+    // The object joins its parent's scene (and its survival mark).
+    bool survives = parent->gameObject().survives();
+    placeTree(go, parent->gameObject().sceneId(), &survives, nullptr);
+  } else if (Scene* s = scenes.byId(go.sceneId())) {
+    s->roots.push_back(&go);
+  }
+}
+
 void ComponentLifecycle::dontDestroyOnLoad(GameObject& object) {
   GameObject* root = &object;
-  while (root->transform_.parent_) root = root->transform_.parent_->owner_;
-  if (root->survives_) return;
-  SceneManager& scenes = engine_.scenes();
+  while (Transform* p = root->transform().parent()) root = &p->gameObject();
+  if (root->survives()) return;
+  SceneManager& scenes = scenes_;
   Scene& surv = scenes.survivors();
-  if (Scene* s = scenes.byId(root->sceneId_)) std::erase(s->roots, root);
-  std::vector<GameObject*> stack{root};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    g->survives_ = true;
-    g->sceneId_ = surv.id;
-    for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
-  }
+  if (Scene* s = scenes.byId(root->sceneId())) std::erase(s->roots, root);
+  bool survives = true;
+  placeTree(*root, surv.id, &survives, nullptr);
   surv.roots.push_back(root);
 }
 
-namespace {
-GameObject* searchTree(GameObject& g, std::string_view name) {
-  if (g.isDestroying()) return nullptr;
-  if (g.name() == name) return &g;
-  for (Transform* t : g.transform().children())
-    if (GameObject* hit = searchTree(t->gameObject(), name)) return hit;
-  return nullptr;
-}
-}  // namespace
-
 GameObject* ComponentLifecycle::find(std::string_view name) const {
-  SceneManager& scenes = engine_.scenes();
+  GameObject* hit = nullptr;
+  auto search = [&](GameObject& root) {
+    return !walkTree(root, [&](GameObject& g) {
+      if (g.isDestroying()) return Walk::Prune;
+      if (g.name() != name) return Walk::Descend;
+      hit = &g;
+      return Walk::Stop;
+    });
+  };
+  SceneManager& scenes = scenes_;
   for (const auto& s : scenes.loaded())
     for (GameObject* r : s->roots)
-      if (GameObject* hit = searchTree(*r, name)) return hit;
+      if (search(*r)) return hit;
   for (GameObject* r : scenes.survivors().roots)
-    if (GameObject* hit = searchTree(*r, name)) return hit;
+    if (search(*r)) return hit;
   return nullptr;
 }
 
 void ComponentLifecycle::forEachObject(const std::function<void(GameObject&)>& fn) const {
-  // fn may add, move or destroy objects and add scenes: the walk goes by index and re-reads every length, and
-  // nothing is freed while it runs (it is a hook scope), so each entry it reads is allocated.
+  // fn may add, move or destroy objects and add scenes: the scenes and their roots go by index and re-read every
+  // length, and nothing is freed while it runs (it is a hook scope), so each entry it reads is allocated.
   HookScope scope(*this);
-  std::function<void(GameObject&)> walk = [&](GameObject& g) {
-    if (g.isDestroying()) return;
+  auto visit = [&fn](GameObject& g) {
+    if (g.isDestroying()) return Walk::Prune;
     fn(g);
-    for (size_t i = 0; i < g.transform_.children_.size(); ++i) walk(*g.transform_.children_[i]->owner_);
+    return Walk::Descend;
   };
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   for (size_t s = 0; s < scenes.loaded().size(); ++s)
-    for (size_t i = 0; i < scenes.loaded()[s]->roots.size(); ++i) walk(*scenes.loaded()[s]->roots[i]);
+    for (size_t i = 0; i < scenes.loaded()[s]->roots.size(); ++i) walkTree(*scenes.loaded()[s]->roots[i], visit);
   Scene& surv = scenes.survivors();
-  for (size_t i = 0; i < surv.roots.size(); ++i) walk(*surv.roots[i]);
+  for (size_t i = 0; i < surv.roots.size(); ++i) walkTree(*surv.roots[i], visit);
 }
 
 // ---------------------------------------------------------------- components
 
 bool ComponentLifecycle::findable(const Component& c) {
-  return c.enabled_ && !c.isDestroying() && !c.object_->dormant_ && c.object_->activeInHierarchy();
+  return c.enabled() && !c.isDestroying() && !c.gameObject().dormant() && c.gameObject().activeInHierarchy();
 }
 
 Component& ComponentLifecycle::addComponent(GameObject& go, const TypeInfo& type) {
@@ -236,49 +275,51 @@ Component& ComponentLifecycle::addComponent(GameObject& go, const TypeInfo& type
   for (const auto& req : type.required) {
     const TypeInfo& r = req();
     bool present = false;
-    for (const auto& c : go.components_)
+    for (const auto& c : go.components())
       if (!c->isDestroying() && r.isInstance(*c)) present = true;
     if (!present) addComponent(go, r);
   }
-  Component& ref = go.attach(type.factory(), type);
+  Component& ref = go.attach(key(), make(type), type);
   registerComponent(ref);
-  if (!go.dormant_ && !go.isDestroying()) updateState(ref, go.activeInHierarchy());
+  if (!go.dormant() && !go.isDestroying()) updateState(ref, go.activeInHierarchy());
   return ref;
 }
 
 void ComponentLifecycle::registerComponent(Component& c) {
   components_.push_back(&c);
   // Components without a hook of their own stay out of that hook's walk.
-  if (c.type_->hasFrameHook) frameWalk_.push_back(&c);
-  if (c.type_->hasFixedHook) fixedWalk_.push_back(&c);
-  if (c.object_->isDestroying()) markDestroying(c);  // it goes with its object
+  if (c.type().hasFrameHook) frameWalk_.push_back(&c);
+  if (c.type().hasFixedHook) fixedWalk_.push_back(&c);
+  if (c.gameObject().isDestroying()) markDestroying(c);  // it goes with its object
 }
 
 void ComponentLifecycle::updateState(Component& c, bool objectActive) {
   if (c.isDestroying()) return;
-  if (objectActive && c.state_.create()) {
-    guard(&c, "creation", [&c] { c.onCreate(); });
+  LifecycleState& state = c.lifecycleState(key());
+  if (objectActive && state.create()) {
+    runHook<ComponentHook::Create>(c, "creation");
     if (c.isDestroying()) return;
-    objectActive = c.object_->activeInHierarchy();
+    objectActive = c.gameObject().activeInHierarchy();
   }
-  bool on = objectActive && c.enabled_;
+  bool on = objectActive && c.enabled();
   bool queueStart = false;
-  if (on && c.state_.enable(queueStart)) {
-    guard(&c, "enable", [&c] { c.onEnable(); });
+  if (on && state.enable(queueStart)) {
+    runHook<ComponentHook::Enable>(c, "enable");
     if (queueStart && !c.isDestroying()) pendingStarts_.push_back(&c);
-  } else if (!on && c.state_.disable()) {
-    guard(&c, "disable", [&c] { c.onDisable(); });
+  } else if (!on && state.disable()) {
+    runHook<ComponentHook::Disable>(c, "disable");
   }
 }
 
 void ComponentLifecycle::refresh(GameObject& go, bool parentActive) {
-  if (go.dormant_ || go.isDestroying()) return;
-  bool active = parentActive && go.activeSelf_;
-  for (size_t i = 0; i < go.components_.size(); ++i) updateState(*go.components_[i], active);
-  // A hook may reparent or add children; walk a snapshot.
-  auto children = go.transform_.children_;
-  for (Transform* t : children)
-    if (t->parent_ == &go.transform_) refresh(t->gameObject(), active);
+  // The walk hands each object's active state down to its children; a hook may reparent or add children, and a
+  // child moved away meanwhile is refreshed by the move itself.
+  walkTree(go, parentActive, [this](GameObject& g, bool& active) {
+    if (g.dormant() || g.isDestroying()) return Walk::Prune;
+    active = active && g.activeSelf();
+    for (size_t i = 0; i < g.components().size(); ++i) updateState(*g.components()[i], active);
+    return Walk::Descend;
+  });
 }
 
 // ---------------------------------------------------------------- frame walks
@@ -289,8 +330,8 @@ void ComponentLifecycle::runPendingStarts() {
     std::vector<Component*> batch;
     batch.swap(pendingStarts_);
     for (Component* c : batch) {
-      if (c->isDestroying() || !c->state_.start()) continue;
-      guard(c, "start-up", [c] { c->onStart(); });
+      if (c->isDestroying() || !c->lifecycleState(key()).start()) continue;
+      runHook<ComponentHook::Start>(*c, "start-up");
     }
   }
 }
@@ -298,37 +339,39 @@ void ComponentLifecycle::runPendingStarts() {
 void ComponentLifecycle::runFixedHooks() {
   for (size_t i = 0, n = fixedWalk_.size(); i < n; ++i) {
     Component* c = fixedWalk_[i];
-    if (c->state_.running() && !c->isDestroying()) guard(c, "fixed step", [c] { c->onFixedUpdate(); });
+    if (c->lifecycleState().running() && !c->isDestroying()) runHook<ComponentHook::FixedUpdate>(*c, "fixed step");
   }
 }
 
 void ComponentLifecycle::runFrameHooks() {
   for (size_t i = 0, n = frameWalk_.size(); i < n; ++i) {
     Component* c = frameWalk_[i];
-    if (c->state_.running() && !c->isDestroying()) guard(c, "frame", [c] { c->onUpdate(); });
+    if (c->lifecycleState().running() && !c->isDestroying()) runHook<ComponentHook::Update>(*c, "frame");
   }
 }
 
 void ComponentLifecycle::runQuitHooks() {
   for (size_t i = 0, n = components_.size(); i < n; ++i)
-    if (Component* c = components_[i]; c->state_.created() && !c->isDestroying())
-      guard(c, "application quit", [c] { c->onApplicationQuit(); });
+    if (Component* c = components_[i]; c->lifecycleState().created() && !c->isDestroying())
+      runHook<ComponentHook::ApplicationQuit>(*c, "application quit");
 }
 
 // ---------------------------------------------------------------- destruction
 
 void ComponentLifecycle::markDestroying(Component& c) {
   if (c.isDestroying()) return;
-  c.markDestroying();
-  engine_.stopRoutines(c);
+  c.markDestroying(key());
+  routines_.stopAll(c);
   componentsDirty_ = true;
 }
 
 void ComponentLifecycle::markDestroying(GameObject& go) {
-  if (go.isDestroying()) return;
-  go.markDestroying();
-  for (auto& c : go.components_) markDestroying(*c);
-  for (Transform* t : go.transform_.children_) markDestroying(*t->owner_);
+  walkTree(go, [this](GameObject& g) {
+    if (g.isDestroying()) return Walk::Prune;
+    g.markDestroying(key());
+    for (auto& c : g.components()) markDestroying(*c);
+    return Walk::Descend;
+  });
 }
 
 void ComponentLifecycle::destroy(GameObject& object) {
@@ -346,14 +389,15 @@ void ComponentLifecycle::destroy(Component& component) {
 void ComponentLifecycle::destroyAll() {
   std::vector<GameObject*> roots;
   for (auto& o : objects_)
-    if (o->transform_.parent_ == nullptr) roots.push_back(o.get());
+    if (o->transform().parent() == nullptr) roots.push_back(o.get());
   for (GameObject* r : roots) destroy(*r);
 }
 
 void ComponentLifecycle::finalHooks(Component& c) {
-  if (c.state_.disable()) guard(&c, "disable", [&c] { c.onDisable(); });
+  LifecycleState& state = c.lifecycleState(key());
+  if (state.disable()) runHook<ComponentHook::Disable>(c, "disable");
   // Once only: a component can be listed itself and under a destroyed ancestor.
-  if (c.state_.finish()) guard(&c, "destroy", [&c] { c.onDestroy(); });
+  if (state.finish()) runHook<ComponentHook::Destroy>(c, "destroy");
 }
 
 void ComponentLifecycle::runDestruction() {
@@ -367,23 +411,13 @@ void ComponentLifecycle::runDestruction() {
     std::vector<Component*> comps;
     comps.swap(destroyComponents_);
     for (Component* c : comps) finalHooks(*c);
-    std::vector<GameObject*> stack;
-    for (GameObject* root : objects) {
-      stack.push_back(root);
-      while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        for (size_t i = 0; i < g->components_.size(); ++i) finalHooks(*g->components_[i]);
-        // Children in order: pushed last to first.
-        for (size_t i = g->transform_.children_.size(); i-- > 0;) stack.push_back(g->transform_.children_[i]->owner_);
-      }
-    }
+    for (GameObject* root : objects)
+      walkTree(*root, [this](GameObject& g) {
+        for (size_t i = 0; i < g.components().size(); ++i) finalHooks(*g.components()[i]);
+        return Walk::Descend;
+      });
     if (componentsDirty_) compactLists();
-    for (Component* c : comps) {
-      auto& list = c->object_->components_;
-      auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
-      if (it != list.end()) list.erase(it);
-    }
+    for (Component* c : comps) c->gameObject().detach(key(), *c);
     freeObjects(objects);
   }
 }
@@ -394,40 +428,39 @@ void ComponentLifecycle::freeObjects(const std::vector<GameObject*>& roots) {
   // lets a listed child be freed apart from a listed ancestor in either order.
   std::vector<GameObject*> parents;
   std::vector<uint32_t> sceneIds;
-  for (GameObject* g : roots) g->unlinking_ = true;
+  for (GameObject* g : roots) g->marks(key()).unlinking = true;
   for (GameObject* g : roots) {
-    if (Transform* p = g->transform_.parent_) {
-      if (!p->owner_->childrenUnlinking_) {
-        p->owner_->childrenUnlinking_ = true;
-        parents.push_back(p->owner_);
+    if (Transform* p = g->transform().parent()) {
+      GameObject::Marks& pm = p->gameObject().marks(key());
+      if (!pm.childrenUnlinking) {
+        pm.childrenUnlinking = true;
+        parents.push_back(&p->gameObject());
       }
-    } else if (std::find(sceneIds.begin(), sceneIds.end(), g->sceneId_) == sceneIds.end()) {
-      sceneIds.push_back(g->sceneId_);
+    } else if (std::find(sceneIds.begin(), sceneIds.end(), g->sceneId()) == sceneIds.end()) {
+      sceneIds.push_back(g->sceneId());
     }
   }
   for (GameObject* p : parents) {
-    std::erase_if(p->transform_.children_, [](Transform* t) { return t->owner_->unlinking_; });
-    p->childrenUnlinking_ = false;
+    std::erase_if(p->transform().childList(key()), [](Transform* t) { return t->gameObject().marks(key()).unlinking; });
+    p->marks(key()).childrenUnlinking = false;
   }
-  SceneManager& scenes = engine_.scenes();
+  SceneManager& scenes = scenes_;
   for (uint32_t id : sceneIds)
-    if (Scene* s = scenes.byId(id)) std::erase_if(s->roots, [](GameObject* g) { return g->unlinking_; });
+    if (Scene* s = scenes.byId(id)) std::erase_if(s->roots, [](GameObject* g) { return g->marks(key()).unlinking; });
   for (GameObject* g : roots) {
-    g->transform_.parent_ = nullptr;
+    g->transform().setParentLink(key(), nullptr);
     freeTree(*g);
   }
 }
 
 void ComponentLifecycle::freeTree(GameObject& root) {
-  // Collected depth first, parents before children.
-  std::vector<GameObject*> doomed, stack{&root};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    doomed.push_back(g);
-    for (size_t i = g->transform_.children_.size(); i-- > 0;) stack.push_back(g->transform_.children_[i]->owner_);
-  }
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) eraseObject(**it);  // children first
+  // Collected parents before children, freed children first.
+  std::vector<GameObject*> doomed;
+  walkTree(root, [&doomed](GameObject& g) {
+    doomed.push_back(&g);
+    return Walk::Descend;
+  });
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) eraseObject(**it);
 }
 
 void ComponentLifecycle::compactLists() {
@@ -440,10 +473,10 @@ void ComponentLifecycle::compactLists() {
 }
 
 void ComponentLifecycle::eraseObject(GameObject& go) {
-  size_t i = go.ownerIndex_;
+  uint32_t i = go.marks(key()).ownerIndex;
   RT_ASSERT(i < objects_.size() && objects_[i].get() == &go, "object list out of step");
   std::swap(objects_[i], objects_.back());
-  objects_[i]->ownerIndex_ = i;
+  objects_[i]->marks(key()).ownerIndex = i;
   objects_.pop_back();
 }
 

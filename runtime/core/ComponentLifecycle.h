@@ -21,6 +21,10 @@
 namespace rt {
 
 class Engine;
+class RoutineScheduler;
+class SceneManager;
+class World;
+struct GameClock;
 struct Scene;
 struct TypeInfo;
 struct CloneMap;
@@ -28,7 +32,10 @@ struct CloneMap;
 /// Owns every object and component of an engine and runs their hooks.
 class ComponentLifecycle {
  public:
-  explicit ComponentLifecycle(Engine& engine);
+  /// A lifecycle whose objects belong to world, for the engine's scenes and routine table (they may be constructed
+  /// after it; it uses neither before its first object is made).
+  ComponentLifecycle(Engine& engine, World& world, const GameClock& clock, SceneManager& scenes,
+                     RoutineScheduler& routines);
   ~ComponentLifecycle();
   ComponentLifecycle(const ComponentLifecycle&) = delete;
   ComponentLifecycle& operator=(const ComponentLifecycle&) = delete;
@@ -46,8 +53,16 @@ class ComponentLifecycle {
   };
   /// True while any hook or other engine callback runs (a walk is under way).
   bool inHook() const { return hookDepth_ > 0; }
-  /// The engine this lifecycle belongs to.
+  /// The engine this lifecycle belongs to (for the components of the top layers; this unit uses none of it).
   Engine& engine() const { return engine_; }
+  /// The engine's game clock.
+  const GameClock& clock() const { return clock_; }
+  /// The world the objects belong to.
+  World& world() const { return world_; }
+  /// The routine table of the same engine.
+  RoutineScheduler& routines() const { return routines_; }
+  /// Runs fn as one boundary: a runtime error it raises is logged with the component and hook and ends only fn.
+  void guard(Component* component, const char* hook, const std::function<void()>& fn) const;
 
   // --- objects ---
   /// Creates an active object, optionally under a parent (else a root of the active scene).
@@ -80,6 +95,8 @@ class ComponentLifecycle {
   void updateState(Component& c, bool objectActive);
   /// Brings an object's components and its children up to the object's active state.
   void refresh(GameObject& go, bool parentActive);
+  /// Moves an object's tree under parent (null: a root of its scene), into the parent's scene; runs no hooks.
+  void reparent(GameObject& go, Transform* parent);
 
   // --- frame walks ---
   /// Runs pending start-ups, and those that start-ups queue.
@@ -102,6 +119,14 @@ class ComponentLifecycle {
   void destroyAll();
 
  private:
+  static LifecycleKey key() { return {}; }  // this unit's pass to the objects' bookkeeping (LifecycleKey.h)
+  std::unique_ptr<Component> make(const TypeInfo& type);  // a new component of this lifecycle's world
+  GameObject& newObject(std::string name, Transform* parent);  // listed, linked under parent, its marks inherited
+  static void link(GameObject& child, Transform& parent);
+  // Sets the scene of every object of the tree, and where given its survival and template marks.
+  static void placeTree(GameObject& root, uint32_t sceneId, const bool* survives, const bool* isTemplate);
+  template <ComponentHook H>
+  void runHook(Component& c, const char* name);
   void markDestroying(GameObject& go);
   void markDestroying(Component& c);
   void finalHooks(Component& c);
@@ -111,9 +136,12 @@ class ComponentLifecycle {
   void compactLists();
   void registerComponent(Component& c);
   void cloneInto(const GameObject& src, GameObject& dst, CloneMap& map);
-  void guard(Component* c, const char* hook, const std::function<void()>& fn);
 
   Engine& engine_;
+  World& world_;
+  const GameClock& clock_;
+  SceneManager& scenes_;
+  RoutineScheduler& routines_;
   mutable int hookDepth_ = 0;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;           // creation order; every entry is allocated

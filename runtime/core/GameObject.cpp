@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runtime/core/ComponentLifecycle.h"
-#include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
 
 namespace rt {
@@ -22,34 +21,14 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   Vec3 worldPos = position();
   Quat worldRot = rotation();
   Vec3 worldScale = lossyScale();
-  Engine& engine = owner_->lifecycle_.engine();
-  if (parent_) {
-    std::erase(parent_->children_, this);
-  } else if (Scene* s = engine.scenes().byId(owner_->sceneId_)) {
-    std::erase(s->roots, owner_);
-  }
-  parent_ = parent;
-  if (parent) {
-    parent->children_.push_back(this);
-    // The object joins its parent's scene (and its survival mark).
-    std::vector<GameObject*> stack{owner_};
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      g->sceneId_ = parent->owner_->sceneId_;
-      g->survives_ = parent->owner_->survives_;
-      for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
-    }
-  } else if (Scene* s = engine.scenes().byId(owner_->sceneId_)) {
-    s->roots.push_back(owner_);
-  }
+  owner_->lifecycle().reparent(*owner_, parent);
   if (keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);
     Vec3 parentScale = parent ? parent->lossyScale() : Vec3{1, 1, 1};
     local_->scale = Vec3::inverseScale(worldScale, parentScale);
   }
-  if (!owner_->dormant_) owner_->lifecycle_.refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
+  if (!owner_->dormant()) owner_->lifecycle().refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
 }
 
 Vec3 Transform::position() const {
@@ -86,7 +65,8 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(ComponentLifecycle& lifecycle, std::string name) : lifecycle_(lifecycle), name_(std::move(name)) {}
+GameObject::GameObject(LifecycleKey, ComponentLifecycle& lifecycle, std::string name)
+    : lifecycle_(lifecycle), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -99,18 +79,22 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
-  if (dormant_ || isDestroying()) return;
+  if (marks_.dormant || isDestroying()) return;
   bool parentActive = !transform_.parent_ || transform_.parent_->owner_->activeInHierarchy();
   lifecycle_.refresh(*this, parentActive);
 }
 
 Component& GameObject::addComponent(const TypeInfo& type) { return lifecycle_.addComponent(*this, type); }
 
-Component& GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
-  c->object_ = this;
-  c->type_ = &type;
+Component& GameObject::attach(LifecycleKey key, std::unique_ptr<Component> c, const TypeInfo& type) {
+  c->bind(key, *this, type);
   components_.push_back(std::move(c));
   return *components_.back();
+}
+
+void GameObject::detach(LifecycleKey, Component& c) {
+  auto it = std::find_if(components_.begin(), components_.end(), [&c](const auto& p) { return p.get() == &c; });
+  if (it != components_.end()) components_.erase(it);
 }
 
 GameObject* GameObject::findChild(std::string_view n) const {

@@ -9,6 +9,7 @@
 
 #include "runtime/core/ArenaValue.h"
 #include "runtime/core/Handle.h"
+#include "runtime/core/LifecycleKey.h"
 #include "runtime/base/Math.h"
 
 namespace rt {
@@ -76,9 +77,13 @@ class Transform {
   /// objects themselves; writing it equals the setters above. Its address is fixed while the object lives.
   Local& localStorage() { return *local_; }
 
+  /// Sets the parent link alone; the lifecycle keeps the parent's list of children in step.
+  void setParentLink(LifecycleKey, Transform* parent) { parent_ = parent; }
+  /// The list of children, to change (the lifecycle keeps each child's parent link in step).
+  std::vector<Transform*>& childList(LifecycleKey) { return children_; }
+
  private:
-  friend class GameObject;
-  friend class ComponentLifecycle;
+  friend class GameObject;  // it makes its own placement
   explicit Transform(GameObject* owner) : owner_(owner) {}
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -111,9 +116,15 @@ class GameObject : public Object {
   /// The placement.
   const Transform& transform() const { return transform_; }
   /// The id of the scene the object belongs to.
-  uint32_t sceneId() const { return sceneId_; }
+  uint32_t sceneId() const { return marks_.sceneId; }
   /// True for a template: an object tree that exists only to be cloned and never runs hooks.
-  bool isTemplate() const { return isTemplate_; }
+  bool isTemplate() const { return marks_.isTemplate; }
+  /// True while built but not yet activated (a scene being loaded, a clone, a template): it runs no hooks.
+  bool dormant() const { return marks_.dormant; }
+  /// True when it survives scene loads (it is in the survivors' scene).
+  bool survives() const { return marks_.survives; }
+  /// The lifecycle that owns the object and runs its hooks.
+  ComponentLifecycle& lifecycle() const { return lifecycle_; }
 
   /// Adds a component of type T (and first any component T requires that is missing).
   template <class T>
@@ -133,26 +144,34 @@ class GameObject : public Object {
   /// "Parent/Child" path from the scene root, for messages.
   std::string path() const;
 
- private:
-  friend class ComponentLifecycle;
-  friend class Transform;
-  friend class Component;
-  GameObject(ComponentLifecycle& lifecycle, std::string name);
-  Component& attach(std::unique_ptr<Component> c, const TypeInfo& type);
+  // --- the lifecycle's bookkeeping (LifecycleKey) ---
+  /// What the component lifecycle keeps on each object; only it changes these.
+  struct Marks {
+    uint32_t sceneId = 0;
+    uint32_t ownerIndex = 0;         // position in the lifecycle's object list
+    bool dormant = false;            // built but not yet activated (scene load, clone); no hooks run
+    bool isTemplate = false;         // permanently dormant
+    bool survives = false;           // in the survivors' scene
+    bool unlinking = false;          // being freed: leaves its parent's children or its scene's roots
+    bool childrenUnlinking = false;  // some children are being freed: their entries go in one pass
+  };
+  /// Made by the lifecycle only, which owns every object.
+  GameObject(LifecycleKey, ComponentLifecycle& lifecycle, std::string name);
+  /// The lifecycle's marks, to change.
+  Marks& marks(LifecycleKey) { return marks_; }
+  /// Appends a component, bound to this object and its type.
+  Component& attach(LifecycleKey key, std::unique_ptr<Component> c, const TypeInfo& type);
+  /// Removes a component from the list and frees it.
+  void detach(LifecycleKey, Component& c);
 
+ private:
   ComponentLifecycle& lifecycle_;
   std::string name_;
   std::string tag_;
   Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;
-  uint32_t sceneId_ = 0;
   bool activeSelf_ = true;
-  bool dormant_ = false;     // built but not yet activated (scene load, clone); no hooks run
-  bool isTemplate_ = false;  // permanently dormant
-  bool survives_ = false;
-  bool unlinking_ = false;   // being freed: leaves its parent's children or its scene's roots
-  bool childrenUnlinking_ = false;  // some children are being freed: their entries go in one pass
-  size_t ownerIndex_ = 0;    // position in the engine's object list
+  Marks marks_;
 };
 
 }  // namespace rt

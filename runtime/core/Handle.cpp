@@ -4,35 +4,37 @@
 
 namespace rt {
 
-namespace detail {
-Pool& Pool::get() {
-  static Pool pool;
-  return pool;
+namespace {
+World& buildingWorld() {
+  World* w = World::building();
+  RT_ASSERT(w != nullptr, "scene objects and components are made by their engine");
+  return *w;
 }
-}  // namespace detail
+}  // namespace
 
-void* Object::operator new(std::size_t size) { return ObjectArena::allocateObject(size); }
+void* Object::operator new(std::size_t size) { return ObjectArena::allocateFrom(buildingWorld().objects(), size); }
 
-void Object::operator delete(void* p, std::size_t size) { ObjectArena::releaseObject(p, size); }
+void Object::operator delete(void* p, std::size_t size) { ObjectArena::releaseToOwner(p, size); }
 
 Object::Object() {
-  auto& pool = detail::Pool::get();
-  auto id = pool.ids.acquire();
-  slot_ = id.slot;
+  World& w = buildingWorld();
+  auto id = w.handles().acquire();
+  slot_ = w.tag(id.slot);
   generation_ = id.generation;
-  pool.ids[slot_] = this;
+  w.handles()[id.slot] = this;
 }
 
 Object::~Object() {
-  auto& pool = detail::Pool::get();
-  pool.ids[slot_] = nullptr;
-  pool.ids.release(slot_);
-  ++pool.departures;
+  World& w = world();
+  const uint32_t index = World::slotOf(slot_);
+  w.handles()[index] = nullptr;
+  w.handles().release(index);
+  w.depart();
 }
 
-void Object::markDestroying() {
+void Object::markDestroying(LifecycleKey) {
   destroying_ = true;
-  ++detail::Pool::get().departures;
+  world().depart();
 }
 
 }  // namespace rt

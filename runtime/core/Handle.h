@@ -1,9 +1,10 @@
 #pragma once
-// Handles: references across lifetimes. A handle is a slot index plus a
-// generation (generation 0 means none) from the IdPool behind every object.
-// Generations are never reused, so a handle never reaches a later object, even
-// one of a later engine. A handle compares equal to none as soon as its target
-// has been destroyed (or its destruction requested).
+// Handles: references across lifetimes. A handle is a slot plus a generation
+// (generation 0 means none) from the table of its object's world (World.h); the
+// slot carries the world's index. Generations are never reused within a world's
+// index, so a handle never reaches a later object, nor one of another engine.
+// A handle compares equal to none as soon as its target has been destroyed (or
+// its destruction requested), and once its world has ended.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "runtime/base/Error.h"
-#include "runtime/base/IdPool.h"
+#include "runtime/core/LifecycleKey.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
@@ -22,7 +24,8 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
-  /// Objects come from the object arena (ObjectArena.h), so that objects made one after another lie together.
+  /// Objects come from the object arena of the world being built (World::Building), so that objects made one after
+  /// another lie together; made outside any, it is refused (assert).
   static void* operator new(std::size_t size);
   /// Gives an object's memory back to the arena.
   static void operator delete(void* p, std::size_t size);
@@ -34,15 +37,14 @@ class Object {
 
   /// True once destruction has been requested; the memory goes at the end of the frame.
   bool isDestroying() const { return destroying_; }
-  /// Slot index in the pool.
+  /// Slot in its world's table, with the world's index in its top bits.
   uint32_t slot() const { return slot_; }
   /// Generation of this object's slot.
   uint32_t generation() const { return generation_; }
-
- protected:
-  /// Marks the object destroyed for every handle; called by the object lifecycle only.
-  void markDestroying();
-  friend class ComponentLifecycle;
+  /// Marks the object destroyed for every handle.
+  void markDestroying(LifecycleKey);
+  /// The world the object belongs to.
+  World& world() const { return *World::at(World::indexOf(slot_)); }
 
  private:
   uint32_t slot_;
@@ -51,21 +53,15 @@ class Object {
 };
 
 namespace detail {
-/// The process-wide table behind handles: each live slot holds its object.
-struct Pool {
-  IdPool<Object*> ids;
-  // Counts every destruction request and every free: a raw pointer cached before the count changed may now
-  // reach a destroyed or freed object, one cached since may not.
-  uint64_t departures = 0;
-
-  static Pool& get();
-  /// The live object at a slot with a generation, or null.
-  Object* resolve(uint32_t slot, uint32_t generation) const {
-    if (!ids.live(slot, generation)) return nullptr;
-    Object* o = ids[slot];
-    return o->isDestroying() ? nullptr : o;
-  }
-};
+/// The live object of a handle's slot and generation, or null (its world ended, it was freed or is being destroyed).
+inline Object* resolve(uint32_t slot, uint32_t generation) {
+  World* w = World::at(World::indexOf(slot));
+  if (!w) return nullptr;
+  const uint32_t index = World::slotOf(slot);
+  if (!w->handles().live(index, generation)) return nullptr;
+  Object* o = w->handles()[index];
+  return o->isDestroying() ? nullptr : o;
+}
 }  // namespace detail
 
 /// A reference to an Object of type T that knows when its target is gone.
@@ -89,7 +85,7 @@ class Handle {
 
   /// The target, or null when the handle is empty or its target destroyed.
   T* get() const {
-    Object* o = detail::Pool::get().resolve(slot_, generation_);
+    Object* o = detail::resolve(slot_, generation_);
     return o ? static_cast<T*>(o) : nullptr;
   }
   /// The target; raises the runtime's error when there is none.

@@ -1,7 +1,5 @@
 #include "runtime/core/Input.h"
 
-#include "runtime/Engine.h"
-
 namespace rt {
 
 std::vector<std::pair<float, float>> Input::beginFrame() {
@@ -22,8 +20,5 @@ std::vector<std::pair<float, float>> Input::beginFrame() {
   queue_.clear();
   return taps;
 }
-
-bool Keyboard::held(KeyCode k) { return Engine::current().input().key(k); }
-bool Keyboard::wentDown(KeyCode k) { return Engine::current().input().keyDown(k); }
 
 }  // namespace rt

@@ -41,12 +41,4 @@ class Input {
   std::vector<Pending> queue_;
 };
 
-/// The keyboard of the current engine.
-struct Keyboard {
-  /// True while the key is held.
-  static bool held(KeyCode k);
-  /// True during the frame in which the key went down.
-  static bool wentDown(KeyCode k);
-};
-
 }  // namespace rt

@@ -18,18 +18,23 @@
 #endif
 #endif
 #if defined(RT_ARENA_ASAN)
+// Under AddressSanitizer objects come from the global heap, one block each, so that its checks of each object's
+// lifetime still apply; the arena's own chunks (tests use them directly) are poisoned where free.
 #include <sanitizer/asan_interface.h>
+#define RT_ARENA_HEAP_ONLY true
 #define RT_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define RT_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
 #define RT_ARENA_POISON(p, n) ((void)(p), (void)(n))
 #define RT_ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#define RT_ARENA_HEAP_ONLY false
 #endif
 
 namespace rt {
 
 // The head of every chunk; its bitmap of free slots follows it, then the slots.
 struct alignas(64) ObjectArena::Chunk {
+  ObjectArena* owner = nullptr;  // the arena the chunk belongs to
   uint32_t slot = 0;      // slot size in bytes
   uint32_t count = 0;     // slots in the chunk
   uint32_t live = 0;      // slots handed out and not released
@@ -40,6 +45,8 @@ struct alignas(64) ObjectArena::Chunk {
 };
 
 namespace {
+
+constexpr bool kObjectsOnHeap = RT_ARENA_HEAP_ONLY;
 
 uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -88,49 +95,19 @@ ObjectArena::~ObjectArena() {
   }
 }
 
-ObjectArena& ObjectArena::shared() {
-  // Never destroyed: objects may be freed by other static destructors.
-  static ObjectArena* arena = new ObjectArena;
-  return *arena;
+void* ObjectArena::allocateFrom(ObjectArena& arena, size_t size) {
+  if constexpr (kObjectsOnHeap) return ::operator new(size);
+  return arena.allocate(size);
 }
 
-ObjectArena& ObjectArena::values() {
-  static ObjectArena* arena = new ObjectArena;  // never destroyed, as the shared one
-  return *arena;
-}
-
-void* ObjectArena::allocateObject(size_t size) {
-#if defined(RT_ARENA_ASAN)
-  return ::operator new(size);
-#else
-  return shared().allocate(size);
-#endif
-}
-
-void ObjectArena::releaseObject(void* p, size_t size) {
-#if defined(RT_ARENA_ASAN)
-  (void)size;
-  ::operator delete(p);
-#else
-  shared().release(p, size);
-#endif
-}
-
-void* ObjectArena::allocateValue(size_t size) {
-#if defined(RT_ARENA_ASAN)
-  return ::operator new(size);
-#else
-  return values().allocate(size);
-#endif
-}
-
-void ObjectArena::releaseValue(void* p, size_t size) {
-#if defined(RT_ARENA_ASAN)
-  (void)size;
-  ::operator delete(p);
-#else
-  values().release(p, size);
-#endif
+void ObjectArena::releaseToOwner(void* p, size_t size) {
+  if constexpr (kObjectsOnHeap) {
+    ::operator delete(p);
+  } else if (size > kMaxSlot) {
+    ::operator delete(p);
+  } else if (p) {
+    reinterpret_cast<Chunk*>(address(p) & ~(uintptr_t{kChunkBytes} - 1))->owner->release(p, size);
+  }
 }
 
 size_t ObjectArena::slotSize(size_t size) {
@@ -176,6 +153,7 @@ ObjectArena::Chunk* ObjectArena::newChunk(SizeClass& c, uint32_t slot) {
   const uint32_t count = static_cast<uint32_t>((room - bitmapBytes) / slot);
   RT_ARENA_UNPOISON(memory, sizeof(Chunk) + bitmapBytes);
   Chunk* chunk = new (memory) Chunk;
+  chunk->owner = this;
   chunk->slot = slot;
   chunk->count = count;
   chunk->words = (count + 63) / 64;

@@ -13,9 +13,10 @@
 //   - A chunk left empty is returned to the system unless it is its size's
 //     current chunk or its one spare.
 //   - Sizes above kMaxSlot come from the global heap.
-// Besides the arena of objects there is one of the small values objects keep
-// apart (ArenaValue.h), so that those lie densely, not between objects.
-// Not thread-safe: objects are made and freed on the engine's thread, as the
+// Each world (World.h) has two: one of its objects, one of the small values
+// objects keep apart (ArenaValue.h), so that those lie densely, not between
+// objects.
+// Not thread-safe: objects are made and freed on their engine's thread, as the
 // handle table behind them is.
 #include <cstddef>
 #include <cstdint>
@@ -41,20 +42,12 @@ class ObjectArena {
   ObjectArena(const ObjectArena&) = delete;
   ObjectArena& operator=(const ObjectArena&) = delete;
 
-  /// The arena behind every scene object and component of the process.
-  static ObjectArena& shared();
-  /// The arena behind the values objects keep apart (ArenaValue.h).
-  static ObjectArena& values();
-  /// Memory for a scene object or component: the shared arena's, or under AddressSanitizer the global heap's, so
-  /// that its checks of each object's lifetime (freed memory, leaks) still see one heap block per object.
-  static void* allocateObject(size_t size);
-  /// Gives back what allocateObject(size) returned.
-  static void releaseObject(void* p, size_t size);
-  /// Memory for a value kept apart from its object (ArenaValue.h), from an arena of its own so that such values lie
-  /// densely; the global heap's under AddressSanitizer, as for objects.
-  static void* allocateValue(size_t size);
-  /// Gives back what allocateValue(size) returned.
-  static void releaseValue(void* p, size_t size);
+  /// Memory for a scene object, a component or a value kept apart (ArenaValue.h): arena's, or under AddressSanitizer
+  /// the global heap's, so that its checks of each object's lifetime (freed memory, leaks) still see one heap block
+  /// per object.
+  static void* allocateFrom(ObjectArena& arena, size_t size);
+  /// Gives back what allocateFrom(arena, size) returned, to that arena (its chunk knows it).
+  static void releaseToOwner(void* p, size_t size);
 
   /// Memory for one object of size bytes: 16-byte aligned, 64-byte aligned above 64 bytes.
   void* allocate(size_t size);

@@ -181,7 +181,9 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
-/// All registered component types.
+/// All registered component types. Process-wide on purpose, and the one such piece of the runtime besides the table
+/// of live worlds (World.h): types are registered once, at start (each library's register function) or at their
+/// first use, and never change after, so every engine of the process shares them safely.
 class TypeRegistry {
  public:
   /// The process-wide registry.
@@ -201,8 +203,11 @@ class TypeRegistry {
 };
 
 /// Emits typeOf<C> out of line in this file, so that files which see only its declaration (runtime/core/ReflectFwd.h)
-/// link whatever this file's calls were inlined into. Used at global scope in each library's register file.
+/// link whatever this file's calls were inlined into. Each library's register file applies this and RT_REGISTER_TYPE
+/// to its one list of types (a macro LIST(X) that names X(type) for each), the first at global scope.
 #define RT_EMIT_TYPE_OF(C) template const ::rt::TypeInfo& ::rt::typeOf<C>();
+/// Registers C (a statement).
+#define RT_REGISTER_TYPE(C) ::rt::typeOf<C>();
 
 template <class C>
 const TypeInfo& typeOf() {

@@ -1,33 +1,42 @@
-// The awaiters reach the current engine's routine table.
+// A routine reference reaches its routine table through its world; a waiting
+// routine through the table that adopted it.
 #include "runtime/core/Routine.h"
 
-#include "runtime/Engine.h"
+#include "runtime/core/RoutineScheduler.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
+namespace {
+RoutineScheduler* tableOf(uint32_t taggedSlot) {
+  World* w = World::at(World::indexOf(taggedSlot));
+  return w ? w->routines() : nullptr;
+}
+}  // namespace
+
 bool RoutineRef::running() const {
-  Engine* e = Engine::currentOrNull();
-  return e && e->routineRunning(*this);
+  RoutineScheduler* table = tableOf(slot_);
+  return table && table->running(*this);
 }
 
 void RoutineRef::stop() const {
-  if (Engine* e = Engine::currentOrNull()) e->stopRoutine(*this);
+  if (RoutineScheduler* table = tableOf(slot_)) table->stop(*this);
 }
 
 void RoutineRef::await_suspend(Routine::Handle waiter) const {
-  Engine::current().waitRoutine(waiter.promise().slot, *this);
+  waiter.promise().scheduler->waitRoutine(waiter.promise().slot, *this);
 }
 
 void NextFixedStep::await_suspend(Routine::Handle waiter) const {
-  Engine::current().waitFixed(waiter.promise().slot);
+  waiter.promise().scheduler->waitFixed(waiter.promise().slot);
 }
 
 void WaitSeconds::await_suspend(Routine::Handle waiter) const {
-  Engine::current().waitSeconds(waiter.promise().slot, seconds);
+  waiter.promise().scheduler->waitSeconds(waiter.promise().slot, seconds);
 }
 
 void WaitUntil::await_suspend(Routine::Handle waiter) {
-  Engine::current().waitUntil(waiter.promise().slot, std::move(condition));
+  waiter.promise().scheduler->waitUntil(waiter.promise().slot, std::move(condition));
 }
 
 }  // namespace rt

@@ -19,13 +19,14 @@
 
 namespace rt {
 
-class Engine;
+class RoutineScheduler;
 
 /// The coroutine type of a routine; create one by calling a coroutine function and pass it to startRoutine.
 class Routine {
  public:
   struct promise_type {
-    uint32_t slot = 0;  // set when the engine adopts the routine
+    uint32_t slot = 0;                      // set when a routine table adopts the routine
+    RoutineScheduler* scheduler = nullptr;  // that table, which its waits register with
     std::exception_ptr error;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -59,7 +60,8 @@ class Routine {
 class RoutineRef {
  public:
   RoutineRef() = default;
-  RoutineRef(uint32_t slot, uint32_t generation) : slot_(slot), generation_(generation) {}
+  /// A reference to the routine at a slot (with its world's index in the top bits, World.h) under a generation.
+  RoutineRef(uint32_t taggedSlot, uint32_t generation) : slot_(taggedSlot), generation_(generation) {}
   /// True while the routine has not ended.
   bool running() const;
   /// Ends the routine (it is not resumed again).
@@ -67,7 +69,7 @@ class RoutineRef {
   bool await_ready() const { return !running(); }
   void await_suspend(Routine::Handle waiter) const;
   void await_resume() const noexcept {}
-  /// Slot index in the engine's routine table.
+  /// Slot in its engine's routine table, with the world's index in its top bits.
   uint32_t slot() const { return slot_; }
   /// Generation of the slot.
   uint32_t generation() const { return generation_; }

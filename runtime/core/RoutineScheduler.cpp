@@ -1,7 +1,6 @@
 #include "runtime/core/RoutineScheduler.h"
 
 #include "runtime/core/ComponentLifecycle.h"
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 
@@ -12,13 +11,18 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
-RoutineScheduler::RoutineScheduler(Engine& engine, ComponentLifecycle& lifecycle)
-    : engine_(engine), lifecycle_(lifecycle) {
+RoutineScheduler::RoutineScheduler(World& world, ComponentLifecycle& lifecycle, const GameClock& clock)
+    : world_(world), lifecycle_(lifecycle), clock_(clock) {
+  slots_.drawGenerationsFrom(world.generations());
+  world.setRoutines(this);
   slots_.reserve(1024);
   slots_.acquire();  // slot 0 stays live and unused, so that a zero slot never names a routine
 }
 
-RoutineScheduler::~RoutineScheduler() { clear(); }
+RoutineScheduler::~RoutineScheduler() {
+  clear();
+  world_.setRoutines(nullptr);
+}
 
 void RoutineScheduler::clear() {
   slots_.forEachRecord([](Slot& s) {
@@ -46,10 +50,11 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
   r.owner = &owner;
   r.cancelled = false;
   h.promise().slot = id.slot;
-  RoutineRef ref(id.slot, id.generation);
+  h.promise().scheduler = this;
+  RoutineRef ref(world_.tag(id.slot), id.generation);
   // Ended ones are pruned only when the list is full, so that a component with many live routines does not scan
   // them all at every start; its capacity stays within twice the most routines it had live at once.
-  auto& mine = owner.routines_;
+  auto& mine = owner.routines(LifecycleKey{});
   if (mine.size() >= 8 && mine.size() == mine.capacity())
     std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
   mine.push_back(ref);
@@ -59,8 +64,8 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
 }
 
 bool RoutineScheduler::running(RoutineRef ref) const {
-  if (!slots_.live(ref.slot(), ref.generation())) return false;
-  const Slot& r = slots_[ref.slot()];
+  if (!mine(ref) || !slots_.live(World::slotOf(ref.slot()), ref.generation())) return false;
+  const Slot& r = slots_[World::slotOf(ref.slot())];
   return !r.cancelled && r.handle;
 }
 
@@ -99,7 +104,7 @@ void RoutineScheduler::resume(uint32_t slot) {
   while (ready_.size() > base) {
     RoutineRef j = ready_.back();
     ready_.pop_back();
-    if (running(j)) step(j.slot());
+    if (running(j)) step(World::slotOf(j.slot()));
   }
 }
 
@@ -115,10 +120,11 @@ void RoutineScheduler::release(uint32_t slot) {
 
 void RoutineScheduler::stop(RoutineRef ref) {
   if (!running(ref)) return;
-  Slot& r = slots_[ref.slot()];
+  const uint32_t slot = World::slotOf(ref.slot());
+  Slot& r = slots_[slot];
   r.cancelled = true;
   ++ends_;
-  stopped_.push_back(ref.slot());
+  stopped_.push_back(slot);
   // A routine waiting on this one counts it as ended, at the next timed-work pass.
   std::vector<RoutineRef> joiners;
   joiners.swap(r.joiners);
@@ -126,8 +132,8 @@ void RoutineScheduler::stop(RoutineRef ref) {
 }
 
 void RoutineScheduler::stopAll(Component& owner) {
-  for (RoutineRef ref : owner.routines_) stop(ref);
-  owner.routines_.clear();
+  for (RoutineRef ref : owner.routines(LifecycleKey{})) stop(ref);
+  owner.routines(LifecycleKey{}).clear();
 }
 
 size_t RoutineScheduler::liveCount() const {
@@ -153,11 +159,11 @@ void RoutineScheduler::waitFixed(uint32_t slot) {
 }
 
 void RoutineScheduler::waitSeconds(uint32_t slot, float seconds) {
-  if (!slots_[slot].cancelled) timed_.push_back({refOf(slot), engine_.time() + seconds, engine_.frameCount()});
+  if (!slots_[slot].cancelled) timed_.push_back({refOf(slot), clock_.time() + seconds, clock_.frame});
 }
 
 void RoutineScheduler::waitUntil(uint32_t slot, std::function<bool()> condition) {
-  if (!slots_[slot].cancelled) conditions_.push_back({refOf(slot), std::move(condition), engine_.frameCount()});
+  if (!slots_[slot].cancelled) conditions_.push_back({refOf(slot), std::move(condition), clock_.frame});
 }
 
 void RoutineScheduler::waitRoutine(uint32_t slot, RoutineRef target) {
@@ -167,11 +173,11 @@ void RoutineScheduler::waitRoutine(uint32_t slot, RoutineRef target) {
     timed_.push_back({self, 0.0, 0});  // ended meanwhile: resume at the next pass
     return;
   }
-  slots_[target.slot()].joiners.push_back(self);
+  slots_[World::slotOf(target.slot())].joiners.push_back(self);
 }
 
 void RoutineScheduler::scheduleCall(Component& component, const OpInfo& op, float seconds) {
-  calls_.push_back({Handle<Component>(&component), &op, engine_.time() + seconds, engine_.frameCount()});
+  calls_.push_back({Handle<Component>(&component), &op, clock_.time() + seconds, clock_.frame});
 }
 
 // ---------------------------------------------------------------- passes
@@ -182,13 +188,13 @@ void RoutineScheduler::runFixedWaiters() {
   ComponentLifecycle::HookScope scope(lifecycle_);
   std::swap(fixedWaiters_, fixedSpare_);
   for (RoutineRef r : fixedSpare_)
-    if (running(r)) resume(r.slot());
+    if (running(r)) resume(World::slotOf(r.slot()));
   fixedSpare_.clear();
 }
 
 void RoutineScheduler::runTimedWork() {
-  const uint64_t frame = engine_.frameCount();
-  const double now = engine_.time();
+  const uint64_t frame = clock_.frame;
+  const double now = clock_.time();
   // A wait made in this frame is due from the next frame on, whatever its length.
   std::swap(timed_, timedSpare_);
   for (auto& w : timedSpare_) {
@@ -199,7 +205,7 @@ void RoutineScheduler::runTimedWork() {
   timedSpare_.clear();
   ComponentLifecycle::HookScope scope(lifecycle_);  // for the routine steps below (conditions and calls have their own)
   for (RoutineRef r : due_)
-    if (running(r)) resume(r.slot());
+    if (running(r)) resume(World::slotOf(r.slot()));
   due_.clear();
 
   // Conditions are tested one after another, each right before its routine would
@@ -212,12 +218,12 @@ void RoutineScheduler::runTimedWork() {
       continue;
     }
     bool holds = false, raised = true;
-    engine_.guard(slots_[w.routine.slot()].owner, "routine condition", [&] {
+    lifecycle_.guard(slots_[World::slotOf(w.routine.slot())].owner, "routine condition", [&] {
       holds = w.condition();
       raised = false;
     });
     if (raised) stop(w.routine);  // an error in its condition ends the routine, logged once
-    else if (holds) resume(w.routine.slot());
+    else if (holds) resume(World::slotOf(w.routine.slot()));
     else conditions_.push_back(std::move(w));
   }
   conditionsSpare_.clear();
@@ -228,7 +234,7 @@ void RoutineScheduler::runTimedWork() {
     if (!c) continue;  // dropped: the component is gone
     if (call.frame < frame && now + kTimeEpsilon >= call.due) {
       const OpInfo* op = call.op;
-      engine_.guard(c, op->name.c_str(), [c, op] { op->call(*c); });
+      lifecycle_.guard(c, op->name.c_str(), [c, op] { op->call(*c); });
     } else {
       calls_.push_back(call);
     }

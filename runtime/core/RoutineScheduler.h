@@ -7,21 +7,23 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/core/GameClock.h"
 #include "runtime/core/Handle.h"
 #include "runtime/base/IdPool.h"
 #include "runtime/core/Routine.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
 class Component;
 class ComponentLifecycle;
-class Engine;
 struct OpInfo;
 
 /// Owns every routine of an engine and resumes it when its wait is over.
 class RoutineScheduler {
  public:
-  RoutineScheduler(Engine& engine, ComponentLifecycle& lifecycle);
+  /// The routine table of world (whose references it resolves), its hooks run under lifecycle, its waits read clock.
+  RoutineScheduler(World& world, ComponentLifecycle& lifecycle, const GameClock& clock);
   /// Frees every routine frame left.
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
@@ -86,13 +88,15 @@ class RoutineScheduler {
     uint64_t frame;
   };
 
-  RoutineRef refOf(uint32_t slot) const { return RoutineRef(slot, slots_.generation(slot)); }
+  RoutineRef refOf(uint32_t slot) const { return RoutineRef(world_.tag(slot), slots_.generation(slot)); }
+  bool mine(RoutineRef ref) const { return World::indexOf(ref.slot()) == world_.index(); }
   void resume(uint32_t slot);
   bool step(uint32_t slot);  // resumes once; true when the routine ended there
   void release(uint32_t slot);
 
-  Engine& engine_;
+  World& world_;
   ComponentLifecycle& lifecycle_;
+  const GameClock& clock_;
   IdPool<Slot> slots_;
   uint64_t ends_ = 0;
   std::vector<uint32_t> stopped_;     // ended by stop, frames not yet freed

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
-#include "runtime/Engine.h"
+#include "runtime/core/ComponentLifecycle.h"
+#include "runtime/core/RoutineScheduler.h"
+#include "runtime/core/World.h"
 #include "runtime/base/Log.h"
 
 namespace rt {
 
-SceneManager::SceneManager(Engine& engine) : engine_(engine) {
+SceneManager::SceneManager(Engine& engine, ComponentLifecycle& lifecycle, RoutineScheduler& routines)
+    : engine_(engine), lifecycle_(lifecycle), routines_(routines) {
   survivors_ = std::make_unique<Scene>();
   survivors_->id = nextId_++;
   survivors_->name = "(survivors)";
@@ -65,7 +68,7 @@ void SceneManager::performRequestedLoad() {
 
 bool SceneManager::loadSceneNow(int index) {
   // Loading at once frees the running scene's objects, which a walk under way may be reading.
-  RT_ASSERT(!engine_.inHook(), "a scene cannot be loaded at once inside a hook; loadScene() loads it at the frame's scene-load step");
+  RT_ASSERT(!lifecycle_.inHook(), "a scene cannot be loaded at once inside a hook; loadScene() loads it at the frame's scene-load step");
   if (!hasScene(index)) {
     Log::error("cannot load scene " + std::to_string(index) + ": not in the scene list");
     return false;
@@ -76,17 +79,25 @@ bool SceneManager::loadSceneNow(int index) {
   staged->id = nextId_++;
   staged->name = source_->name(index);
   staged->buildIndex = index;
-  if (!source_->build(engine_, index, *staged)) return false;
+  bool built;
+  {
+    // Whatever the source makes while it builds (objects, and the values its fields are read through) is of this
+    // engine's world.
+    World::Building building(lifecycle_.world());
+    built = source_->build(engine_, index, *staged);
+  }
+  if (!built) return false;
 
   for (auto& s : loaded_)
-    for (GameObject* root : std::vector<GameObject*>(s->roots)) engine_.destroy(*root);
-  engine_.runDestruction();
+    for (GameObject* root : std::vector<GameObject*>(s->roots)) lifecycle_.destroy(*root);
+  lifecycle_.runDestruction();
+  routines_.releaseStopped();
   loaded_.clear();
 
   loaded_.push_back(std::move(staged));
   Scene& scene = *loaded_.back();
-  engine_.activate(std::vector<GameObject*>(scene.roots));
-  sceneLoaded_.emit([&](const auto& call) { engine_.guard(nullptr, "scene-loaded notification", call); }, scene,
+  lifecycle_.activate(std::vector<GameObject*>(scene.roots));
+  sceneLoaded_.emit([&](const auto& call) { lifecycle_.guard(nullptr, "scene-loaded notification", call); }, scene,
                     LoadMode::Single);
   return true;
 }

@@ -11,8 +11,10 @@
 
 namespace rt {
 
+class ComponentLifecycle;
 class Engine;
 class GameObject;
+class RoutineScheduler;
 
 /// How a scene was loaded.
 enum class LoadMode { Single, Additive };
@@ -42,7 +44,8 @@ class SceneSource {
 /// Scene list, loading and the scene-loaded notification.
 class SceneManager {
  public:
-  explicit SceneManager(Engine& engine);
+  /// Scenes of the objects lifecycle owns; engine is handed to the scene source as it builds.
+  SceneManager(Engine& engine, ComponentLifecycle& lifecycle, RoutineScheduler& routines);
   ~SceneManager();
   /// Sets where scenes come from.
   void setSource(std::unique_ptr<SceneSource> source) { source_ = std::move(source); }
@@ -78,7 +81,9 @@ class SceneManager {
   Scene* byId(uint32_t id) const;
 
  private:
-  Engine& engine_;
+  Engine& engine_;  // only handed on to the source
+  ComponentLifecycle& lifecycle_;
+  RoutineScheduler& routines_;
   std::unique_ptr<SceneSource> source_;
   std::vector<std::unique_ptr<Scene>> loaded_;
   std::unique_ptr<Scene> survivors_;

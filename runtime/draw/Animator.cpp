@@ -95,9 +95,8 @@ void Animator::onStart() { begin(); }
 
 void Animator::setTrigger(std::string_view name) {
   history_.emplace_back(name);
-  Engine& engine = Engine::current();
-  engine.animationTriggers().emit([&](const auto& call) { engine.guard(this, "animation trigger", call); }, gameObject(),
-                                  name);
+  Engine& e = engine();
+  e.animationTriggers().emit([&](const auto& call) { e.guard(this, "animation trigger", call); }, gameObject(), name);
   for (size_t i = 0; i < states_.size(); ++i)
     for (const auto& tr : states_[i].triggers)
       if (tr == name) {
@@ -124,7 +123,7 @@ void Animator::onUpdate() {
   if (current_ >= states_.size()) return;
   const AnimState& s = states_[current_];
   float d = s.duration();
-  time_ += Engine::current().deltaTime();
+  time_ += engine().deltaTime();
   if (time_ >= d) {
     if (!s.loop) {
       enter(0);

@@ -7,6 +7,8 @@
 
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneBuilder.h"
+#include "runtime/core/World.h"
+#include "runtime/RegisterTypes.h"
 
 namespace rt {
 
@@ -98,7 +100,13 @@ json shortFloats(json j) {
 
 json componentSchema(const TypeInfo& type) {
   json fields = json::object();
-  std::unique_ptr<Component> fresh = type.factory ? type.factory() : nullptr;
+  // A fresh component shows the defaults; it lives in a world of its own, as no engine owns it.
+  World scratch;
+  std::unique_ptr<Component> fresh;
+  if (type.factory) {
+    World::Building building(scratch);
+    fresh = type.factory();
+  }
   for (const auto& f : type.fields) {
     if (f->hidden) continue;
     json s = f->schema();

@@ -69,9 +69,8 @@ long residentKiB() {
 
 // Bytes the allocator and the object arenas have handed out and not had back: growth here is memory kept, not
 // fragmentation.
-long heapKiB() {
-  return static_cast<long>(
-      (mallinfo2().uordblks + rt::ObjectArena::shared().liveBytes() + rt::ObjectArena::values().liveBytes()) / 1024);
+long heapKiB(rt::World& world) {
+  return static_cast<long>((mallinfo2().uordblks + world.objects().liveBytes() + world.values().liveBytes()) / 1024);
 }
 
 struct Sample {
@@ -218,7 +217,7 @@ int main(int argc, char** argv) {
         if (phase != transitions::TransitionPhase::End) return;
         int objects = 0;
         e.forEachObject([&](rt::GameObject&) { ++objects; });
-        samples.push_back({residentKiB(), heapKiB(), objects});
+        samples.push_back({residentKiB(), heapKiB(e.world()), objects});
         playsKept = e.audio().plays().size();
       });
   int code = app::runApp(setup);

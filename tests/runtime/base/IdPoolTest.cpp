@@ -44,9 +44,12 @@ TEST(IdPoolTest, NoIdIsLiveUnderGenerationZeroOrOutsideTheTable) {
   EXPECT_EQ(pool.generation(12345), 0u);
 }
 
-TEST(IdPoolTest, GenerationsAreNeverSharedAcrossPools) {
-  // A reference kept from one engine must not reach a later holder of the same slot in another.
+TEST(IdPoolTest, GenerationsAreNeverSharedAcrossPoolsThatDrawFromOneCounter) {
+  // The tables of one world draw from its counter: a reference kept from one must not reach a holder in another.
+  uint32_t counter = 1;
   rt::IdPool<int> first, second;
+  first.drawGenerationsFrom(counter);
+  second.drawGenerationsFrom(counter);
   std::set<uint32_t> seen;
   for (int i = 0; i < 100; ++i) {
     rt::IdPool<int>::Id x = first.acquire(), y = second.acquire();

@@ -542,3 +542,70 @@ TEST(ComponentLifecycleTest, ACloneMadeUnderAPartOfItsOriginalCopiesTheOriginalA
   EXPECT_NE(cloneChild.getComponent<Ticker>(), nullptr);
   EXPECT_EQ(child.transform().children().size(), 1u);
 }
+
+namespace {
+std::vector<std::string>* g_hookTrace = nullptr;
+
+// Notes its disable and destroy hooks as "<hook> <object>.<label>".
+struct Noted : rt::Component {
+  static void Reflect(rt::TypeBuilder<Noted>& t) { t.name("LifecycleTestNoted"); }
+  std::string label;
+
+ protected:
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+
+ private:
+  void note(const char* hook) {
+    if (g_hookTrace) g_hookTrace->push_back(std::string(hook) + " " + gameObject().name() + "." + label);
+  }
+};
+}  // namespace
+
+TEST(ComponentLifecycleTest, ATreesDisableAndDestroyHooksRunParentFirstThenChildrenInOrder) {
+  // P{p1, p2} with children A{a} (itself with child A1{a1}) and B{b}: every walk goes depth first, an object's
+  // components in order before its children, the children in order; each component's disable hook comes just
+  // before its own destroy hook.
+  const std::vector<std::string> hidden{"disable P.p1", "disable P.p2", "disable A.a", "disable A1.a1", "disable B.b"};
+  const std::vector<std::string> destroyed{"disable P.p1", "destroy P.p1", "disable P.p2", "destroy P.p2",
+                                           "disable A.a",  "destroy A.a",  "disable A1.a1", "destroy A1.a1",
+                                           "disable B.b",  "destroy B.b"};
+  struct Case {
+    const char* name;
+    std::function<void(rt::Engine&, rt::GameObject&)> act;  // null: the engine's shutdown destroys the tree
+    const std::vector<std::string>& expected;
+  };
+  const Case table[] = {
+      {"hide the parent", [](rt::Engine&, rt::GameObject& p) { p.setActive(false); }, hidden},
+      {"destroy the parent",
+       [](rt::Engine& e, rt::GameObject& p) {
+         e.destroy(p);
+         e.step();
+       },
+       destroyed},
+      {"shut the engine down", nullptr, destroyed},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> trace;
+    {
+      rt::Engine engine;
+      auto add = [](rt::GameObject& g, const char* label) { g.addComponent<Noted>().label = label; };
+      rt::GameObject& p = engine.createObject("P");
+      add(p, "p1");
+      add(p, "p2");
+      rt::GameObject& a = engine.createObject("A", &p);
+      add(a, "a");
+      add(engine.createObject("A1", &a), "a1");
+      add(engine.createObject("B", &p), "b");
+      engine.step();
+      g_hookTrace = &trace;
+      if (c.act) {
+        c.act(engine, p);
+        g_hookTrace = nullptr;
+      }
+    }
+    g_hookTrace = nullptr;
+    EXPECT_EQ(trace, c.expected);
+  }
+}

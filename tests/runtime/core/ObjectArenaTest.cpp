@@ -25,10 +25,11 @@ uintptr_t chunkOf(const void* p) { return address(p) & ~(uintptr_t{rt::ObjectAre
 
 // True when the test binary's objects come from the arena (not so under AddressSanitizer).
 bool objectsFromArena() {
-  void* a = rt::ObjectArena::allocateValue(16);
-  const size_t before = rt::ObjectArena::values().liveBytes();
-  rt::ObjectArena::releaseValue(a, 16);
-  return rt::ObjectArena::values().liveBytes() + 16 == before;
+  rt::ObjectArena arena;
+  void* a = rt::ObjectArena::allocateFrom(arena, 16);
+  const size_t before = arena.liveBytes();
+  rt::ObjectArena::releaseToOwner(a, 16);
+  return before == 16 && arena.liveBytes() == 0;
 }
 
 }  // namespace
@@ -117,6 +118,8 @@ TEST(ObjectArenaTest, ChunksLeftEmptyGoBackButTheCurrentOneAndOneSpare) {
 }
 
 TEST(ObjectArenaTest, AnArenaValueCopiesItsValueIntoASlotOfItsOwn) {
+  rt::World world;  // values are made for the objects of a world
+  rt::World::Building building(world);
   rt::ArenaValue<rt::Color> a(rt::Color{0.1f, 0.2f, 0.3f, 0.4f});
   rt::ArenaValue<rt::Color> b(a);
   EXPECT_NE(&*a, &*b);

@@ -1,0 +1,103 @@
+#pragma once
+// One engine's world of objects: the table behind its handles, its two arenas
+// (objects and components; the values they keep apart, ArenaValue.h), a count
+// of departures and its routine table. Every handle and routine reference
+// carries the index of its world in the top bits of its slot, so an id made in
+// one engine resolves only in that engine: two engines in one process never see
+// each other's objects, and an id that outlives its world resolves to none.
+//
+// The table of live worlds below is process-wide, and is the one mutable thing
+// that is: it maps a world's index to the world so that an id alone can be
+// resolved, and is written only when a world begins or ends (on the engine's
+// thread). An entry's generation counter carries on from one world to the next
+// at its index, so the ids of a world never equal those of an earlier one.
+#include <cstdint>
+
+#include "runtime/base/IdPool.h"
+#include "runtime/core/ObjectArena.h"
+
+namespace rt {
+
+class Object;
+class RoutineScheduler;
+class World;
+
+namespace detail {
+/// One entry of the table of live worlds.
+struct WorldEntry {
+  World* world = nullptr;
+  uint32_t generations = 1;  // the next generation the ids of the world at this index get (never 0)
+};
+inline constexpr uint32_t kWorldBits = 8;   // worlds live at once: up to 2^8 - 1 (index 0 names none)
+inline constexpr uint32_t kSlotBits = 24;   // ids live at once in one world: up to 2^24
+inline WorldEntry g_worlds[1u << kWorldBits];
+}  // namespace detail
+
+/// The objects' side of one engine.
+class World {
+ public:
+  /// Takes a free entry of the table of live worlds; asserts that one is free.
+  World();
+  /// Leaves the table; every object must have been freed (the engine's shutdown frees them).
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// The live world of an index, or null (also for index 0 and for an index whose world has ended).
+  static World* at(uint32_t index) { return detail::g_worlds[index & ((1u << detail::kWorldBits) - 1)].world; }
+  /// The world index an id's slot carries.
+  static uint32_t indexOf(uint32_t taggedSlot) { return taggedSlot >> detail::kSlotBits; }
+  /// The slot within its world that an id's slot names.
+  static uint32_t slotOf(uint32_t taggedSlot) { return taggedSlot & ((1u << detail::kSlotBits) - 1); }
+  /// This world's index in the table.
+  uint32_t index() const { return index_; }
+  /// A slot of this world as an id carries it.
+  uint32_t tag(uint32_t slot) const {
+    RT_ASSERT(slot >> detail::kSlotBits == 0, "too many ids live in one world");
+    return index_ << detail::kSlotBits | slot;
+  }
+  /// The generation counter this world's id tables draw from (see IdPool).
+  uint32_t& generations() { return detail::g_worlds[index_].generations; }
+
+  /// The table behind this world's handles: each live slot holds its object.
+  IdPool<Object*>& handles() { return handles_; }
+  /// Counts every destruction request and every free of an object of this world: a raw pointer cached before the
+  /// count changed may now reach a destroyed or freed object, one cached since may not.
+  uint64_t departures() const { return departures_; }
+  /// Notes one departure.
+  void depart() { ++departures_; }
+  /// The arena behind this world's objects and components.
+  ObjectArena& objects() { return objects_; }
+  /// The arena behind the values this world's objects keep apart (ArenaValue.h).
+  ObjectArena& values() { return values_; }
+  /// The routine table of this world's engine, or null while there is none.
+  RoutineScheduler* routines() const { return routines_; }
+  /// Sets the routine table (the engine's, for routine references to resolve).
+  void setRoutines(RoutineScheduler* routines) { routines_ = routines; }
+
+  /// The world that objects made now belong to: the innermost Building scope's, or null outside any.
+  static World* building() { return building_; }
+  /// Marks the making of objects and components of one world (their memory and handles come from it); scopes nest.
+  class Building {
+   public:
+    explicit Building(World& w) : previous_(building_) { building_ = &w; }
+    ~Building() { building_ = previous_; }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+
+   private:
+    World* previous_;
+  };
+
+ private:
+  static thread_local World* building_;
+  // The arenas come first, so that they go last: every object leaves its table and arena before they go.
+  ObjectArena objects_;
+  ObjectArena values_;
+  IdPool<Object*> handles_;
+  uint64_t departures_ = 0;
+  RoutineScheduler* routines_ = nullptr;
+  uint32_t index_ = 0;
+};
+
+}  // namespace rt

@@ -1,0 +1,145 @@
+// Two engines in one process: each has its own world (objects, handles,
+// routines, arenas), and neither sees the other's, nor reaches them after the
+// other has ended.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/Engine.h"
+#include "runtime/core/Reflection.h"
+
+namespace {
+
+// Counts its frames and notes which engine the convenience and its own object name while it runs.
+struct Counter : rt::Component {
+  static void Reflect(rt::TypeBuilder<Counter>& t) { t.name("SideBySideCounter"); }
+  int frames = 0;
+  rt::Engine* currentSeen = nullptr;
+  rt::Engine* ownSeen = nullptr;
+
+ protected:
+  void onUpdate() override {
+    ++frames;
+    currentSeen = &rt::Engine::current();
+    ownSeen = &engine();
+  }
+};
+
+rt::Routine waitLong() {
+  co_await rt::WaitSeconds{1000};
+}
+
+std::vector<rt::GameObject*> objectsOf(rt::Engine& e) {
+  std::vector<rt::GameObject*> out;
+  e.forEachObject([&](rt::GameObject& g) { out.push_back(&g); });
+  return out;
+}
+
+bool objectsFromArena() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#endif
+#endif
+  return true;
+}
+
+}  // namespace
+
+TEST(EnginesSideBySideTest, EachEngineSeesOnlyItsOwnObjectsHandlesRoutinesAndFrames) {
+  rt::Engine a, b;
+  ASSERT_NE(a.world().index(), b.world().index());
+  const size_t bArenaBefore = b.world().objects().liveBytes();
+  rt::GameObject& inA = a.createObject("Player");
+  Counter& counterA = inA.addComponent<Counter>();
+  rt::GameObject& inB = b.createObject("Player");
+  Counter& counterB = inB.addComponent<Counter>();
+
+  // Objects: each engine finds and walks its own.
+  EXPECT_EQ(a.find("Player"), &inA);
+  EXPECT_EQ(b.find("Player"), &inB);
+  EXPECT_EQ(objectsOf(a), std::vector<rt::GameObject*>{&inA});
+  EXPECT_EQ(objectsOf(b), std::vector<rt::GameObject*>{&inB});
+  EXPECT_EQ(a.findObjectOfType<Counter>(), &counterA);
+  EXPECT_EQ(&inA.world(), &a.world());
+  EXPECT_EQ(&inB.world(), &b.world());
+
+  // Handles: each reaches its own object, and a destruction in one engine leaves the other's handles live.
+  rt::Handle<rt::GameObject> handleA(&inA), handleB(&inB);
+  EXPECT_EQ(handleA.get(), &inA);
+  EXPECT_EQ(handleB.get(), &inB);
+  EXPECT_FALSE(handleA == handleB);
+  rt::GameObject& doomed = a.createObject("Doomed");
+  rt::Handle<rt::GameObject> doomedHandle(&doomed);
+  const uint64_t bDepartures = b.world().departures();
+  a.destroy(doomed);
+  a.step();
+  EXPECT_TRUE(doomedHandle == nullptr);
+  EXPECT_EQ(handleB.get(), &inB);
+  EXPECT_EQ(b.world().departures(), bDepartures) << "a destruction in one engine is none of the other's";
+
+  // Arenas: the objects made in one engine take no memory from the other's.
+  if (objectsFromArena()) {
+    EXPECT_GT(a.world().objects().liveBytes(), 0u);
+    EXPECT_GT(b.world().objects().liveBytes(), bArenaBefore);
+    const size_t aBytes = a.world().objects().liveBytes();
+    for (int i = 0; i < 10; ++i) b.createObject("More").addComponent<Counter>();
+    EXPECT_EQ(a.world().objects().liveBytes(), aBytes);
+  }
+
+  // Routines: each engine's table holds its own.
+  rt::RoutineRef routineA = counterA.startRoutine(waitLong());
+  EXPECT_TRUE(routineA.running());
+  EXPECT_EQ(a.liveRoutineCount(), 1u);
+  EXPECT_EQ(b.liveRoutineCount(), 0u);
+  b.step();
+  EXPECT_TRUE(routineA.running());
+
+  // Frames: a frame of one runs none of the other's hooks; inside it, the current engine is the one stepping.
+  const int framesA = counterA.frames, framesB = counterB.frames;
+  b.step();
+  EXPECT_EQ(counterA.frames, framesA);
+  EXPECT_EQ(counterB.frames, framesB + 1);
+  EXPECT_EQ(counterB.currentSeen, &b);
+  EXPECT_EQ(counterB.ownSeen, &b);
+  a.step();
+  EXPECT_EQ(counterA.frames, framesA + 1);
+  EXPECT_EQ(counterA.currentSeen, &a);
+  EXPECT_EQ(counterA.ownSeen, &a);
+}
+
+TEST(EnginesSideBySideTest, IdsOfAnEngineThatEndedReachNothingEvenInALaterEngineAtItsPlace) {
+  rt::Engine b;
+  rt::GameObject& inB = b.createObject("Stays");
+  rt::Handle<rt::GameObject> handleB(&inB);
+  rt::Handle<rt::GameObject> handleA;
+  rt::RoutineRef routineA;
+  uint32_t indexA = 0;
+  {
+    rt::Engine a;
+    indexA = a.world().index();
+    rt::GameObject& inA = a.createObject("Goes");
+    handleA = &inA;
+    routineA = inA.addComponent<Counter>().startRoutine(waitLong());
+    ASSERT_TRUE(handleA);
+    ASSERT_TRUE(routineA.running());
+  }
+  EXPECT_TRUE(handleA == nullptr) << "its world has ended";
+  EXPECT_FALSE(routineA.running());
+  routineA.stop();  // harmless
+  EXPECT_EQ(handleB.get(), &inB);
+
+  // A later engine takes the ended one's place in the table; the old ids still reach nothing, its own resolve.
+  rt::Engine c;
+  EXPECT_EQ(c.world().index(), indexA);
+  std::vector<rt::Handle<rt::GameObject>> made;
+  for (int i = 0; i < 8; ++i) made.emplace_back(&c.createObject("New " + std::to_string(i)));
+  EXPECT_TRUE(handleA == nullptr);
+  EXPECT_FALSE(routineA.running());
+  for (const auto& h : made) EXPECT_NE(h.get(), nullptr);
+  EXPECT_EQ(c.find("Stays"), nullptr);
+  EXPECT_EQ(b.find("New 0"), nullptr);
+}

@@ -21,10 +21,33 @@ const benchAssets = join(testsDir, '..', 'scenes');
 const listFiles = (dir, prefix = '') => readdirSync(join(dir, prefix), { withFileTypes: true }).flatMap((d) =>
   d.isDirectory() ? listFiles(dir, join(prefix, d.name)) : [join(prefix, d.name)]);
 const sent = new Map();  // path -> bytes, per load
+// Assets lists with one entry that climbs out of the list's folder, to the page's settings file. The settings
+// file a page would fetch through it is served too, so that a page that obeyed the list would take it.
+const CLIMBING = ['../settings/settings.json', 'scenes/../../settings/settings.json'];
+const PLANTED = '{"background_index": 5, "skin_index": 2}';
 const server = createServer((req, res) => {
   const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
   if (path === '/bench-assets/files.json') {
     res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(listFiles(benchAssets)));
+    return;
+  }
+  const listed = path.match(/^\/listed-assets\/(\d+)\/files\.json$/);
+  if (listed) {
+    res.writeHead(200, { 'Content-Type': 'application/json' })
+      .end(JSON.stringify([...listFiles(benchAssets), CLIMBING[Number(listed[1])]]));
+    return;
+  }
+  if (path.startsWith('/listed-assets/') && path.endsWith('/settings/settings.json')) {
+    res.writeHead(200, { 'Content-Type': 'application/json' }).end(PLANTED);
+    return;
+  }
+  if (path.startsWith('/listed-assets/')) {
+    const file = join(benchAssets, path.replace(/^\/listed-assets\/\d+\//, ''));
+    if (!existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(readFileSync(file));
     return;
   }
   const file = path.startsWith('/tests/') ? join(testsDir, path.slice(7))
@@ -169,7 +192,39 @@ try {
   await page.send('Emulation.clearDeviceMetricsOverride');
   await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
 
-  // 5. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
+  // 5. What the address names is refused with one sentence on the page, naming what the person gave, and the run
+  // ends before its first frame. An assets list with one entry that climbs out of its folder is refused whole:
+  // nothing of it is written, so the page's settings stay untouched.
+  const refusal = async (query) => {
+    await page.goto(`${base}index.html?${query}`);
+    const code = await page.waitFor('Module.soundboardExit', 15000, `the refusal of ${query}`).catch(() => undefined);
+    const shown = await page.evaluate(`(() => { const e = document.getElementById('error');
+      return e && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0 ? e.textContent : null; })()`);
+    const oneSentence = typeof shown === 'string' && /\.$/.test(shown) && !/[.:;]\s+[A-Z]/.test(shown) && !shown.includes('\n');
+    const frames = await page.evaluate('window.soundboardTrace.filter((l) => l.includes(\'"scene_loaded"\')).length');
+    return { code, shown, oneSentence, frames };
+  };
+  for (let i = 0; i < CLIMBING.length; ++i) {
+    await page.evaluate('localStorage.clear(); true');
+    const r = await refusal(`assets=/listed-assets/${i}&trace=1&timer=1`);
+    check(`an assets list naming ${CLIMBING[i]} is refused on the page, naming the entry`,
+          r.code === 1 && r.oneSentence && r.shown.includes(CLIMBING[i]) && r.frames === 0, JSON.stringify(r));
+    const kept = await page.evaluate('JSON.stringify(Object.keys(localStorage))');
+    check(`and nothing of that list reaches the settings`, kept === '[]', kept);
+  }
+  const refused = [
+    { query: 'script=tests/bad-line.script&trace=1&timer=1', code: 2, names: ['tests/bad-line.script', 'Line 3', 'jump'] },
+    { query: 'script=../tests/board.script&trace=1&timer=1', code: 2, names: ['../tests/board.script'] },
+    { query: 'frames=abc&trace=1&timer=1', code: 2, names: ['frames=abc'] },
+  ];
+  for (const c of refused) {
+    const r = await refusal(c.query);
+    check(`?${c.query.split('&')[0]} is one sentence on the page naming what was given`,
+          r.code === c.code && r.oneSentence && c.names.every((n) => r.shown.includes(n)) && !r.shown.includes('/run/') && r.frames === 0,
+          JSON.stringify(r));
+  }
+
+  // 6. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.
   await page.goto(`${base}index.html?assets=/bench-assets&scene=2&trace=1&fixed=1&timer=1&seed=1&seconds=5.5`);
   await page.waitFor('Module.soundboardFrameMs && Module.soundboardFrameMs.length > 150', 60000, 'the wide transition mid-way');
   writeFileSync(join(outDir, 'wide.png'), await page.screenshot());
@@ -181,7 +236,7 @@ try {
   check('the wide transition runs its 61 x 109 grid in the page', ms.length === 240 && grid && grid.columns * grid.rows === 6649,
         `${ms.length} frames, ${JSON.stringify(grid)}`);
 
-  // 6. Without the autoplay flag, as on a phone: the sound waits for a gesture; the first tap unlocks it, and a
+  // 7. Without the autoplay flag, as on a phone: the sound waits for a gesture; the first tap unlocks it, and a
   // key is a key (T cycles to the next voice's scene).
   await browser.close();
   browser = await launchBrowser({ width: WIDTH, height: HEIGHT, autoplay: false });

@@ -15,6 +15,7 @@
 #include "app/Register.h"
 #include "app/SceneWatch.h"
 #include "app/Trace.h"
+#include "app/VoiceTrace.h"
 #include "runtime/ads/AdService.h"
 #include "runtime/draw/Animator.h"
 #include "runtime/audio/AudioSystem.h"
@@ -341,6 +342,7 @@ void Run::installTrace() {
     if (!note.name.empty()) f["target"] = note.name;
     trace_.event("tap", f);
   });
+  traceRecording(e, trace_);
   e.audio().voiceStarted().subscribe([this](const rt::PlayedVoice& v) {
     trace_.event("sound", {{"object", v.object}, {"clip", v.clip}, {"pitch", v.pitch}, {"volume", v.volume}});
   });
@@ -545,6 +547,8 @@ int Run::begin() {
   installTrace();
   if (setup_.installAudio)
     if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
+  // The person's recording is kept beside the settings and comes back with them.
+  e.audio().recorder().keepIn(config.settingsFile.parent_path() / rt::VoiceRecorder::kClipName);
   if (!o_.audioOut.empty() && !e.audio().captureTo(o_.audioOut, error)) {
     std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
     return 1;

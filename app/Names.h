@@ -25,6 +25,14 @@ inline constexpr const char* kBackgroundKey = "background_index";
 /// Settings key of the chosen character skin (0 upward), written by the skin buttons.
 inline constexpr const char* kSkinKey = "skin_index";
 
+/// Settings key of the play mode: 0 (or absent) a new tap overlaps its button's playing sound, 1 restarts it.
+inline constexpr const char* kPlayModeKey = "sound_restart";
+
+/// The character's animation trigger of the "My voice" button.
+inline constexpr const char* kMyVoiceTrigger = "MyVoice";
+/// The information log line of the "My voice" button.
+inline constexpr const char* kMyVoiceLogLine = "my voice played";
+
 /// Number of sound buttons.
 inline constexpr int kSoundButtons = 5;
 /// The character's animation trigger of each sound button, by button code.

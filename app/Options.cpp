@@ -49,7 +49,7 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string
   error.clear();
   CLI::App cli{"A portrait sound board. Without options it opens its window; without a display it runs headless."};
   cli.set_version_flag("--version", std::string("soundboard ") + kVersion);
-  std::string frames, seconds, script, record, screenshot, audioOut, size, settings, seed, assets, scene;
+  std::string frames, seconds, script, record, screenshot, audioOut, micIn, size, settings, seed, assets, scene;
   cli.add_flag("--headless", out.headless,
                "No window and no output device (sound is mixed in memory): frames of exactly 1/60 s of unscaled time, back to back");
   cli.add_option("--frames", frames, "Stop after N frames")->type_name("N");
@@ -60,6 +60,8 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string
   cli.add_option("--screenshot", screenshot, "Write the last frame to FILE.png")->type_name("FILE.png");
   cli.add_option("--audio-out", audioOut, "Write the mixed sound of the run to FILE.wav (32-bit float stereo)")
       ->type_name("FILE.wav");
+  cli.add_option("--mic-in", micIn, "Hear FILE (WAV, FLAC, Ogg...) in place of the microphone, from its start at each recording")
+      ->type_name("FILE");
   cli.add_flag("--watch", out.watch,
                "Rebuild the current scene when its scene file or a template file it names changes on disk");
   cli.add_option("--size", size, "View size in pixels (default 540x960)")->type_name("WxH");
@@ -115,7 +117,8 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string
   };
   std::filesystem::path settingsPath, assetsPath;
   if (!path("--script", script, out.script) || !path("--record", record, out.record) ||
-      !path("--screenshot", screenshot, out.screenshot) || !path("--audio-out", audioOut, out.audioOut) || !path("--settings", settings, settingsPath) ||
+      !path("--screenshot", screenshot, out.screenshot) || !path("--audio-out", audioOut, out.audioOut) ||
+      !path("--mic-in", micIn, out.micIn) || !path("--settings", settings, settingsPath) ||
       !path("--assets", assets, assetsPath))
     return 2;
   if (cli.count("--trace") && out.trace.empty()) {

@@ -17,6 +17,7 @@ struct AppOptions {
   std::string trace;                // JSON Lines file, "-" for standard output, "" for none
   std::filesystem::path screenshot; // the last frame, as PNG
   std::filesystem::path audioOut;   // the mixed sound, as a float WAV ("" for none)
+  std::filesystem::path micIn;      // a sound file heard in place of the microphone ("" for the real one)
   bool watch = false;               // rebuild the current scene when its files change on disk
   int viewWidth = 540, viewHeight = 960;
   std::optional<std::filesystem::path> settings;

@@ -3,12 +3,15 @@
 #include "app/BackBtn.h"
 #include "app/CharacterSkin.h"
 #include "app/GameSystem.h"
+#include "app/MicButton.h"
+#include "app/MyVoice.h"
 #include "app/OtherSound.h"
 #include "app/RandomCameraColor.h"
 #include "app/SceneLoad.h"
 #include "app/SkinButton.h"
 #include "app/SoundChooseButton.h"
 #include "app/SoundManager.h"
+#include "app/StopSounds.h"
 #include "app/T.h"
 #include "app/camColor.h"
 #include "runtime/core/Reflection.h"
@@ -27,6 +30,9 @@ void registerAppTypes() {
   rt::typeOf<T>();
   rt::typeOf<CharacterSkin>();
   rt::typeOf<SkinButton>();
+  rt::typeOf<MyVoice>();
+  rt::typeOf<MicButton>();
+  rt::typeOf<StopSounds>();
 }
 
 }  // namespace app
@@ -43,3 +49,6 @@ RT_EMIT_TYPE_OF(app::SoundChooseButton)
 RT_EMIT_TYPE_OF(app::T)
 RT_EMIT_TYPE_OF(app::CharacterSkin)
 RT_EMIT_TYPE_OF(app::SkinButton)
+RT_EMIT_TYPE_OF(app::MyVoice)
+RT_EMIT_TYPE_OF(app::MicButton)
+RT_EMIT_TYPE_OF(app::StopSounds)

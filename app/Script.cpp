@@ -89,11 +89,20 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
         return fail("'" + w[3] + "' is not a GIF length in seconds (more than 0, at most 60)");
       c.kind = ScriptCommand::Kind::Gif;
       c.name = w[2];
+    } else if (cmd == "record") {
+      if (!args(1, "record SECONDS")) return false;
+      double seconds = 0;
+      if (!parseNumber(w[2], seconds) || seconds <= 0 || seconds > 60)
+        return fail("'" + w[2] + "' is not a recording length in seconds (more than 0, at most 60)");
+      c.kind = ScriptCommand::Kind::Tap;
+      c.name = kMicrophoneControl;
+      out.push_back(c);
+      c.time += seconds;
     } else if (cmd == "quit") {
       if (!args(0, "quit")) return false;
       c.kind = ScriptCommand::Kind::Quit;
     } else {
-      return fail("unknown command '" + cmd + "' (tap, tap-at, key, hold, screenshot, gif, quit)");
+      return fail("unknown command '" + cmd + "' (tap, tap-at, key, hold, screenshot, gif, record, quit)");
     }
     out.push_back(std::move(c));
   }

@@ -13,6 +13,8 @@
 //   screenshot FILE   the frame, once drawn, as a PNG file
 //   gif FILE SECONDS  the frames drawn from this one on for SECONDS, as an
 //                     animated GIF at 30 frames a second and half the view's size
+//   record SECONDS    tap the microphone control (the object "Mic"), and tap it
+//                     again SECONDS later: a take of that length
 //   quit              the run ends after this frame
 #include <filesystem>
 #include <string>
@@ -33,7 +35,10 @@ struct ScriptCommand {
   int line = 0;       // 1-based line number in the file
 };
 
-/// Parses a script; on the first bad line returns false with "SOURCE:LINE: message" in error.
+/// The object a script's record command taps.
+inline constexpr const char* kMicrophoneControl = "Mic";
+
+/// Parses a script (a record line gives its two taps); on the first bad line returns false with "SOURCE:LINE: message" in error.
 bool parseScript(std::string_view text, const std::string& source, std::vector<ScriptCommand>& out, std::string& error);
 /// Reads and parses a script file.
 bool loadScript(const std::filesystem::path& file, std::vector<ScriptCommand>& out, std::string& error);

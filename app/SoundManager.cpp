@@ -3,6 +3,7 @@
 #include "app/AdCounter.h"
 #include "app/Lookup.h"
 #include "app/Names.h"
+#include "app/PlayMode.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 
@@ -68,7 +69,9 @@ void SoundManager::SoundButton() {
   }
   int b = Button_Code;
   if (b < 0 || b >= names::kSoundButtons) return;
-  Speaker->playOneShot(rt::at(clips(b), SoundEffect_Code), 1.0f);
+  const rt::ClipRef& clip = rt::at(clips(b), SoundEffect_Code);
+  if (restartsSounds()) Speaker->stop();
+  Speaker->playOneShot(clip, 1.0f);
   Player->setTrigger(rt::at(names::kSoundTriggers, b));
   rt::Log::info(rt::at(names::kSoundLogLines, b));
 }

@@ -9,7 +9,11 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "runtime/scene/Schema.h"
+#include "runtime/Engine.h"
+#include "runtime/audio/AudioSystem.h"
+#include "runtime/audio/FileMicrophone.h"
 #include "runtime/platform/AudioBackend.h"
+#include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/GifWriter.h"
 #include "runtime/platform/SdlVideoDevice.h"
 
@@ -43,6 +47,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "soundboard: %s\n", error.c_str());
     return 2;
   }
+  // A file heard in place of the microphone is decoded before anything opens: a bad one is a bad option.
+  rt::ClipRef micIn;
+  if (!o.micIn.empty() && !(micIn = rt::platform::decodeClip(o.micIn.string(), o.micIn, error))) {
+    std::fprintf(stderr, "soundboard: --mic-in: %s\n", error.c_str());
+    return 2;
+  }
   std::unique_ptr<rt::SdlVideoDevice> video;
   if (!o.headless) {
     video = rt::SdlVideoDevice::openWindow("Sound board", o.viewWidth, o.viewHeight, error);
@@ -65,8 +75,10 @@ int main(int argc, char** argv) {
   }
   setup.video = video.get();
   bool windowed = setup.windowed;
-  setup.installAudio = [windowed](rt::Engine& engine) {
-    return windowed ? rt::platform::installDefaultAudio(engine) : rt::platform::installHeadlessAudio(engine);
+  setup.installAudio = [windowed, micIn](rt::Engine& engine) {
+    std::string warning = windowed ? rt::platform::installDefaultAudio(engine) : rt::platform::installHeadlessAudio(engine);
+    if (micIn) engine.audio().recorder().setMicrophone(std::make_unique<rt::FileMicrophone>(micIn));
+    return warning;
   };
   setup.openAnimation = [](const std::filesystem::path& file, int width, int height, double fps,
                            std::string& err) -> std::unique_ptr<app::AnimationSink> {

@@ -200,6 +200,13 @@ BACK = f'<path d="M8 -18 L-12 0 L8 18 M-10 0 L20 0" {W}/>'
 BELL = (f'<path d="M-16 12 Q-16 -16 0 -18 Q16 -16 16 12 Z M-20 12 L20 12" {W}/>'
         f'<circle cx="0" cy="20" r="5" fill="white"/>')
 
+MIC = (f'<rect x="-8" y="-22" width="16" height="28" rx="8" fill="white"/>'
+       f'<path d="M-15 -2 Q-15 14 0 14 Q15 14 15 -2 M0 14 L0 22 M-8 22 L8 22" {W}/>')
+MY_VOICE = (f'<circle cx="-8" cy="-8" r="9" fill="white"/><path d="M-24 20 Q-8 2 8 20" {W}/>'
+            f'<path d="M12 -14 Q18 -6 12 2 M19 -20 Q29 -6 19 8" {W}/>')
+SHARE = f'<path d="M0 6 L0 -20 M-10 -10 L0 -20 L10 -10 M-10 -2 L-18 -2 L-18 20 L18 20 L18 -2 L10 -2" {W}/>'
+STOP = '<rect x="-13" y="-13" width="26" height="26" rx="5" fill="white"/>'
+
 EFFECTS = [
     # (label, colour, glyph)
     ("Normal", "#ff8fa8", f'<path d="M-14 6 Q0 20 14 6" {W}/><circle cx="-10" cy="-8" r="5" fill="white"/>'
@@ -278,11 +285,16 @@ def main(argv):
     files["ui/settings.svg"] = round_button("#9a8cc2", GEAR, 80)
     files["ui/back.svg"] = round_button("#9a8cc2", BACK, 80)
     files["ui/chime.svg"] = round_button("#ffd166", BELL, 80)
+    files["ui/mic.svg"] = round_button("#ff9f7a", MIC, 64)
+    files["ui/myvoice.svg"] = round_button("#7fd6c9", MY_VOICE, 64)
+    files["ui/share.svg"] = round_button("#9a8cc2", SHARE, 64)
+    files["ui/stop.svg"] = round_button("#ff8fa8", STOP, 64)
+    files["ui/meter.svg"] = pill(120, 16, "#7fe0a6")
     files["ui/mark.svg"] = ring()
     files["ui/pill.svg"] = pill()
     files["ui/row.svg"] = pill(420, 80)
     files["ui/plate.svg"] = panel(330, 136)
-    files["ui/tray.svg"] = panel(528, 184)
+    files["ui/tray.svg"] = panel(528, 264)
     files["ui/selector.svg"] = pill(440, 88)
     files["ui/panel.svg"] = panel()
     files["ui/block.svg"] = block()

@@ -28,6 +28,8 @@ void AudioSource::playOneShot(const ClipRef& clip, float volumeScale) {
   Engine::current().audio().play(*this, clip, clampOr(volumeScale, 0, 1e6f));
 }
 
+void AudioSource::stop() { Engine::current().audio().stopVoices(*this); }
+
 size_t AudioSource::playingVoices() const { return Engine::current().audio().voiceCount(this); }
 
 void AudioSource::onDisable() { Engine::current().audio().stopVoices(*this); }

@@ -24,6 +24,8 @@ class AudioSource : public Component {
   void setVolume(float volume);
   /// Plays clip once as a new voice, overlapping what already plays here; a null clip raises the runtime's error.
   void playOneShot(const ClipRef& clip, float volumeScale = 1.0f);
+  /// Ends every voice of this output at once.
+  void stop();
   /// Number of this output's voices still playing.
   size_t playingVoices() const;
 

@@ -17,9 +17,10 @@ namespace {
 constexpr double kMaxStepSeconds = 1.0;
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {}
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine), recorder_(engine) {}
 
 AudioSystem::~AudioSystem() {
+  recorder_.setMicrophone(nullptr);
   finishCapture();
   for (Voice& v : voices_) endVoice(v);
   voices_.clear();
@@ -73,6 +74,16 @@ void AudioSystem::stopVoices(const AudioSource& source) {
   });
 }
 
+void AudioSystem::stopAll() {
+  size_t playing = 0;
+  for (Voice& v : voices_) {
+    if (v.source.get() && device_ && device_->playing(v.id)) ++playing;
+    endVoice(v);
+  }
+  voices_.clear();
+  stoppedAll_.emit([&](const auto& call) { engine_.guard(nullptr, "stop all", call); }, playing);
+}
+
 size_t AudioSystem::voiceCount(const AudioSource* source) const {
   return static_cast<size_t>(std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) {
     const AudioSource* s = v.source.get();
@@ -91,6 +102,7 @@ void AudioSystem::reclaimEnded() {
 void AudioSystem::endFrame(double unscaledSeconds) {
   if (!(unscaledSeconds > 0)) return;  // also refuses NaN
   clock_ += std::min(unscaledSeconds, kMaxStepSeconds);
+  recorder_.step(std::min(unscaledSeconds, kMaxStepSeconds));
   if (!device_) return;
   reclaimEnded();
   for (Voice& v : voices_) {

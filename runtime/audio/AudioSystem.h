@@ -13,6 +13,9 @@
 // 10), so the time scale does not slow sound down. Without a backend the
 // device is a SilentAudioDevice, made on first use: everything is recorded,
 // nothing is heard.
+//
+// The recorder (VoiceRecorder.h) reads its microphone at the same step, just
+// before the mix.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +26,7 @@
 
 #include "runtime/audio/AudioDevice.h"
 #include "runtime/audio/AudioSink.h"
+#include "runtime/audio/VoiceRecorder.h"
 #include "runtime/base/Event.h"
 #include "runtime/core/FieldTraits.h"
 #include "runtime/core/Handle.h"
@@ -71,6 +75,11 @@ class AudioSystem {
   void play(AudioSource& source, ClipRef clip, float volumeScale);
   /// Ends every voice of one output.
   void stopVoices(const AudioSource& source);
+  /// Ends every voice of every output at once, so the next mixed frame is silent; fires stoppedAll() with the
+  /// number of voices that were playing.
+  void stopAll();
+  /// Fired by stopAll(), inside the call.
+  Event<size_t>& stoppedAll() { return stoppedAll_; }
   /// Number of voices playing, of one output (null: of every output).
   size_t voiceCount(const AudioSource* source = nullptr) const;
   /// The audio step of a frame of the given unscaled seconds: voices follow their outputs, then the device mixes.
@@ -91,6 +100,10 @@ class AudioSystem {
   void setKeptFrames(size_t frames) { maxKept_ = frames; }
   /// Forgets the recorded plays and the kept samples (playing and mixing go on).
   void clearRecord();
+
+  // --- recording ---
+  /// The microphone and the person's recording (VoiceRecorder.h); its capture is read at each audio step.
+  VoiceRecorder& recorder() { return recorder_; }
 
   // --- capture ---
   /// Sets how captures are opened (the sound backend installs this).
@@ -121,6 +134,8 @@ class AudioSystem {
   std::unique_ptr<AudioDevice> device_;
   std::vector<Voice> voices_;
   Event<const PlayedVoice&> voiceStarted_;
+  Event<size_t> stoppedAll_;
+  VoiceRecorder recorder_;
   std::vector<PlayedVoice> plays_;
   std::vector<float> mixed_, scratch_;
   size_t maxKept_ = 48000 * 10;

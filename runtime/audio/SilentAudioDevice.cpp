@@ -1,6 +1,7 @@
 #include "runtime/audio/SilentAudioDevice.h"
 
 #include "runtime/audio/AudioClip.h"
+#include "runtime/audio/AudioSystem.h"
 #include "runtime/base/Error.h"
 
 namespace rt {
@@ -47,6 +48,16 @@ void SilentAudioDevice::advance(float* /*out*/, size_t frames) {
     v.position += v.step * static_cast<double>(frames);
     if (v.position >= static_cast<double>(v.clip->frames())) end(slot);
   }
+}
+
+std::string useDeviceOrSilence(AudioSystem& audio, std::unique_ptr<AudioDevice> device, const std::string& why,
+                               const char* goesOn, int sampleRate) {
+  if (device) {
+    audio.setDevice(std::move(device));
+    return {};
+  }
+  audio.setDevice(std::make_unique<SilentAudioDevice>(sampleRate > 0 ? sampleRate : 48000));
+  return why + "; " + goesOn;
 }
 
 }  // namespace rt

@@ -5,7 +5,12 @@
 #include "runtime/audio/AudioDevice.h"
 #include "runtime/base/IdPool.h"
 
+#include <memory>
+#include <string>
+
 namespace rt {
+
+class AudioSystem;
 
 /// Plays voices in silence, keeping only how far each one has got.
 class SilentAudioDevice : public AudioDevice {
@@ -34,5 +39,11 @@ class SilentAudioDevice : public AudioDevice {
   int sampleRate_;
   IdPool<Voice> voices_;
 };
+
+/// Makes device the audio's output; when it is null (it could not open, for the reason why) a silent device at
+/// sampleRate takes its place and the one warning line to show is returned: why, then goesOn ("the app goes on
+/// without sound"). Empty when device was used.
+std::string useDeviceOrSilence(AudioSystem& audio, std::unique_ptr<AudioDevice> device, const std::string& why,
+                               const char* goesOn, int sampleRate = 48000);
 
 }  // namespace rt

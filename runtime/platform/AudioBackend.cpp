@@ -6,6 +6,7 @@
 #include "runtime/audio/SilentAudioDevice.h"
 #include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/OpenAlDevice.h"
+#include "runtime/platform/OpenAlMicrophone.h"
 #include "runtime/platform/WavCapture.h"
 
 namespace rt::platform {
@@ -20,24 +21,17 @@ void installSoundFiles(Engine& engine) {
 
 std::string installDefaultAudio(Engine& engine) {
   installSoundFiles(engine);
+  engine.audio().recorder().setMicrophone(std::make_unique<OpenAlMicrophone>());
   std::string error;
-  if (auto device = OpenAlDevice::openDefault(error)) {
-    engine.audio().setDevice(std::move(device));
-    return {};
-  }
-  engine.audio().setDevice(std::make_unique<SilentAudioDevice>());
-  return error + "; the app goes on without sound";
+  auto device = OpenAlDevice::openDefault(error);
+  return useDeviceOrSilence(engine.audio(), std::move(device), error, "the app goes on without sound");
 }
 
 std::string installHeadlessAudio(Engine& engine, int sampleRate) {
   installSoundFiles(engine);
   std::string error;
-  if (auto device = OpenAlDevice::openLoopback(sampleRate, error)) {
-    engine.audio().setDevice(std::move(device));
-    return {};
-  }
-  engine.audio().setDevice(std::make_unique<SilentAudioDevice>(sampleRate > 0 ? sampleRate : 48000));
-  return error + "; the run goes on without mixed sound";
+  auto device = OpenAlDevice::openLoopback(sampleRate, error);
+  return useDeviceOrSilence(engine.audio(), std::move(device), error, "the run goes on without mixed sound", sampleRate);
 }
 
 }  // namespace rt::platform

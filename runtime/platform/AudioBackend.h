@@ -18,7 +18,8 @@ namespace rt::platform {
 
 /// Makes the engine's asset cache decode clips through libsndfile and its audio captures write WAV files.
 void installSoundFiles(Engine& engine);
-/// For a windowed run: installSoundFiles(), then plays through the system's default output device.
+/// For a windowed run: installSoundFiles(), then plays through the system's default output device and records
+/// from its default capture device (opened at the first recording).
 /// When there is none, the engine keeps a silent device (plays are still recorded) and the one-line
 /// warning to show is returned; empty when the device opened.
 std::string installDefaultAudio(Engine& engine);

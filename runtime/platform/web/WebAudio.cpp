@@ -12,12 +12,8 @@ namespace rt::platform {
 std::string installWebAudio(Engine& engine) {
   engine.assets().setClipLoader(&decodeVorbisClip);
   std::string error;
-  if (auto device = WebAlDevice::open(error)) {
-    engine.audio().setDevice(std::move(device));
-    return {};
-  }
-  engine.audio().setDevice(std::make_unique<SilentAudioDevice>());
-  return error + "; the app goes on without sound";
+  auto device = WebAlDevice::open(error);
+  return useDeviceOrSilence(engine.audio(), std::move(device), error, "the app goes on without sound");
 }
 
 }  // namespace rt::platform

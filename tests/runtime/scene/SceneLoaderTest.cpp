@@ -660,6 +660,62 @@ TEST_F(SceneFiles, DeepButBoundedChildrenLoad) {
   ASSERT_TRUE(load("deep.json", withObjects("[" + objects + "]")));
 }
 
+/// A scene whose deepest bracket is at exactly `depth` levels: objects nested through "children" (each two levels),
+/// the innermost with a position (one level more) when depth is even.
+std::string sceneNestedTo(int depth) {
+  // {"objects": [ is two levels; every object another, every "children" array another.
+  const int objects = (depth - 1) / 2;
+  std::string inner = depth % 2 == 0 ? R"({"name": "N", "position": [0, 0, 0]})" : R"({"name": "N"})";
+  for (int i = 1; i < objects; ++i) inner = R"({"name": "N", "children": [)" + inner + "]}";
+  return R"({"objects": [)" + inner + R"(], "name": "Deep"})";
+}
+
+// The nesting limit is inclusive: 256 levels load, 257 are refused, when a scene is loaded and when the scene
+// list reads its name (from the start of the file, past the deep objects).
+TEST_F(SceneFiles, NestingLimitAcceptsExactly256Levels) {
+  for (int depth : {255, 256, 257, 258}) {
+    SCOPED_TRACE(depth);
+    const bool fits = depth <= 256;
+    const std::string text = sceneNestedTo(depth);
+    rt::LogCapture log;
+    const int before = liveSceneObjects();
+    EXPECT_EQ(load("deep.json", text), fits) << (log.lines().empty() ? "" : log.lines()[0].text);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "nested deeper than 256 levels"), fits ? 0 : 1);
+    EXPECT_EQ(liveSceneObjects() - before, fits ? (depth - 1) / 2 : 0);
+
+    scenetest::AssetsFolder folder;
+    folder.write("scenes/scenes.json", R"({"scenes": ["deep.json"]})");
+    folder.write("scenes/deep.json", text);
+    std::string error;
+    auto list = rt::SceneLoader::open(folder.root(), error);
+    EXPECT_EQ(list != nullptr, fits) << error;
+    if (!fits) EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+    const auto brackets = static_cast<size_t>(depth - 1);
+    const std::string listText =
+        R"({"scenes": ["deep.json"], "$schema": )" + std::string(brackets, '[') + std::string(brackets, ']') + "}";
+    folder.write("scenes/scenes.json", listText);
+    error.clear();
+    list = rt::SceneLoader::open(folder.root(), error);
+    EXPECT_EQ(list != nullptr, fits) << "the list file itself: " << error;
+    if (!fits) EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+  }
+}
+
+// A colour of three values is opaque, whatever alpha the value it replaces had.
+TEST_F(SceneFiles, ThreeValueColourIsOpaque) {
+  rt::Scene* scene = nullptr;
+  ASSERT_TRUE(load("tint.json", R"({"name": "Tint",
+    "templates": {"Faint": {"components": [{"type": "LoaderProbe", "fields": {"tint": [0.1, 0.2, 0.3, 0.5]}}]}},
+    "objects": [{"name": "Plain", "components": [{"type": "LoaderProbe", "fields": {"tint": [0.2, 0.4, 0.6]}}]},
+                {"template": "Faint", "overrides": {"LoaderProbe.tint": [0.4, 0.5, 0.6]}},
+                {"template": "Faint"}]})",
+                   &scene));
+  ASSERT_EQ(scene->roots.size(), 3u);
+  EXPECT_EQ(scene->roots[0]->requireComponent<LoaderProbe>().tint, (rt::Color{0.2f, 0.4f, 0.6f, 1}));
+  EXPECT_EQ(scene->roots[1]->requireComponent<LoaderProbe>().tint, (rt::Color{0.4f, 0.5f, 0.6f, 1}));
+  EXPECT_EQ(scene->roots[2]->requireComponent<LoaderProbe>().tint, (rt::Color{0.1f, 0.2f, 0.3f, 0.5f}));
+}
+
 // ---------------------------------------------------------------- scene list
 
 struct ListCase {

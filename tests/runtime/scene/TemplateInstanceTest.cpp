@@ -159,6 +159,40 @@ TEST_F(TemplateInstances, SceneTemplatesMayBeInstancesOfFileTemplates) {
   EXPECT_EQ(p.target.get(), red.findChild("Face"));
 }
 
+// "Type.field" names the object's first component of that type: with two, an override lands on the first only,
+// on the instance's root and on a child alike.
+TEST_F(TemplateInstances, OverrideLandsOnTheFirstComponentOfItsType) {
+  rt::Scene* scene = nullptr;
+  rt::LogCapture log;
+  ASSERT_TRUE(load(R"({"name": "Table", "templates": {"Pair": {
+      "components": [{"type": "InstanceProbe", "fields": {"label": "first"}},
+                     {"type": "InstanceProbe", "fields": {"label": "second"}}],
+      "children": [{"name": "Kid", "components": [{"type": "InstanceProbe", "fields": {"label": "first"}},
+                                                  {"type": "InstanceProbe", "fields": {"label": "second"}}]}]}},
+    "objects": [{"template": "Pair", "overrides": {"InstanceProbe.count": 7, "InstanceProbe.enabled": false,
+                                                   "Kid:InstanceProbe.count": 8}}]})",
+                   &scene))
+      << (log.lines().empty() ? "" : log.lines()[0].text);
+  ASSERT_EQ(scene->roots.size(), 1u);
+  auto probes = [](const rt::GameObject& g) {
+    std::vector<const InstanceProbe*> out;
+    for (const auto& c : g.components())
+      if (auto* p = dynamic_cast<const InstanceProbe*>(c.get())) out.push_back(p);
+    return out;
+  };
+  for (const auto& [object, count] : {std::pair{scene->roots[0], 7}, {scene->roots[0]->findChild("Kid"), 8}}) {
+    ASSERT_NE(object, nullptr);
+    auto both = probes(*object);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0]->label, "first");
+    EXPECT_EQ(both[0]->count, count) << object->path();
+    EXPECT_EQ(both[1]->label, "second");
+    EXPECT_EQ(both[1]->count, 1) << object->path();
+  }
+  EXPECT_FALSE(probes(*scene->roots[0])[0]->enabled());
+  EXPECT_TRUE(probes(*scene->roots[0])[1]->enabled());
+}
+
 struct RefusalCase {
   const char* what;
   std::string text;

@@ -96,7 +96,8 @@ try {
 
   // While the script runs, the browser's own OpenAL sources are sampled: the voice of the tap must play at the pitch.
   const voices = [];
-  const end = Date.now() + 30000;
+  // The wall-clock bound only stops a run that hangs: on a loaded machine the 576 frames take far longer than 9.6 s.
+  const end = Date.now() + 90000;
   while (Date.now() < end) {
     const v = await page.evaluate('Module.soundboardVoices()');
     voices.push(...v);

@@ -1,7 +1,8 @@
 #pragma once
-// One run of the app: the engine, the first scene, the frame loop, the script,
-// the trace, the recording and the screenshots. It draws and reads input
-// through a VideoDevice and knows nothing of the backend behind it.
+// One run of the app: the engine, the first scene and the frame loop, with the
+// parts a run may have (ScriptPlayer, Recorder, Tracer, Capture, SceneWatch)
+// each in its own unit. It draws and reads input through a VideoDevice and
+// knows nothing of the backend behind it.
 #include <filesystem>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Capture.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "runtime/draw/VideoDevice.h"
@@ -22,16 +24,6 @@ namespace app {
 /// Registers every component type a scene file may name.
 void registerAllTypes();
 
-/// An animation file being written, frame by frame.
-class AnimationSink {
- public:
-  virtual ~AnimationSink() = default;
-  /// Appends a frame of the size the sink was opened for, RGBA8 rows top to bottom; false with error set.
-  virtual bool addFrame(const uint8_t* rgba, std::string& error) = 0;
-  /// Finishes the file; false with error set when it failed.
-  virtual bool close(std::string& error) = 0;
-};
-
 /// How a run is carried out.
 struct RunSetup {
   AppOptions options;
@@ -44,9 +36,7 @@ struct RunSetup {
   /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).
   std::function<std::string(rt::Engine&)> installAudio;
   /// Opens an animation file of width x height pixels shown at fps (the script's gif command); null with error set.
-  std::function<std::unique_ptr<AnimationSink>(const std::filesystem::path& file, int width, int height, double fps,
-                                               std::string& error)>
-      openAnimation;
+  OpenAnimation openAnimation;
   /// Called after each frame with the engine (embedders and tests act between frames); may be empty.
   std::function<void(rt::Engine&)> afterFrame;
 };

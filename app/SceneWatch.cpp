@@ -6,8 +6,27 @@
 #include "runtime/scene/Assets.h"
 #include "runtime/Engine.h"
 #include "runtime/scene/SceneLoader.h"
+#include "runtime/base/Log.h"
 
 namespace app {
+
+namespace {
+constexpr double kInterval = 0.25;   // seconds between looks at the watched files: an edit shows within a second
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
+
+void SceneWatch::poll(rt::Engine& e, double now) {
+  if (now + kTimeSlack < nextLook_ || e.scenes().loaded().empty()) return;
+  nextLook_ = now + kInterval;
+  int index = e.scenes().loaded().back()->buildIndex;
+  if (index != index_) {
+    watch(e, index);  // a new scene: its files as they are now
+    return;
+  }
+  if (!changed(e)) return;
+  rt::Log::info("scene '" + e.scenes().loaded().back()->name + "' changed on disk; rebuilding it");
+  e.scenes().loadSceneNow(index);
+}
 
 void SceneWatch::watch(rt::Engine& engine, int buildIndex) {
   index_ = -1;

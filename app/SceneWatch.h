@@ -15,6 +15,10 @@ namespace app {
 /// The scene file and template files of one scene, with what each looked like when last seen.
 class SceneWatch {
  public:
+  /// The running app's look at its files, at most four times a second from unscaled time now: a new current
+  /// scene is watched as its files are; an edit rebuilds the current scene (a refused file logs its place and
+  /// leaves the running scene as it is).
+  void poll(rt::Engine& engine, double now);
   /// Watches the scene at a build index of the engine's scene list (nothing when the list has no such file).
   void watch(rt::Engine& engine, int buildIndex);
   /// True once for each edit: a watched file's modification time or size differs from when it was last
@@ -36,6 +40,7 @@ class SceneWatch {
   static Stamp stamp(const std::filesystem::path& file);
   std::vector<Stamp> collect(rt::Engine& engine) const;
   int index_ = -1;
+  double nextLook_ = 0;
   std::filesystem::path sceneFile_;
   std::vector<Stamp> seen_;
 };

@@ -225,6 +225,8 @@ class Engine {
   void setSortingLayers(std::vector<std::string> layers);
   /// Called for each tap after the input step; the UI kit subscribes to hit-test its controls.
   Event<float, float>& taps() { return taps_; }
+  /// Fires as an animation trigger is set on an object, whether its controller knows the trigger or not.
+  Event<GameObject&, std::string_view>& animationTriggers() { return animationTriggers_; }
   /// Sets the drawing backend (none: nothing is drawn).
   void setRenderer(Renderer* renderer) { renderer_ = renderer; }
   /// Runs the application-quit hooks (once).
@@ -281,6 +283,7 @@ class Engine {
   std::unique_ptr<Assets> assets_;
   std::unique_ptr<SceneManager> scenes_;
   Event<float, float> taps_;
+  Event<GameObject&, std::string_view> animationTriggers_;
   Renderer* renderer_ = nullptr;
   std::unique_ptr<AudioSystem> audio_;
 };

@@ -77,6 +77,9 @@ void Animator::onStart() { begin(); }
 
 void Animator::setTrigger(std::string_view name) {
   history_.emplace_back(name);
+  Engine& engine = Engine::current();
+  engine.animationTriggers().emit([&](const auto& call) { engine.guard(this, "animation trigger", call); }, gameObject(),
+                                  name);
   for (size_t i = 0; i < states_.size(); ++i)
     for (const auto& tr : states_[i].triggers)
       if (tr == name) {

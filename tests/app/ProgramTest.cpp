@@ -1,8 +1,6 @@
 // End-to-end runs of the soundboard program, headless, on the small test scenes under tests/scenes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,40 +13,24 @@
 namespace {
 
 namespace fs = std::filesystem;
-using json = programtest::TraceEvent;
-using programtest::eventsOf;
-using programtest::Picture;
-using programtest::ProgramRun;
-using programtest::readFile;
-using programtest::readTrace;
-using programtest::Rgb;
-using programtest::runProgram;
+using namespace programtest;
+using json = TraceEvent;
 
 constexpr Rgb kBlock{255, 0, 0};       // the test scenes' transition block colour
 constexpr Rgb kCentreButton{0, 0, 255};
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("soundboard-program-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
+    if (!HasFailure()) folder.remove();
   }
-  fs::path file(const std::string& name) const { return dir / name; }
-  fs::path script(const std::string& name, const std::string& text) const {
-    fs::path p = file(name);
-    std::ofstream(p) << text;
-    return p;
-  }
+  fs::path file(const std::string& name) const { return folder.file(name); }
+  fs::path script(const std::string& name, const std::string& text) const { return folder.write(name, text); }
   // Common options: the test scenes, a settings file of the test's own, a fixed seed.
   std::string base(const std::string& settings = "settings.json") const {
     return "--headless --assets " + std::string(TEST_SCENES) + " --settings " + file(settings).string() + " --seed 3";
   }
-  fs::path dir;
+  ProgramFolder folder{std::string("program-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 TEST_F(Program, ScreenshotShowsTheSavedBackgroundColour) {

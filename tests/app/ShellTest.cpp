@@ -12,6 +12,7 @@
 #include "app/Names.h"
 #include "app/Script.h"
 #include "app/camColor.h"
+#include "runtime/base/KeyCode.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "tests/support/FakeVideo.h"
@@ -138,6 +139,50 @@ TEST_F(Shell, AHiDpiOutputKeepsTheLetterboxAndTheTapsOnTheView) {
   EXPECT_EQ(taps[0]["object"], "Canvas/Centre");
   EXPECT_EQ(taps[1]["x"], 10.5);
   EXPECT_EQ(taps[1]["y"], 900.25);
+}
+
+// ---------------------------------------------------------------- --record
+
+int keyCode(const char* name) {
+  rt::KeyCode k;
+  EXPECT_TRUE(rt::keyFromName(name, k)) << name;
+  return k.code;
+}
+
+// A key down for one frame is a `key` line, one down longer a `hold` with its length, whether the press came
+// from a script or from the device; the recording ends with the session's quit.
+TEST_F(Shell, TheRecordingHasAOneFramePressAsAKeyAndALongerOneAsAHold) {
+  using Kind = app::ScriptCommand::Kind;
+  for (bool windowed : {false, true}) {
+    SCOPED_TRACE(windowed ? "from the device" : "scripted");
+    TappingVideo device;
+    app::RunSetup s = setup(windowed ? "1 quit\n" : "0.5 key q\n0.6 hold w 0.25\n1 quit\n");
+    s.options.record = dir / "rec.txt";
+    if (windowed) {
+      // Poll n comes before frame n, which starts at (n - 1) / 60 s.
+      device.due = {{31, {rt::InputEvent::Kind::KeyDown, 0, 0, keyCode("q")}},
+                    {32, {rt::InputEvent::Kind::KeyUp, 0, 0, keyCode("q")}},
+                    {37, {rt::InputEvent::Kind::KeyDown, 0, 0, keyCode("w")}},
+                    {52, {rt::InputEvent::Kind::KeyUp, 0, 0, keyCode("w")}}};
+      s.video = &device;
+      s.options.headless = false;
+      s.windowed = true;
+      s.fixedFrames = true;
+    }
+    ASSERT_EQ(app::runApp(s), 0);
+    std::vector<app::ScriptCommand> rec;
+    std::string error;
+    ASSERT_TRUE(app::loadScript(dir / "rec.txt", rec, error)) << error;
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].kind, Kind::Key) << app::formatCommand(rec[0]);
+    EXPECT_EQ(rec[0].key, keyCode("q"));
+    EXPECT_NEAR(rec[0].time, 0.5, 1e-9);
+    EXPECT_EQ(rec[1].kind, Kind::Hold) << app::formatCommand(rec[1]);
+    EXPECT_EQ(rec[1].key, keyCode("w"));
+    EXPECT_NEAR(rec[1].time, 0.6, 1e-9);
+    EXPECT_NEAR(rec[1].seconds, 0.25, 1e-9);
+    EXPECT_EQ(rec[2].kind, Kind::Quit);
+  }
 }
 
 // ---------------------------------------------------------------- the script's gif command

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,14 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using json = programtest::TraceEvent;
-using programtest::FloatWav;
-using programtest::Picture;
-using programtest::ProgramRun;
-using programtest::readFile;
-using programtest::readTrace;
-using programtest::Rgb;
-using programtest::runProgram;
+using namespace programtest;
+using json = TraceEvent;
 
 // Pixels of the robot's teal body inside a box.
 int tealIn(const Picture& p, int x0, int y0, int x1, int y1) {
@@ -43,23 +37,22 @@ int tealIn(const Picture& p, int x0, int y0, int x1, int y1) {
 class Tour : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("soundboard-tour-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<ProgramFolder>("tour");
+    dir_ = folder_->path();
     run_ = runProgram("--headless --script " + (fs::path(SOUNDBOARD_ASSETS_DIR) / "tour.script").string() +
                           " --settings settings.json --seed 1 --trace trace.jsonl --audio-out tour.wav",
                       dir_);
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    folder_->remove();
+    folder_.reset();
   }
   void SetUp() override {
     ASSERT_EQ(run_.exitCode, 0) << run_.output;
     trace_ = readTrace(dir_ / "trace.jsonl");
     ASSERT_FALSE(trace_.empty());
   }
-  std::vector<json> events(const std::string& name) const { return programtest::eventsOf(trace_, name); }
+  std::vector<json> events(const std::string& name) const { return eventsOf(trace_, name); }
   // The script's lines of one command.
   static std::vector<std::vector<std::string>> commands(const std::string& name) {
     std::vector<std::vector<std::string>> out;
@@ -73,10 +66,12 @@ class Tour : public ::testing::Test {
     }
     return out;
   }
+  static std::unique_ptr<ProgramFolder> folder_;
   static fs::path dir_;
   static ProgramRun run_;
   std::vector<json> trace_;
 };
+std::unique_ptr<ProgramFolder> Tour::folder_;
 fs::path Tour::dir_;
 ProgramRun Tour::run_;
 
@@ -114,7 +109,7 @@ TEST_F(Tour, RunsToItsEndWithEveryTapOnItsTargetAndEveryTriggerFired) {
 
 TEST_F(Tour, EverySoundTapIsHeardInTheCapturedSound) {
   FloatWav wav;
-  ASSERT_TRUE(programtest::readFloatWav(dir_ / "tour.wav", wav)) << "a 32-bit float WAV";
+  ASSERT_TRUE(readFloatWav(dir_ / "tour.wav", wav)) << "a 32-bit float WAV";
   EXPECT_EQ(wav.channels, 2);
   double last = trace_.back()["t"];
   EXPECT_NEAR(static_cast<double>(wav.frames()) / wav.rate, last, 0.1)
@@ -189,16 +184,16 @@ TEST_F(Tour, ASecondRunWithItsSettingsFileOpensWithTheSameBackgroundAndSkin) {
 
 // A background choice shows in the screenshot of the very next frame.
 TEST(TourProgram, ABackgroundChoiceShowsInTheNextFramesScreenshot) {
-  fs::path dir = fs::temp_directory_path() / ("soundboard-background-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  ProgramFolder folder("background");
+  const fs::path& dir = folder.path();
   // Frames start at multiples of 1/60 s: 12 s is frame 720's start, the next frame starts 1/60 s later.
-  std::ofstream(dir / "bg.script") << "1.8 tap SettingsButton\n"
-                                      "5 tap BGTab\n"
-                                      "11.983333 screenshot before.png\n"
-                                      "12 tap-at 460 440\n"
-                                      "12.016667 screenshot after.png\n"
-                                      "12.1 quit\n";
+  folder.write("bg.script",
+               "1.8 tap SettingsButton\n"
+               "5 tap BGTab\n"
+               "11.983333 screenshot before.png\n"
+               "12 tap-at 460 440\n"
+               "12.016667 screenshot after.png\n"
+               "12.1 quit\n");
   ProgramRun r = runProgram("--headless --settings settings.json --seed 1 --script bg.script --trace trace.jsonl", dir);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto trace = readTrace(dir / "trace.jsonl");
@@ -214,7 +209,7 @@ TEST(TourProgram, ABackgroundChoiceShowsInTheNextFramesScreenshot) {
   EXPECT_GT(b.r - a.r, 60) << b << " then " << a;
   EXPECT_NEAR(b.g - a.g, b.r - a.r, 2) << b << " then " << a;
   EXPECT_NEAR(b.b - a.b, b.r - a.r, 2) << b << " then " << a;
-  fs::remove_all(dir);
+  folder.remove();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Running the built soundboard program from a test, and reading back the files it wrote. The test target
 // defines SOUNDBOARD_PROGRAM as the program's path.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +48,32 @@ inline std::vector<TraceEvent> readTrace(const std::filesystem::path& p) {
   for (std::string line; std::getline(in, line);) events.push_back(TraceEvent::parse(line));
   return events;
 }
+
+/// A fresh folder for one test's files under the temporary folder, named by the process and a label; what a
+/// failed run left there stays unless remove() is called.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const std::string& label)
+      : dir_(std::filesystem::temp_directory_path() / ("soundboard-" + label + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+  /// Writes text to the file name in the folder; returns its path.
+  std::filesystem::path write(const std::string& name, const std::string& text) const {
+    std::filesystem::path p = file(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  void remove() const {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
 
 /// The events of one kind, in order.
 inline std::vector<TraceEvent> eventsOf(const std::vector<TraceEvent>& trace, const std::string& name) {

@@ -1,0 +1,84 @@
+#include "app/ScriptPlayer.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "runtime/Engine.h"
+#include "runtime/base/Log.h"
+#include "runtime/ui/UIRect.h"
+
+namespace app {
+
+namespace {
+constexpr double kTimeSlack = 1e-6;  // script times are written to 6 decimals or better
+}  // namespace
+
+rt::GameObject* findNamed(rt::Engine& engine, const std::string& name) {
+  if (name.find('/') == std::string::npos) return engine.find(name);
+  rt::GameObject* exact = nullptr;
+  rt::GameObject* tail = nullptr;
+  engine.forEachObject([&](rt::GameObject& g) {
+    if (exact) return;
+    std::string p = g.path();
+    if (p == name) exact = &g;
+    else if (!tail && p.size() > name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
+             p[p.size() - name.size() - 1] == '/')
+      tail = &g;
+  });
+  return exact ? exact : tail;
+}
+
+ScriptPlayer::ScriptPlayer(const std::vector<ScriptCommand>& script) : script_(script), order_(script.size()) {
+  std::iota(order_.begin(), order_.end(), size_t{0});
+  std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return script_[a].time < script_[b].time; });
+}
+
+void ScriptPlayer::play(rt::Engine& engine, double now, ScriptTarget& target) {
+  releasing_.swap(pressedForAFrame_);
+  while (!holds_.empty() && now + kTimeSlack >= holds_.top().at) {
+    releasing_.push_back(holds_.top());
+    holds_.pop();
+  }
+  std::sort(releasing_.begin(), releasing_.end(), [](const Release& a, const Release& b) { return a.seq < b.seq; });
+  for (const Release& r : releasing_) target.releaseKey(r.key);
+  releasing_.clear();
+
+  due_.clear();
+  while (next_ < order_.size() && script_[order_[next_]].time <= now + kTimeSlack) due_.push_back(order_[next_++]);
+  std::sort(due_.begin(), due_.end());
+  for (size_t i : due_) runCommand(engine, now, script_[i], target);
+}
+
+void ScriptPlayer::runCommand(rt::Engine& engine, double now, const ScriptCommand& c, ScriptTarget& target) {
+  switch (c.kind) {
+    case ScriptCommand::Kind::Tap: {
+      rt::GameObject* g = findNamed(engine, c.name);
+      const rt::UIRect* r = g ? g->getComponent<rt::UIRect>() : nullptr;
+      // A hidden object (a closed panel, the close control of an ad that is not on screen) cannot be
+      // tapped: a tap at its place would reach whatever is shown there instead.
+      const char* why = !g ? nullptr : !r ? "has no on-screen control" : !g->activeInHierarchy() ? "is not shown" : nullptr;
+      if (!g || why) {
+        rt::Log::warning("script line " + std::to_string(c.line) + ": " +
+                         (g ? "'" + c.name + "' " + why : "no object '" + c.name + "'") + "; nothing is tapped");
+        return;
+      }
+      rt::ScreenRect rect = r->screenRect();
+      target.tap(rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f, rt::Handle<rt::GameObject>(g), c.name);
+      return;
+    }
+    case ScriptCommand::Kind::TapAt: target.tap(c.x, c.y, {}, ""); return;
+    case ScriptCommand::Kind::Key:
+      target.pressKey(c.key);
+      pressedForAFrame_.push_back({now, presses_++, c.key});
+      return;
+    case ScriptCommand::Kind::Hold:
+      target.pressKey(c.key);
+      holds_.push({now + c.seconds, presses_++, c.key});
+      return;
+    case ScriptCommand::Kind::Screenshot: target.screenshot(c.name); return;
+    case ScriptCommand::Kind::Gif: target.gif(c.name, c.seconds); return;
+    case ScriptCommand::Kind::Quit: target.quit(); return;
+  }
+}
+
+}  // namespace app

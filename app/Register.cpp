@@ -8,6 +8,7 @@
 #include "app/OtherSound.h"
 #include "app/RandomCameraColor.h"
 #include "app/SceneLoad.h"
+#include "app/ShareVoice.h"
 #include "app/SkinButton.h"
 #include "app/SoundChooseButton.h"
 #include "app/SoundManager.h"
@@ -33,6 +34,7 @@ void registerAppTypes() {
   rt::typeOf<MyVoice>();
   rt::typeOf<MicButton>();
   rt::typeOf<StopSounds>();
+  rt::typeOf<ShareVoice>();
 }
 
 }  // namespace app
@@ -52,3 +54,4 @@ RT_EMIT_TYPE_OF(app::SkinButton)
 RT_EMIT_TYPE_OF(app::MyVoice)
 RT_EMIT_TYPE_OF(app::MicButton)
 RT_EMIT_TYPE_OF(app::StopSounds)
+RT_EMIT_TYPE_OF(app::ShareVoice)

@@ -74,7 +74,7 @@ void Tracer::attach(rt::Engine& e, std::function<double()> now, std::unique_ptr<
     if (!note.name.empty()) f["target"] = note.name;
     trace_.event("tap", f);
   });
-  traceRecording(e, trace_);
+  recordingTrace_ = traceRecording(e, trace_);
   voiceSubscription_ = e.audio().voiceStarted().subscribe([this](const rt::PlayedVoice& v) {
     trace_.event("sound", {{"object", v.object}, {"clip", v.clip}, {"pitch", v.pitch}, {"volume", v.volume}});
   });
@@ -110,6 +110,7 @@ void Tracer::detach() {
   e.taps().unsubscribe(tapSubscription_);
   e.audio().voiceStarted().unsubscribe(voiceSubscription_);
   e.animationTriggers().unsubscribe(triggerSubscription_);
+  untraceRecording(e, recordingTrace_);
   engine_ = nullptr;
 }
 

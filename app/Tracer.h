@@ -1,7 +1,8 @@
 #pragma once
 // The run's automation trace fed from the engine's notifications: log lines,
 // scene loads, setting writes, taps (with what the hit test found), voices,
-// ad traffic, transition phases, animation triggers and time-scale changes.
+// ad traffic, transition phases, animation triggers, time-scale changes, and
+// the recording and stop-all events (VoiceTrace.h).
 // The events and their fields are listed in the README.
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Trace.h"
+#include "app/VoiceTrace.h"
 #include "runtime/core/Handle.h"
 
 namespace rt {
@@ -68,6 +70,7 @@ class Tracer {
   float lastTimeScale_ = 1;
   uint64_t tapSubscription_ = 0, loadSubscription_ = 0, voiceSubscription_ = 0, triggerSubscription_ = 0;
   uint64_t phaseSubscription_ = 0;
+  RecordingTrace recordingTrace_;
 };
 
 }  // namespace app

@@ -7,8 +7,9 @@ namespace app {
 
 using nlohmann::ordered_json;
 
-void traceRecording(rt::Engine& engine, Trace& trace) {
-  engine.audio().recorder().notes().subscribe([&trace](const rt::RecordingNote& n) {
+RecordingTrace traceRecording(rt::Engine& engine, Trace& trace) {
+  RecordingTrace subscriptions;
+  subscriptions.notes = engine.audio().recorder().notes().subscribe([&trace](const rt::RecordingNote& n) {
     using K = rt::RecordingNote::Kind;
     switch (n.kind) {
       case K::Started: trace.event("recording", {{"action", "start"}}); break;
@@ -26,10 +27,21 @@ void traceRecording(rt::Engine& engine, Trace& trace) {
       case K::Loaded:
         trace.event("recording", {{"action", "loaded"}, {"file", n.file.string()}, {"seconds", n.take.seconds}});
         break;
+      case K::Shared:
+        trace.event("recording", {{"action", "shared"}, {"file", n.file.string()}, {"seconds", n.take.seconds}});
+        break;
+      case K::ShareFailed: trace.event("recording", {{"action", "share_failed"}, {"message", n.text}}); break;
       case K::Refused: trace.event("recording", {{"action", "refused"}, {"message", n.text}}); break;
     }
   });
-  engine.audio().stoppedAll().subscribe([&trace](size_t voices) { trace.event("stop_all", {{"voices", voices}}); });
+  subscriptions.stops =
+      engine.audio().stoppedAll().subscribe([&trace](size_t voices) { trace.event("stop_all", {{"voices", voices}}); });
+  return subscriptions;
+}
+
+void untraceRecording(rt::Engine& engine, const RecordingTrace& subscriptions) {
+  engine.audio().recorder().notes().unsubscribe(subscriptions.notes);
+  engine.audio().stoppedAll().unsubscribe(subscriptions.stops);
 }
 
 }  // namespace app

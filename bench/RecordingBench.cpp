@@ -1,6 +1,8 @@
 // From the release of the record control to "My voice" being playable, for a
 // 10 s take: the take is trimmed and normalised into the recording (and, with
 // a kept file, written whole beside the settings). Bar: under 50 ms.
+// Saving a 10 s recording to share at pitch 0.25 (40 s of sound): rendered
+// through the loopback mix and encoded as MP3. Bar: under 0.5 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "runtime/audio/AudioClip.h"
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/audio/FileMicrophone.h"
+#include "runtime/platform/VoiceShare.h"
 
 namespace {
 
@@ -51,6 +54,27 @@ void BM_ReleaseToPlayable(benchmark::State& state) {
   std::filesystem::remove_all(file.parent_path());
 }
 BENCHMARK(BM_ReleaseToPlayable)->ArgName("kept_file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ShareAtPitch(benchmark::State& state) {
+  const double pitch = static_cast<double>(state.range(0)) / 100;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("soundboard-share-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const rt::ClipRef clip = speechLike(rt::VoiceRecorder::kMaxSeconds);
+  for (auto _ : state) {
+    std::string error;
+    std::filesystem::path file = rt::platform::shareRecording(*clip, static_cast<float>(pitch), folder, error);
+    if (file.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.PauseTiming();
+    std::filesystem::remove(file);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ShareAtPitch)->ArgName("pitch_x100")->Arg(25)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

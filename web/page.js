@@ -111,6 +111,84 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     });
   };
 
+  // The person's recording: kept in IndexedDB (binary, replaced in one transaction) and put into the in-memory
+  // file system beside the settings before the app starts, where the app reads it as on the desktop.
+  var RECORDING_KEY = 'my-voice.wav', RECORDING_FILE = '/settings/my-voice.wav';
+  function files(fn) {
+    return new Promise(function (resolve, reject) {
+      if (!window.indexedDB) { reject(new Error('this browser has no IndexedDB')); return; }
+      var open = indexedDB.open('soundboard', 1);
+      open.onupgradeneeded = function () { open.result.createObjectStore('files'); };
+      open.onerror = function () { reject(open.error); };
+      open.onsuccess = function () {
+        var db = open.result, tx = db.transaction('files', 'readwrite'), request = fn(tx.objectStore('files'));
+        tx.oncomplete = function () { db.close(); resolve(request && request.result); };
+        tx.onerror = tx.onabort = function () { db.close(); reject(tx.error); };
+      };
+    });
+  }
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    addRunDependency('recording');
+    files(function (store) { return store.get(RECORDING_KEY); }).then(function (bytes) {
+      if (!bytes) return;
+      if (!FS.analyzePath('/settings').exists) FS.mkdir('/settings');
+      FS.writeFile(RECORDING_FILE, new Uint8Array(bytes));
+      Module.soundboardRestoredRecording = true;
+    }).catch(function (e) { console.warn('soundboard: the kept recording cannot be read: ' + e); })
+      .then(function () { removeRunDependency('recording'); });
+  });
+  // A kept recording the app could not read was moved aside in memory: the stored one is kept aside the same way.
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(function () {
+    if (!Module.soundboardRestoredRecording || FS.analyzePath(RECORDING_FILE).exists) return;
+    files(function (store) {
+      var get = store.get(RECORDING_KEY);
+      get.onsuccess = function () {
+        if (!get.result) return;
+        store.put(get.result, RECORDING_KEY + '.corrupt-' + new Date().toISOString());
+        store.delete(RECORDING_KEY);
+      };
+      return get;
+    }).catch(function () {});
+  });
+  Module.soundboardKeepFile = function (path) {
+    var bytes = FS.readFile(path);
+    files(function (store) { return store.put(bytes, RECORDING_KEY); })
+      .catch(function (e) { console.error('soundboard: the recording cannot be kept in this browser: ' + e); });
+  };
+  // Shares the recording at a pitch: rendered by Web Audio's resampler (the one the page plays through) into a
+  // 16-bit WAV file, given to the Web Share API where the browser takes files (phones), downloaded otherwise.
+  Module.soundboardShare = function (samples, rate, pitch, name) {
+    var outRate = 48000, frames = Math.max(1, Math.ceil(samples.length * outRate / rate / pitch));
+    var ctx = new (window.OfflineAudioContext || window.webkitOfflineAudioContext)(1, frames, outRate);
+    var buffer = ctx.createBuffer(1, samples.length, rate);
+    buffer.getChannelData(0).set(samples);
+    var source = ctx.createBufferSource();
+    source.buffer = buffer;
+    source.playbackRate.value = pitch;
+    source.connect(ctx.destination);
+    source.start();
+    ctx.startRendering().then(function (rendered) {
+      var pcm = rendered.getChannelData(0), wav = new DataView(new ArrayBuffer(44 + 2 * pcm.length));
+      var text = function (at, s) { for (var i = 0; i < s.length; ++i) wav.setUint8(at + i, s.charCodeAt(i)); };
+      text(0, 'RIFF'); wav.setUint32(4, 36 + 2 * pcm.length, true); text(8, 'WAVEfmt ');
+      wav.setUint32(16, 16, true); wav.setUint16(20, 1, true); wav.setUint16(22, 1, true);
+      wav.setUint32(24, outRate, true); wav.setUint32(28, 2 * outRate, true); wav.setUint16(32, 2, true);
+      wav.setUint16(34, 16, true); text(36, 'data'); wav.setUint32(40, 2 * pcm.length, true);
+      for (var i = 0; i < pcm.length; ++i) wav.setInt16(44 + 2 * i, Math.max(-1, Math.min(1, pcm[i])) * 32767, true);
+      var file = new File([wav.buffer], name, { type: 'audio/wav' });
+      Module.soundboardShared = { name: name, frames: pcm.length, rate: outRate };
+      if (navigator.canShare && navigator.canShare({ files: [file] })) return navigator.share({ files: [file], title: 'My voice' });
+      var a = document.createElement('a');
+      a.href = URL.createObjectURL(file);
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+    }).catch(function (e) { console.warn('soundboard: the recording could not be shared: ' + e); });
+  };
+
   // Browsers keep audio suspended until a person's gesture; the first touch, click or key resumes it.
   function resumeSound() {
     if (typeof AL === 'undefined' || !AL.contexts) return;

@@ -102,6 +102,26 @@ void VoiceRecorder::step(double unscaledSeconds) {
   if (captured_.size() >= most) stop();
 }
 
+std::filesystem::path VoiceRecorder::share(float pitch) {
+  std::string error;
+  std::filesystem::path file;
+  if (!take_) error = "There is no recording to share yet.";
+  else if (!sharer_) error = "This app cannot save sound files here.";
+  else file = sharer_(*take_, pitch, error);
+  if (file.empty()) {
+    message_ = error;
+    Log::warning("cannot share the recording: " + error);
+    note({RecordingNote::Kind::ShareFailed, {}, error, {}});
+    return {};
+  }
+  message_ = "Saved to " + file.string();
+  Log::info("the recording at pitch " + std::to_string(pitch) + " is saved to " + file.string());
+  TakeSummary s;
+  s.seconds = take_->duration() / pitch;
+  note({RecordingNote::Kind::Shared, s, {}, file});
+  return file;
+}
+
 void VoiceRecorder::note(RecordingNote n) {
   notes_.emit([&](const auto& call) { engine_.guard(nullptr, "recording", call); }, n);
 }

@@ -10,6 +10,7 @@
 // A refusal (no microphone, the person said no) is one plain sentence: it is
 // kept in message() and logged as a warning, once while it stays the same.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct RecordingNote {
     Kept,      // the recording was written to file
     KeepFailed,  // it could not be (text: why); it stays in memory
     Loaded,    // the kept recording was read at start
+    Shared,    // the recording was rendered at a pitch into file (take.seconds: its length)
+    ShareFailed,  // it could not be (text: why)
   };
   Kind kind;
   TakeSummary take;        // Ended, Loaded (its length)
@@ -77,6 +80,14 @@ class VoiceRecorder {
   /// What the latest take made of its capture.
   const TakeSummary& lastTake() const { return summary_; }
 
+  /// Renders a recording at a pitch into a file to send; the file's path, or empty with error set.
+  using Sharer = std::function<std::filesystem::path(const AudioClip& clip, float pitch, std::string& error)>;
+  /// Sets how the recording is rendered for sharing (the sound backend installs this; none: sharing is refused).
+  void setSharer(Sharer sharer) { sharer_ = std::move(sharer); }
+  /// Renders the recording at pitch into a file to send; its path, or empty with message() saying why. On success
+  /// message() says where the file is.
+  std::filesystem::path share(float pitch);
+
   /// The audio step: reads the microphone, reports a late refusal and ends a take at kMaxSeconds.
   void step(double unscaledSeconds);
   /// Fired for each note, inside the call that caused it.
@@ -97,6 +108,7 @@ class VoiceRecorder {
   ClipRef take_;
   TakeSummary summary_;
   Event<const RecordingNote&> notes_;
+  Sharer sharer_;
 };
 
 }  // namespace rt

@@ -7,6 +7,7 @@
 #include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/OpenAlDevice.h"
 #include "runtime/platform/OpenAlMicrophone.h"
+#include "runtime/platform/VoiceShare.h"
 #include "runtime/platform/WavCapture.h"
 
 namespace rt::platform {
@@ -17,6 +18,9 @@ void installSoundFiles(Engine& engine) {
       [](const std::filesystem::path& file, int sampleRate, std::string& error) -> std::unique_ptr<AudioSink> {
         return WavCapture::open(file, sampleRate, error);
       });
+  engine.audio().recorder().setSharer([](const AudioClip& clip, float pitch, std::string& error) {
+    return shareRecording(clip, pitch, shareFolder(), error);
+  });
 }
 
 std::string installDefaultAudio(Engine& engine) {

@@ -16,7 +16,8 @@ class Engine;
 
 namespace rt::platform {
 
-/// Makes the engine's asset cache decode clips through libsndfile and its audio captures write WAV files.
+/// Makes the engine's asset cache decode clips through libsndfile, its audio captures write WAV files and its
+/// recording shared as MP3 files (VoiceShare.h).
 void installSoundFiles(Engine& engine);
 /// For a windowed run: installSoundFiles(), then plays through the system's default output device and records
 /// from its default capture device (opened at the first recording).

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +285,57 @@ TEST_F(MyVoice, RestartModePlaysOneVoicePerButtonWhereOverlapPlaysBoth) {
     // Either way the sound ends 0.6 s after the second tap.
     EXPECT_LT(wav.peak(second + 0.62, 1e9), kSilence);
   }
+}
+
+TEST_F(MyVoice, TheSharedFileInTheMusicFolderDecodesToWhatWasHeard) {
+  const fs::path home = dir / "home", music = home / "Music";
+  fs::create_directories(music);
+  fs::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by the test\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  ProgramRun r = run("share", "Helium", "1.8 record 3.6\n5.6 tap Share\n5.7 tap MyVoice\n7.0 quit\n", "--mic-in " + mic.string());
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto events = readTrace(dir / "share.jsonl");
+  auto shared = recordingEvents(events, "shared"), ends = recordingEvents(events, "end");
+  ASSERT_EQ(shared.size(), 1u) << r.output;
+  ASSERT_EQ(ends.size(), 1u);
+  const fs::path file = shared[0]["file"].get<std::string>();
+  EXPECT_EQ(file.parent_path(), music);
+  EXPECT_EQ(file.extension(), ".mp3");
+  const double pitch = 2.5, take = ends[0]["seconds"];
+  EXPECT_NEAR(shared[0]["seconds"].get<double>(), take / pitch, 1e-9);
+  bool logged = false;
+  for (const auto& e : eventsOf(events, "log")) logged |= e["message"].get<std::string>().find(file.string()) != std::string::npos;
+  EXPECT_TRUE(logged) << "the path is logged";
+
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_MPEG);
+  std::vector<float> mono(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  sf_readf_float(sf, mono.data(), info.frames);
+  sf_close(sf);
+  ASSERT_EQ(info.channels, 1);
+  programtest::FloatWav decoded;
+  decoded.rate = info.samplerate;
+  decoded.channels = 2;
+  for (float v : mono) decoded.samples.insert(decoded.samples.end(), {v, v});
+  auto [from, end] = soundingSpan(decoded, 0);
+  ASSERT_LT(from, end);
+  // The encoder's frames pad the ends a little; the pitch shows in the length and the frequency.
+  EXPECT_NEAR(static_cast<double>(end - from) / decoded.rate, take / pitch, 0.03);
+  const double hz = tone::frequency(tone::channel(decoded.samples, from + 2400, static_cast<size_t>(0.3 * decoded.rate)), decoded.rate);
+  EXPECT_NEAR(hz, pitch * kToneHz, 0.01 * pitch * kToneHz) << "measured " << hz << " Hz";
+  // What was heard in the app, played at the same pitch, lasts as long.
+  programtest::FloatWav heard;
+  ASSERT_TRUE(programtest::readFloatWav(dir / "share.wav", heard));
+  auto [hFrom, hEnd] = soundingSpan(heard, static_cast<size_t>(5.7 * heard.rate) - 800);
+  EXPECT_NEAR(static_cast<double>(end - from) / decoded.rate, static_cast<double>(hEnd - hFrom) / heard.rate, 0.03);
+  RecordProperty("shared_hz", std::to_string(hz));
 }
 
 }  // namespace

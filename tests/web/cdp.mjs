@@ -6,13 +6,13 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-export async function launchBrowser({ width, height, autoplay = true, timeoutMs = 20000 }) {
+export async function launchBrowser({ width, height, autoplay = true, timeoutMs = 20000, extraArgs = [] }) {
   const profile = mkdtempSync(join(tmpdir(), 'soundboard-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic',
     '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${profile}`, '--remote-debugging-port=0',
-    `--window-size=${width},${height}`, '--hide-scrollbars', '--mute-audio', 'about:blank',
+    `--window-size=${width},${height}`, '--hide-scrollbars', '--mute-audio', ...extraArgs, 'about:blank',
   ];
   // Without the policy flag a page's audio starts suspended until a person's gesture, as on a phone.
   if (autoplay) args.unshift('--autoplay-policy=no-user-gesture-required');

@@ -65,6 +65,19 @@ const server = createServer((req, res) => {
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const base = `http://127.0.0.1:${server.address().port}/`;
 
+// A 16-bit mono WAV: lead seconds of silence, tone seconds of a sine of hz at amplitude amp, trail seconds of silence.
+function toneWav(rate, lead, tone, trail, hz, amp) {
+  const n = Math.round((lead + tone + trail) * rate), data = Buffer.alloc(44 + 2 * n);
+  data.write('RIFF', 0); data.writeUInt32LE(36 + 2 * n, 4); data.write('WAVEfmt ', 8); data.writeUInt32LE(16, 16);
+  data.writeUInt16LE(1, 20); data.writeUInt16LE(1, 22); data.writeUInt32LE(rate, 24); data.writeUInt32LE(2 * rate, 28);
+  data.writeUInt16LE(2, 32); data.writeUInt16LE(16, 34); data.write('data', 36); data.writeUInt32LE(2 * n, 40);
+  for (let i = 0; i < n; ++i) {
+    const t = i / rate, on = t >= lead && t < lead + tone;
+    data.writeInt16LE(on ? Math.round(32767 * amp * Math.sin(2 * Math.PI * hz * (t - lead))) : 0, 44 + 2 * i);
+  }
+  return data;
+}
+
 let passed = 0, failed = 0;
 function check(name, ok, detail = '') {
   if (ok) passed++;
@@ -264,6 +277,35 @@ try {
   await strict.waitFor(traceHas('scene_loaded', 'e.index === 1'), 10000, 'the T key\'s next scene').catch(() => {});
   const next = (await traceOf(strict)).filter((e) => e.event === 'scene_loaded').pop();
   check('the T key loads the next voice\'s scene', next && next.index === 1, JSON.stringify(next));
+
+  // 7. The person's own voice through the browser's real microphone path: Chromium hears a generated WAV (0.5 s
+  // of silence, 2 s of a 440 Hz tone, 1.5 s of silence) as its microphone. Recorded in the helium scene, "My
+  // voice" plays the trimmed take at pitch 2.5, and after a reload the take is still there (IndexedDB).
+  await browser.close();
+  const micFile = join(outDir, 'fake-mic.wav');
+  writeFileSync(micFile, toneWav(48000, 0.5, 2.0, 1.5, 440, 0.3));
+  browser = await launchBrowser({ width: WIDTH, height: HEIGHT, extraArgs: [
+    '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${micFile}%noloop`] });
+  const voicePage = await openPage(browser);
+  lastPage = voicePage;
+  await voicePage.goto(`${base}index.html?script=tests/voice.script&trace=1&timer=1&scene=2`);
+  await voicePage.waitFor('Module.soundboardExit !== undefined', 30000, 'the recording run to end');
+  const voiceTrace = await traceOf(voicePage);
+  writeFileSync(join(outDir, 'voice-trace.jsonl'), voiceTrace.map((e) => JSON.stringify(e)).join('\n') + '\n');
+  const ended = voiceTrace.find((e) => e.event === 'recording' && e.action === 'end');
+  check('the fake microphone\'s take is trimmed to its tone', ended && Math.abs(ended.seconds - 2.0) < 0.1,
+        JSON.stringify(voiceTrace.filter((e) => e.event === 'recording')));
+  const kept = voiceTrace.find((e) => e.event === 'recording' && e.action === 'kept');
+  check('the take is kept', !!kept, JSON.stringify(kept));
+  const mine = voiceTrace.find((e) => e.event === 'sound' && e.clip === 'my-voice.wav');
+  check('"My voice" plays the take at the helium pitch', mine && Math.abs(mine.pitch - HELIUM_PITCH) < 1e-6, JSON.stringify(mine));
+  const waveTrigger = voiceTrace.find((e) => e.event === 'trigger' && e.trigger === 'MyVoice');
+  check('and fires the character\'s My voice trigger', !!waveTrigger, JSON.stringify(waveTrigger));
+  await new Promise((r) => setTimeout(r, 500));  // the IndexedDB transaction completes
+  await voicePage.goto(`${base}index.html?trace=1&timer=1&scene=2`);
+  await voicePage.waitFor(traceHas('recording', 'e.action === "loaded"'), 15000, 'the kept take after a reload').catch(() => {});
+  const reloaded = (await traceOf(voicePage)).find((e) => e.event === 'recording' && e.action === 'loaded');
+  check('after a reload the take is there again', reloaded && ended && reloaded.seconds === ended.seconds, JSON.stringify(reloaded));
 } catch (e) {
   check('the page test ran to its end', false, e.stack || String(e));
   if (lastPage) for (const c of lastPage.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);

@@ -6,11 +6,13 @@
 #include "runtime/audio/SilentAudioDevice.h"
 #include "runtime/platform/web/StbClipDecoder.h"
 #include "runtime/platform/web/WebAlDevice.h"
+#include "runtime/platform/web/WebRecording.h"
 
 namespace rt::platform {
 
 std::string installWebAudio(Engine& engine) {
   engine.assets().setClipLoader(&decodeVorbisClip);
+  installWebRecording(engine);
   std::string error;
   auto device = WebAlDevice::open(error);
   return useDeviceOrSilence(engine.audio(), std::move(device), error, "the app goes on without sound");

@@ -10,7 +10,8 @@ class Engine;
 
 namespace rt::platform {
 
-/// Decodes clips with stb_vorbis and plays through the page's OpenAL. When the browser has no sound output the
+/// Decodes clips with stb_vorbis, plays through the page's OpenAL and records through the browser's microphone
+/// (WebRecording.h). When the browser has no sound output the
 /// engine keeps a silent device (plays are still recorded) and the one-line warning to show is returned; empty
 /// when the device opened.
 std::string installWebAudio(Engine& engine);

@@ -6,6 +6,7 @@
 
 #include "ads/LocalAdService.h"
 #include "ads/Register.h"
+#include "app/FileClash.h"
 #include "app/FrameClock.h"
 #include "app/Recorder.h"
 #include "app/Register.h"
@@ -41,6 +42,77 @@ rt::EngineConfig engineConfig(const AppOptions& o) {
   config.screenWidth = o.viewWidth;
   config.screenHeight = o.viewHeight;
   return config;
+}
+
+// Why the run's outputs cannot be written as asked ("" when they can): one would overwrite the settings, the script,
+// a file of the assets or another output.
+std::string outputClash(const RunSetup& s) {
+  const AppOptions& o = s.options;
+  std::vector<NamedFile> outputs, inputs;
+  if (!o.trace.empty() && o.trace != "-") outputs.push_back({"--trace", o.trace, ""});
+  if (!o.record.empty()) outputs.push_back({"--record", o.record, ""});
+  if (!o.screenshot.empty()) outputs.push_back({"--screenshot", o.screenshot, ""});
+  if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, ""});
+  for (const ScriptCommand& c : s.script)
+    if (c.kind == ScriptCommand::Kind::Screenshot || c.kind == ScriptCommand::Kind::Gif) {
+      const char* kind = c.kind == ScriptCommand::Kind::Gif ? "gif" : "screenshot";
+      outputs.push_back({"--script line " + std::to_string(c.line) + " (" + kind + ")", c.name, kind});
+    }
+  inputs.push_back({o.settings ? "--settings" : "the settings file", settingsPath(o), ""});
+  if (!o.script.empty()) inputs.push_back({"--script", o.script, ""});
+  if (!o.micIn.empty()) inputs.push_back({"--mic-in", o.micIn, ""});
+  std::filesystem::path assets = o.assets ? *o.assets : std::filesystem::path(SOUNDBOARD_ASSETS_DIR);
+  return fileClash(outputs, inputs, assets);
+}
+
+// Opens the trace and the recording once every output is known to be a file of its own; -1, or the exit code to end
+// with after the message.
+int openOutputs(const RunSetup& s, Tracer& tracer, Recorder& recorder) {
+  if (std::string clash = outputClash(s); !clash.empty()) {
+    std::fprintf(stderr, "soundboard: %s: an output may not overwrite an input or another output\n", clash.c_str());
+    return 2;
+  }
+  std::string error;
+  if ((!s.options.trace.empty() && !tracer.open(s.options.trace, error)) ||
+      (!s.options.record.empty() && !recorder.open(s.options.record, error))) {
+    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
+    return 1;
+  }
+  return -1;
+}
+
+// Installs the sound backend, where the person's recording is kept, and the capture of the mix; -1, or the exit
+// code to end with after the message.
+int installSound(rt::Engine& e, const RunSetup& s) {
+  if (s.installAudio)
+    if (std::string warning = s.installAudio(e); !warning.empty()) rt::Log::warning(warning);
+  // The person's recording is kept beside the settings and comes back with them.
+  e.audio().recorder().keepIn(e.config().settingsFile.parent_path() / rt::VoiceRecorder::kClipName);
+  std::string error;
+  if (!s.options.audioOut.empty() && !e.audio().captureTo(s.options.audioOut, error)) {
+    std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
+    return 1;
+  }
+  return -1;
+}
+
+// Hands a device's input to the run: taps in output pixels become taps on the view (none on its bars); true when
+// the device asked to quit.
+bool deliver(const std::vector<rt::InputEvent>& events, const rt::SceneDrawer* drawer, ScriptTarget& run) {
+  bool quit = false;
+  for (const auto& ev : events) {
+    switch (ev.kind) {
+      case rt::InputEvent::Kind::Quit: quit = true; break;
+      case rt::InputEvent::Kind::Tap: {
+        float vx, vy;
+        if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.tap(vx, vy, {}, "");
+        break;
+      }
+      case rt::InputEvent::Kind::KeyDown: run.pressKey(ev.key); break;
+      case rt::InputEvent::Kind::KeyUp: run.releaseKey(ev.key); break;
+    }
+  }
+  return quit;
 }
 
 // Opens the options' scene list in the engine and loads its first scene; false with the exit code set when it cannot.
@@ -89,7 +161,6 @@ class Run final : private ScriptTarget {
   explicit Run(const RunSetup& s)
       : setup_(s),
         o_(s.options),
-        recorder_(!s.options.record.empty()),
         player_(s.script),
         capture_(s.video, s.openAnimation, s.options.viewWidth, s.options.viewHeight),
         clock_(s.windowed && !s.fixedFrames) {}
@@ -108,8 +179,8 @@ class Run final : private ScriptTarget {
   int execute();
 
  private:
-  void pollDevice();
   bool finished() const;
+  bool endRequested();
 
   // What the script's commands and the device's input act on.
   void tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) override;
@@ -132,6 +203,7 @@ class Run final : private ScriptTarget {
   std::vector<rt::InputEvent> events_;
   bool quit_ = false;    // the script's quit: the run ends after this frame
   bool closed_ = false;  // the device asked to quit
+  int signal_ = 0;       // the signal that asked the run to end
 };
 
 void Run::tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) {
@@ -150,22 +222,6 @@ void Run::releaseKey(int key) {
   recorder_.keyUp(clock_.now(), engine_->frameCount() + 1, key);
 }
 
-void Run::pollDevice() {
-  events_.clear();
-  setup_.video->pollEvents(events_);
-  for (const auto& ev : events_) {
-    switch (ev.kind) {
-      case rt::InputEvent::Kind::Quit: closed_ = true; break;
-      case rt::InputEvent::Kind::Tap: {
-        float vx, vy;
-        if (drawer_ && drawer_->letterbox().toView(ev.x, ev.y, vx, vy)) tap(vx, vy, {}, "");
-        break;
-      }
-      case rt::InputEvent::Kind::KeyDown: pressKey(ev.key); break;
-      case rt::InputEvent::Kind::KeyUp: releaseKey(ev.key); break;
-    }
-  }
-}
 
 bool Run::finished() const {
   if (quit_) return true;
@@ -176,24 +232,18 @@ bool Run::finished() const {
   return clock_.now() + 1e-9 >= setup_.defaultSeconds;
 }
 
+bool Run::endRequested() {
+  if (!signal_ && setup_.endRequested) signal_ = setup_.endRequested();
+  return signal_ != 0;
+}
+
 int Run::begin() {
   registerAllTypes();
-  std::string error;
-  if (!o_.trace.empty() && !tracer_.open(o_.trace, error)) {
-    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
-    return 2;
-  }
+  if (int code = openOutputs(setup_, tracer_, recorder_); code >= 0) return code;
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
   tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
-  if (setup_.installAudio)
-    if (std::string warning = setup_.installAudio(e); !warning.empty()) rt::Log::warning(warning);
-  // The person's recording is kept beside the settings and comes back with them.
-  e.audio().recorder().keepIn(e.config().settingsFile.parent_path() / rt::VoiceRecorder::kClipName);
-  if (!o_.audioOut.empty() && !e.audio().captureTo(o_.audioOut, error)) {
-    std::fprintf(stderr, "soundboard: --audio-out: %s\n", error.c_str());
-    return 1;
-  }
+  if (int code = installSound(e, setup_); code >= 0) return code;
   if (setup_.video) {
     drawer_ = std::make_unique<rt::SceneDrawer>(*setup_.video);
     e.setRenderer(drawer_.get());
@@ -207,10 +257,12 @@ int Run::begin() {
 
 bool Run::frame() {
   rt::Engine& e = *engine_;
-  if (closed_ || finished()) return false;
+  if (closed_ || finished() || endRequested()) return false;
   player_.play(e, clock_.now(), *this);
   if (setup_.windowed) {
-    pollDevice();
+    events_.clear();
+    setup_.video->pollEvents(events_);
+    closed_ = deliver(events_, drawer_.get(), *this);
     if (closed_) return false;
   }
   double delta = clock_.beginFrame();
@@ -219,32 +271,36 @@ bool Run::frame() {
   capture_.afterFrame(clock_.now());
   if (setup_.afterFrame) setup_.afterFrame(e);
   if (o_.watch) watch_.poll(e, clock_.now());
-  if (setup_.windowed) tracer_.flush();  // a person or a driving script can follow a live session
+  // Whole frames reach the files, so a person or a driving script can follow a live session and a killed run leaves
+  // them cut short at a frame's end; the recording goes first, so a tap in the trace is in the recording too.
+  recorder_.flush();
+  tracer_.flush();
   clock_.endFrame(delta);
-  return !closed_ && !finished();
+  return !closed_ && !finished() && !endRequested();
 }
 
 int Run::end() {
   rt::Engine& e = *engine_;
-  int exitCode = 0;
+  bool written = true;  // every output, checked through its close
   std::string error;
   if (!o_.screenshot.empty()) {
-    if (!capture_.screenshot(o_.screenshot)) exitCode = 1;
+    written = capture_.screenshot(o_.screenshot);
   } else if (!setup_.fallbackScreenshot.empty() && capture_.screenshot(setup_.fallbackScreenshot)) {
     std::printf("soundboard: the last frame is in %s\n", setup_.fallbackScreenshot.string().c_str());
   }
-  if (!capture_.finish()) exitCode = 1;
-  if (!o_.record.empty() && !recorder_.write(o_.record, clock_.lastFrameStart(), clock_.now(), e.frameCount(), error)) {
-    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
-    exitCode = 1;
+  written = capture_.finish() && written;
+  if (!recorder_.close(clock_.lastFrameStart(), clock_.now(), e.frameCount(), error)) {
+    if (!error.empty()) rt::Log::error(error);
+    written = false;
   }
   e.quit();
-  if (e.audio().capturing()) e.audio().finishCapture();
+  if (e.audio().capturing()) written = e.audio().finishCapture() && written;
   e.settings().flush();
   clock_.backToLastFrame();  // the quit belongs to the last frame
   tracer_.event("quit");
-  tracer_.flush();
-  return exitCode;
+  written = tracer_.close() && written;
+  if (!written) return 1;
+  return signal_ ? 128 + signal_ : 0;
 }
 
 int Run::execute() {

@@ -39,9 +39,13 @@ struct RunSetup {
   OpenAnimation openAnimation;
   /// Called after each frame with the engine (embedders and tests act between frames); may be empty.
   std::function<void(rt::Engine&)> afterFrame;
+  /// Asked at each frame's start and end whether the run is to end: a signal's number ends it once the frame is over
+  /// (its outputs, quit and settings written as at any end), with exit code 128 + that number; 0 goes on. May be empty.
+  std::function<int()> endRequested;
 };
 
-/// Runs the app; returns the process exit code (0 done, 1 refused data, 2 bad input).
+/// Runs the app; returns the process exit code: 0 done, 1 refused data or a failed output, 2 bad input (an option,
+/// a script line, or outputs that would overwrite an input or each other), 128 + N ended by signal N.
 int runApp(const RunSetup& setup);
 
 class Run;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/base/Log.h"
+#include "runtime/base/OutputFile.h"
 #include "runtime/draw/SceneDrawer.h"
 #include "runtime/draw/VideoDevice.h"
 
@@ -60,14 +61,14 @@ void Capture::startGif(const std::filesystem::path& file, double seconds, double
   }
   if (!g.sink) {
     rt::Log::error("gif '" + file.string() + "' failed: " + error);
-    gifFailed_ = true;
+    failed_ = true;
     return;
   }
   gif_ = std::move(g);
 }
 
 void Capture::afterFrame(double now) {
-  for (const auto& file : screenshots_) screenshot(file);
+  for (const auto& file : screenshots_) failed_ = !screenshot(file) || failed_;
   screenshots_.clear();
   if (gif_) {
     gifFrame();
@@ -87,8 +88,10 @@ void Capture::gifFrame() {
     if (g.sink->addFrame(small.data(), error)) return;
   }
   rt::Log::error("gif '" + g.file.string() + "' failed: " + error);
-  gifFailed_ = true;
+  failed_ = true;
+  std::filesystem::path file = g.file;
   gif_.reset();
+  rt::removePartialFile(file);
 }
 
 bool Capture::endGif() {
@@ -96,14 +99,16 @@ bool Capture::endGif() {
   bool ok = gif_->sink->close(error);
   if (ok) rt::Log::info("gif '" + gif_->file.string() + "' written");
   else rt::Log::error("gif '" + gif_->file.string() + "' failed: " + error);
-  gifFailed_ = gifFailed_ || !ok;
+  failed_ = failed_ || !ok;
+  std::filesystem::path file = gif_->file;
   gif_.reset();
+  if (!ok) rt::removePartialFile(file);
   return ok;
 }
 
 bool Capture::finish() {
   if (gif_) endGif();
-  return !gifFailed_;
+  return !failed_;
 }
 
 }  // namespace app

@@ -49,7 +49,8 @@ class Capture {
   void afterFrame(double now);
   /// True while an animation is being written.
   bool busy() const { return gif_.has_value(); }
-  /// Ends the animation being written; false when any animation of the run failed.
+  /// Ends the animation being written; false when any screenshot or animation of the run failed (what a failed
+  /// animation left is removed).
   bool finish();
 
  private:
@@ -68,7 +69,7 @@ class Capture {
   const rt::SceneDrawer* drawer_ = nullptr;
   std::vector<std::filesystem::path> screenshots_;  // asked for this frame
   std::optional<Gif> gif_;
-  bool gifFailed_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace app

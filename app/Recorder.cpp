@@ -1,25 +1,40 @@
 #include "app/Recorder.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "app/Options.h"
+#include "runtime/base/Log.h"
 
 namespace app {
 
+bool Recorder::open(const std::filesystem::path& file, std::string& error) {
+  if (!out_.open(file, error)) {
+    error = "--record: " + error;
+    return false;
+  }
+  out_.write(std::string("# recorded by soundboard ") + kVersion + "\n");
+  return true;
+}
+
+void Recorder::add(const ScriptCommand& c) {
+  auto at = std::upper_bound(pending_.begin(), pending_.end(), c.time,
+                             [](double t, const ScriptCommand& p) { return t < p.time; });
+  pending_.insert(at, c);
+}
+
 void Recorder::tap(double t, float x, float y, const std::string& name) {
-  if (!on_) return;
+  if (!out_.isOpen()) return;
   ScriptCommand c;
   c.time = t;
   c.kind = name.empty() ? ScriptCommand::Kind::TapAt : ScriptCommand::Kind::Tap;
   c.x = x;
   c.y = y;
   c.name = name;
-  lines_.push_back(c);
+  add(c);
 }
 
 void Recorder::keyDown(double t, uint64_t frame, int key) {
-  if (on_) held_[key] = {t, frame};
+  if (out_.isOpen()) held_[key] = {t, frame};
 }
 
 void Recorder::keyUp(double t, uint64_t frame, int key) {
@@ -34,26 +49,41 @@ void Recorder::keyUp(double t, uint64_t frame, int key) {
     c.kind = ScriptCommand::Kind::Hold;
     c.seconds = t - it->second.first;
   }
-  lines_.push_back(c);
   held_.erase(it);
+  add(c);
 }
 
-bool Recorder::write(const std::filesystem::path& file, double lastFrameStart, double endTime, uint64_t endFrame,
-                     std::string& error) {
+void Recorder::writeComplete() {
+  // A key still down will be written at its press time: what comes after that waits for it.
+  double before = pending_.empty() ? 0 : pending_.back().time + 1;
+  for (const auto& [key, press] : held_) before = std::min(before, press.first);
+  size_t n = 0;
+  std::string text;
+  while (n < pending_.size() && (held_.empty() || pending_[n].time < before)) text += formatCommand(pending_[n++]) + "\n";
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+  out_.write(text);
+}
+
+bool Recorder::flush() {
+  if (!out_.isOpen()) return true;
+  writeComplete();
+  if (out_.flush()) return true;
+  if (!failureReported_) rt::Log::error("--record: " + out_.error());
+  failureReported_ = true;
+  return false;
+}
+
+bool Recorder::close(double lastFrameStart, double endTime, uint64_t endFrame, std::string& error) {
+  if (!out_.isOpen()) return true;
   while (!held_.empty()) keyUp(endTime, endFrame + 2, held_.begin()->first);  // still held: a hold to the end
   ScriptCommand quit;
   quit.time = lastFrameStart;
-  lines_.push_back(quit);
-  std::stable_sort(lines_.begin(), lines_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "# recorded by soundboard " << kVersion << "\n";
-  for (const auto& c : lines_) out << formatCommand(c) << "\n";
-  out.flush();
-  if (!out) {
-    error = "recording '" + file.string() + "' cannot be written";
-    return false;
-  }
-  return true;
+  add(quit);
+  writeComplete();
+  if (out_.close(error)) return true;
+  error = failureReported_ ? "" : "--record: " + error;  // reported once
+  failureReported_ = true;
+  return false;
 }
 
 }  // namespace app

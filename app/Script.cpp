@@ -21,7 +21,17 @@ bool parseNumber(const std::string& text, double& out) {
 
 // The shortest text that reads back as exactly v.
 std::string number(double v) { return shortestText(v); }
+
+// A word of the script in quotes for a message, cut short when it is long.
+std::string inQuotes(const std::string& word) { return "'" + echoed(word) + "'"; }
 }  // namespace
+
+std::string echoed(std::string_view text) {
+  if (text.size() <= kMaxEchoed) return std::string(text);
+  size_t cut = kMaxEchoed;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 bool parseScript(std::string_view text, const std::string& source, std::vector<ScriptCommand>& out, std::string& error) {
   out.clear();
@@ -30,6 +40,11 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
   int lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
+    if (line.size() > kMaxScriptLineBytes) {
+      error = source + ":" + std::to_string(lineNo) + ": a line is at most " + std::to_string(kMaxScriptLineBytes) +
+              " bytes long";
+      return false;
+    }
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
     std::vector<std::string> w;
@@ -39,10 +54,13 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       error = source + ":" + std::to_string(lineNo) + ": " + message;
       return false;
     };
+    for (const std::string& word : w)
+      if (word.size() > kMaxScriptWordBytes)
+        return fail(inQuotes(word) + " is longer than a name may be (" + std::to_string(kMaxScriptWordBytes) + " bytes)");
     ScriptCommand c;
     c.line = lineNo;
     if (!parseNumber(w[0], c.time) || c.time < 0 || c.time > kMaxTime)
-      return fail("'" + w[0] + "' is not a time in seconds (a number from 0 to 1e9)");
+      return fail(inQuotes(w[0]) + " is not a time in seconds (a number from 0 to 1e9)");
     if (w.size() < 2) return fail("a time needs a command after it");
     const std::string& cmd = w[1];
     auto args = [&](size_t n, const char* usage) {
@@ -53,7 +71,7 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
     };
     auto key = [&](const std::string& name, int& code) {
       rt::KeyCode k;
-      if (!rt::keyFromName(name, k)) return fail("unknown key '" + name + "'");
+      if (!rt::keyFromName(name, k)) return fail("unknown key " + inQuotes(name));
       code = k.code;
       return true;
     };
@@ -65,7 +83,7 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       if (!args(2, "tap-at X Y")) return false;
       double x, y;
       if (!parseNumber(w[2], x) || !parseNumber(w[3], y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
-        return fail("tap-at needs two view pixel coordinates, got '" + w[2] + "' '" + w[3] + "'");
+        return fail("tap-at needs two view pixel coordinates, got " + inQuotes(w[2]) + " " + inQuotes(w[3]));
       c.kind = ScriptCommand::Kind::TapAt;
       c.x = static_cast<float>(x);
       c.y = static_cast<float>(y);
@@ -76,7 +94,7 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
     } else if (cmd == "hold") {
       if (!args(2, "hold KEY SECONDS") || !key(w[2], c.key)) return false;
       if (!parseNumber(w[3], c.seconds) || c.seconds < 0 || c.seconds > kMaxTime)
-        return fail("'" + w[3] + "' is not a hold time in seconds (a number from 0 to 1e9)");
+        return fail(inQuotes(w[3]) + " is not a hold time in seconds (a number from 0 to 1e9)");
       c.kind = ScriptCommand::Kind::Hold;
       c.name = w[2];
     } else if (cmd == "screenshot") {
@@ -86,14 +104,14 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
     } else if (cmd == "gif") {
       if (!args(2, "gif FILE.gif SECONDS")) return false;
       if (!parseNumber(w[3], c.seconds) || c.seconds <= 0 || c.seconds > 60)
-        return fail("'" + w[3] + "' is not a GIF length in seconds (more than 0, at most 60)");
+        return fail(inQuotes(w[3]) + " is not a GIF length in seconds (more than 0, at most 60)");
       c.kind = ScriptCommand::Kind::Gif;
       c.name = w[2];
     } else if (cmd == "record") {
       if (!args(1, "record SECONDS")) return false;
       double seconds = 0;
       if (!parseNumber(w[2], seconds) || seconds <= 0 || seconds > 60)
-        return fail("'" + w[2] + "' is not a recording length in seconds (more than 0, at most 60)");
+        return fail(inQuotes(w[2]) + " is not a recording length in seconds (more than 0, at most 60)");
       c.kind = ScriptCommand::Kind::Tap;
       c.name = kMicrophoneControl;
       out.push_back(c);
@@ -102,7 +120,7 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       if (!args(0, "quit")) return false;
       c.kind = ScriptCommand::Kind::Quit;
     } else {
-      return fail("unknown command '" + cmd + "' (tap, tap-at, key, hold, screenshot, gif, record, quit)");
+      return fail("unknown command " + inQuotes(cmd) + " (tap, tap-at, key, hold, screenshot, gif, record, quit)");
     }
     out.push_back(std::move(c));
   }
@@ -113,6 +131,10 @@ bool loadScript(const std::filesystem::path& file, std::vector<ScriptCommand>& o
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     error = "script '" + file.string() + "' is not a readable file";
+    return false;
+  }
+  if (std::filesystem::file_size(file, ec) > kMaxScriptBytes || ec) {
+    error = "script '" + file.string() + "' is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB";
     return false;
   }
   std::ifstream in(file, std::ios::binary);

@@ -16,6 +16,8 @@
 //   record SECONDS    tap the microphone control (the object "Mic"), and tap it
 //                     again SECONDS later: a take of that length
 //   quit              the run ends after this frame
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,6 +36,18 @@ struct ScriptCommand {
   double seconds = 0; // Hold, Gif
   int line = 0;       // 1-based line number in the file
 };
+
+/// A script file is at most this long (a recorded hour of ten taps a second is some 1 MB).
+inline constexpr std::uintmax_t kMaxScriptBytes = 16u * 1024 * 1024;
+/// A script line is at most this long, and each of its words (a name, a file) at most kMaxScriptWordBytes, so that
+/// a command formats to a line within the limit.
+inline constexpr size_t kMaxScriptLineBytes = 4096;
+inline constexpr size_t kMaxScriptWordBytes = 1024;
+/// Messages quote at most this many bytes of a name or a word, then "...".
+inline constexpr size_t kMaxEchoed = 80;
+
+/// text as a message shows it: cut short after kMaxEchoed bytes (at a character's start), with "..." after.
+std::string echoed(std::string_view text);
 
 /// The object a script's record command taps.
 inline constexpr const char* kMicrophoneControl = "Mic";

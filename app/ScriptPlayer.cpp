@@ -59,7 +59,7 @@ void ScriptPlayer::runCommand(rt::Engine& engine, double now, const ScriptComman
       const char* why = !g ? nullptr : !r ? "has no on-screen control" : !g->activeInHierarchy() ? "is not shown" : nullptr;
       if (!g || why) {
         rt::Log::warning("script line " + std::to_string(c.line) + ": " +
-                         (g ? "'" + c.name + "' " + why : "no object '" + c.name + "'") + "; nothing is tapped");
+                         (g ? "'" + echoed(c.name) + "' " + why : "no object '" + echoed(c.name) + "'") + "; nothing is tapped");
         return;
       }
       rt::ScreenRect rect = r->screenRect();

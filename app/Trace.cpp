@@ -2,28 +2,18 @@
 
 namespace app {
 
-Trace::~Trace() {
-  flush();
-  if (owned_ && out_) std::fclose(out_);
-}
-
 bool Trace::open(const std::string& target, std::string& error) {
   if (target == "-") {
-    out_ = stdout;
-    owned_ = false;
+    out_.openStandardOutput();
     return true;
   }
-  out_ = std::fopen(target.c_str(), "wb");
-  if (!out_) {
-    error = "trace file '" + target + "' cannot be written";
-    return false;
-  }
-  owned_ = true;
-  return true;
+  if (out_.open(target, error)) return true;
+  error = "trace file " + error;
+  return false;
 }
 
 void Trace::event(const char* name, const nlohmann::ordered_json& fields) {
-  if (!out_) return;
+  if (!out_.isOpen()) return;
   nlohmann::ordered_json line;
   line["t"] = time_ ? time_() : 0.0;
   line["frame"] = frame_ ? frame_() : 0;
@@ -32,11 +22,9 @@ void Trace::event(const char* name, const nlohmann::ordered_json& fields) {
   // Invalid UTF-8 in a message is replaced rather than ending the run.
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), out_);
+  out_.write(text);
 }
 
-void Trace::flush() {
-  if (out_) std::fflush(out_);
-}
+bool Trace::close(std::string& error) { return out_.close(error); }
 
 }  // namespace app

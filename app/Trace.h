@@ -3,13 +3,16 @@
 //   "t"      seconds of unscaled app time at the start of the frame,
 //   "frame"  the frame's number (0 before the first frame),
 //   "event"  the event's name,
-// followed by the event's own fields. The README lists every event.
+// followed by the event's own fields. The README lists every event. Lines are
+// handed to the system at every flush (the run flushes once a frame), so a
+// killed run leaves the trace cut short at a frame's end.
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "runtime/base/OutputFile.h"
 
 namespace app {
 
@@ -18,7 +21,6 @@ class Trace {
  public:
   /// A trace that writes nothing.
   Trace() = default;
-  ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
@@ -30,15 +32,19 @@ class Trace {
     frame_ = std::move(frame);
   }
   /// True when events are written.
-  bool active() const { return out_ != nullptr; }
+  bool active() const { return out_.isOpen(); }
   /// Writes one event with its fields (an object; its members follow t, frame and event).
   void event(const char* name, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
-  /// Writes out what is buffered.
-  void flush();
+  /// Hands what is buffered to the system; false once a write has failed (error() says why).
+  bool flush() { return !out_.isOpen() || out_.flush(); }
+  /// Writes out and closes the trace; false with error set ("FILE: reason") when any of it failed (a partial file
+  /// is removed).
+  bool close(std::string& error);
+  /// Why the trace failed, "" while it has not.
+  const std::string& error() const { return out_.error(); }
 
  private:
-  std::FILE* out_ = nullptr;
-  bool owned_ = false;
+  rt::OutputFile out_;
   std::function<double()> time_;
   std::function<uint64_t()> frame_;
 };

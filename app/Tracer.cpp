@@ -114,6 +114,20 @@ void Tracer::detach() {
   engine_ = nullptr;
 }
 
+void Tracer::flush() {
+  if (trace_.flush() || failureReported_) return;
+  failureReported_ = true;
+  rt::Log::error("trace " + trace_.error());
+}
+
+bool Tracer::close() {
+  std::string error;
+  if (trace_.close(error)) return true;
+  if (!failureReported_) rt::Log::error("trace " + error);
+  failureReported_ = true;
+  return false;
+}
+
 void Tracer::noteTap(rt::Handle<rt::GameObject> target, std::string name) {
   tapNotes_.push_back({std::move(target), std::move(name)});
 }

@@ -51,8 +51,11 @@ class Tracer {
   void event(const char* name, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object()) {
     trace_.event(name, fields);
   }
-  /// Writes out what is buffered.
-  void flush() { trace_.flush(); }
+  /// Hands the lines written so far to the system (once a frame, so that a killed run leaves whole frames); the
+  /// first failure is one error line, and nothing more is written.
+  void flush();
+  /// Writes out and closes the trace; false when any of it failed (reported once, as an error line).
+  bool close();
 
  private:
   struct TapNote {
@@ -68,6 +71,7 @@ class Tracer {
   std::deque<TapNote> tapNotes_;
   std::vector<Trigger> triggers_;  // fired in this frame
   float lastTimeScale_ = 1;
+  bool failureReported_ = false;
   uint64_t tapSubscription_ = 0, loadSubscription_ = 0, voiceSubscription_ = 0, triggerSubscription_ = 0;
   uint64_t phaseSubscription_ = 0;
   RecordingTrace recordingTrace_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppRunner.h"
+#include "app/EndSignals.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "runtime/scene/Schema.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
     }
   }
   setup.video = video.get();
+  // After the video library's start, whose own handlers turn SIGINT and SIGTERM into a window close.
+  app::catchEndSignals();
+  setup.endRequested = app::endSignal;
   bool windowed = setup.windowed;
   setup.installAudio = [windowed, micIn](rt::Engine& engine) {
     std::string warning = windowed ? rt::platform::installDefaultAudio(engine) : rt::platform::installHeadlessAudio(engine);

@@ -1,7 +1,6 @@
 #include "tools/PreviewPictures.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <charconv>
@@ -51,6 +50,12 @@ SheetGeometry sheetGeometry(const SheetLayout& layout) {
 Outcome writeSheet(const StageConfig& base, const SheetLayout& layout, const std::filesystem::path& file,
                 std::string& error, const ProgressFn& progress) {
   const SheetGeometry g = sheetGeometry(layout);
+  if (static_cast<int64_t>(g.width) * g.height > kMaxSheetPixels || g.width > kMaxSheetSide || g.height > kMaxSheetSide) {
+    error = "a sheet of " + std::to_string(g.width) + "x" + std::to_string(g.height) + " pixels is larger than " +
+            std::to_string(kMaxSheetSide) + " a side or " + std::to_string(kMaxSheetPixels) +
+            " pixels in all: give a smaller --size, fewer --moments or fewer --order";
+    return Outcome::BadInput;
+  }
   const size_t columns = layout.moments.size(), rows = layout.orders.size();
   std::vector<uint8_t> sheet(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) * 4, 0);
   // The moments in time order, so that one play per order passes them all.
@@ -127,8 +132,7 @@ Outcome writeSheet(const StageConfig& base, const SheetLayout& layout, const std
     error = SDL_GetError();
     return Outcome::Failed;
   }
-  bool ok = IMG_SavePNG(surface, file.string().c_str()) == 0;
-  if (!ok) error = IMG_GetError();
+  bool ok = rt::savePngFile(surface, file, error);
   SDL_FreeSurface(surface);
   return ok ? Outcome::Written : Outcome::Failed;
 }

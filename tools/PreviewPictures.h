@@ -1,6 +1,7 @@
 #pragma once
 // The transition preview's pictures: one frame, a contact sheet of orders by
 // moments, and an animated GIF of a whole transition, all drawn by PreviewStage.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -36,7 +37,12 @@ struct SheetGeometry {
 /// The sheet's size and where its cells lie.
 SheetGeometry sheetGeometry(const SheetLayout& layout);
 
-/// Writes a contact sheet of base played as each of layout's orders, as a PNG file; error set unless written.
+/// The largest sheet written: some 64 MB a copy of its pixels, and within what an offscreen target takes.
+inline constexpr int64_t kMaxSheetPixels = 16 * 1024 * 1024;
+inline constexpr int kMaxSheetSide = 16384;
+
+/// Writes a contact sheet of base played as each of layout's orders, as a PNG file; error set unless written
+/// (BadInput for a sheet larger than kMaxSheetPixels or kMaxSheetSide).
 Outcome writeSheet(const StageConfig& base, const SheetLayout& layout, const std::filesystem::path& file,
                 std::string& error, const ProgressFn& progress = {});
 

@@ -169,11 +169,13 @@ void AudioSystem::setCapture(std::unique_ptr<AudioSink> sink) {
   capture_ = std::move(sink);
 }
 
-void AudioSystem::finishCapture() {
-  if (!capture_) return;
+bool AudioSystem::finishCapture() {
+  if (!capture_) return true;
   std::string error;
-  if (!capture_->finish(error)) Log::error(error);
+  bool ok = capture_->finish(error);
+  if (!ok) Log::error(error);
   capture_.reset();
+  return ok;
 }
 
 AudioSystem& Audio::system() { return Engine::current().audio(); }

@@ -113,8 +113,8 @@ class AudioSystem {
   bool captureTo(const std::filesystem::path& file, std::string& error);
   /// Sends every mixed frame to sink from the next audio step on (null: none); the previous capture is finished.
   void setCapture(std::unique_ptr<AudioSink> sink);
-  /// Completes the capture, if any (its failure is logged as an error).
-  void finishCapture();
+  /// Completes the capture, if any; false when it failed (logged as an error, the partial file removed).
+  bool finishCapture();
   /// True while a capture takes the mix.
   bool capturing() const { return capture_ != nullptr; }
 

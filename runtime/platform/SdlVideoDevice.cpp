@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/base/KeyCode.h"
+#include "runtime/base/OutputFile.h"
 #include "runtime/base/PngHeader.h"
 
 namespace rt {
@@ -251,12 +252,49 @@ bool SdlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect reg
   SDL_Rect r{region.x, region.y, region.width, region.height};
   bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
   if (!ok) error = SDL_GetError();
-  else if (IMG_SavePNG(shot, file.string().c_str()) != 0) {
-    ok = false;
-    error = IMG_GetError();
-  }
+  else ok = savePngFile(shot, file, error);
   SDL_FreeSurface(shot);
   return ok;
+}
+
+namespace {
+// An SDL stream that appends what is written to the string in data1; a PNG is written front to back.
+Sint64 SDLCALL memorySize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
+Sint64 SDLCALL memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  // Only where it stands can be asked: the end of what was written.
+  if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return memorySize(rw);
+  return SDL_SetError("a PNG in memory is written front to back");
+}
+size_t SDLCALL memoryRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t SDLCALL memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+int SDLCALL memoryClose(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+}  // namespace
+
+bool savePngFile(SDL_Surface* surface, const std::filesystem::path& file, std::string& error) {
+  std::string png;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) {
+    error = SDL_GetError();
+    return false;
+  }
+  rw->size = memorySize;
+  rw->seek = memorySeek;
+  rw->read = memoryRead;
+  rw->write = memoryWrite;
+  rw->close = memoryClose;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &png;
+  if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
+    error = IMG_GetError();
+    return false;
+  }
+  return writeWholeFile(file, png, error);
 }
 
 }  // namespace rt

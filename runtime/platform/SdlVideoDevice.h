@@ -67,4 +67,8 @@ class SdlVideoDevice : public VideoDevice {
   const DrawList* last_ = nullptr;
 };
 
+/// Writes surface as a PNG file, checked through its close (encoded in memory first, so a failed write leaves no
+/// partial file); false with error set when it failed.
+bool savePngFile(SDL_Surface* surface, const std::filesystem::path& file, std::string& error);
+
 }  // namespace rt

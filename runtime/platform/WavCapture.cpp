@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include "runtime/audio/AudioDevice.h"
+#include "runtime/base/OutputFile.h"
 
 namespace rt::platform {
 
@@ -39,6 +40,7 @@ bool WavCapture::finish(std::string& error) {
     if (sf_close(static_cast<SNDFILE*>(sndfile_)) != 0 && error_.empty())
       error_ = "closing the sound capture '" + path_.string() + "' failed";
     sndfile_ = nullptr;
+    if (!error_.empty()) removePartialFile(path_);  // a capture cut short by a failed write is no whole sound
   }
   error = error_;
   return error_.empty();

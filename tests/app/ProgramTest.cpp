@@ -286,6 +286,84 @@ TEST_F(Program, AnUnwritableAudioOutEndsTheRunBeforeItStarts) {
   EXPECT_EQ(readFile(file("t.jsonl")).find("scene_loaded"), std::string::npos) << "no scene was loaded";
 }
 
+// An output that would overwrite an input (the settings, the script, a scene) or another output is refused before
+// anything is opened: exit 2, naming both, and every file as it was. Files are the same as the system sees them,
+// through links and hard links, not by spelling.
+TEST_F(Program, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
+  fs::path assets = file("assets");
+  fs::copy(TEST_SCENES, assets, fs::copy_options::recursive);
+  const std::string board = (assets / "scenes" / "board.json").string();
+  const std::string boardText = readFile(board);
+  std::ofstream(file("settings.json")) << R"({"background_index": 2})";
+  fs::create_symlink(file("settings.json"), file("settings-link.json"));
+  fs::create_hard_link(board, file("board-hard.json"));
+  fs::path s = script("shot.txt", "0.1 screenshot " + file("shot.txt").string() + "\n0.2 quit\n");
+  fs::path good = script("good.txt", "0.1 screenshot " + file("a.png").string() + "\n0.2 quit\n");
+  struct Case {
+    std::string args, first, second;
+  };
+  const std::string base = "--headless --frames 3 --settings " + file("settings.json").string() + " --assets " + assets.string();
+  const Case cases[] = {
+      {"--trace " + file("settings.json").string(), "--trace", "--settings"},
+      {"--record " + file("settings-link.json").string(), "--record", "--settings"},
+      {"--record " + file("x.out").string() + " --trace " + file("x.out").string(), "--trace", "--record"},
+      {"--screenshot " + file("./x.png").string() + " --audio-out " + file("x.png").string(), "--screenshot", "--audio-out"},
+      {"--script " + s.string(), "--script line 1 (screenshot)", "--script"},
+      {"--script " + good.string() + " --trace " + file("a.png").string(), "--trace", "--script line 1"},
+      {"--trace " + file("board-hard.json").string(), "--trace", "scenes/board.json"},
+      {"--screenshot " + board, "--screenshot", "assets folder"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r = runProgram(base + " " + c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args << " -> " << r.output;
+    EXPECT_NE(r.output.find(c.first), std::string::npos) << c.args << " -> " << r.output;
+    EXPECT_NE(r.output.find(c.second), std::string::npos) << c.args << " -> " << r.output;
+    EXPECT_EQ(readFile(file("settings.json")), R"({"background_index": 2})") << c.args;
+    EXPECT_EQ(readFile(board), boardText) << c.args;
+    EXPECT_NE(readFile(s).find("screenshot"), std::string::npos) << c.args;
+    EXPECT_FALSE(fs::exists(file("x.out")) || fs::exists(file("x.png"))) << c.args;
+  }
+  // A script's screenshots of one file, a later one replacing the earlier, are no clash.
+  fs::path again = script("again.txt", "0.1 screenshot " + file("b.png").string() + "\n0.2 screenshot " +
+                                          file("b.png").string() + "\n0.3 quit\n");
+  ProgramRun r = runProgram(base + " --script " + again.string());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// Every output is checked through its close: one that cannot be written (a full device, a folder, a file size
+// limit hit halfway) is one error line and exit code 1, and what it left halfway is removed.
+TEST_F(Program, AnOutputThatFailsIsAnErrorAndExitsWithOne) {
+  fs::create_directories(file("folder.png"));
+  fs::path toFull = script("full.txt", "0.5 screenshot /dev/full\n0.6 quit\n");
+  fs::path toFolder = script("folder.txt", "0.5 screenshot " + file("folder.png").string() + "\n0.6 quit\n");
+  const std::string run = base() + " --seconds 1";
+  const std::pair<std::string, std::string> cases[] = {
+      {run + " --trace /dev/full", "/dev/full"},
+      {run + " --record /dev/full", "/dev/full"},
+      {run + " --screenshot /dev/full", "/dev/full"},
+      {run + " --audio-out /dev/full", "/dev/full"},
+      {run + " --script " + toFull.string(), "/dev/full"},
+      {run + " --script " + toFolder.string(), "folder.png"},
+      {run + " --trace " + file("no-such-folder/t.jsonl").string(), "no-such-folder"},
+  };
+  for (const auto& [args, named] : cases) {
+    ProgramRun r = runProgram(args);
+    EXPECT_EQ(r.exitCode, 1) << args << " -> " << r.output;
+    EXPECT_NE(r.output.find(named), std::string::npos) << args << " -> " << r.output;
+  }
+  // A file size limit (its signal ignored) makes the writes past it fail: the trace and the picture are cut
+  // short, and so removed.
+  std::string taps;
+  for (int i = 0; i < 20; ++i) taps += "2." + std::to_string(50 + i) + " tap-at 5 5\n";
+  fs::path many = script("taps.txt", taps);
+  for (const std::string& out : {"--trace " + file("t.jsonl").string(), "--screenshot " + file("s.png").string()}) {
+    ProgramRun r = testsupport::runCommand("trap '' XFSZ; ulimit -f 1; " + std::string(SOUNDBOARD_PROGRAM) + " " +
+                                           base() + " --script " + many.string() + " " + out + " 2>&1");
+    EXPECT_EQ(r.exitCode, 1) << out << " -> " << r.output;
+    EXPECT_FALSE(fs::exists(file("t.jsonl")) || fs::exists(file("s.png"))) << out << ": the partial file is left";
+  }
+}
+
 TEST_F(Program, AssetsFolderWithoutSceneListIsAnError) {
   fs::create_directories(file("empty-assets"));
   ProgramRun r = runProgram("--headless --frames 2 --settings " + file("s.json").string() + " --assets " +

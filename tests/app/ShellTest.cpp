@@ -1,7 +1,11 @@
 // The app's run loop linked with the runtime and no backend: a fake video device stands in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -354,6 +358,66 @@ TEST_F(Shell, WatchRebuildsTheSceneOnEditsAndKeepsItOnARefusal) {
   EXPECT_NE(errors[0].find("orthographicSize"), std::string::npos) << errors[0];
 }
 
+// The watcher stats what it watches before it reads anything: a scene file that became a FIFO is not opened (the
+// rebuild the change asks for is refused by the loader, once, with its place), and a symbolic link is followed as
+// it is at each look, so pointing it at another file is an edit.
+TEST_F(Shell, WatchNeverOpensAFifoAndFollowsALinkAsItIs) {
+  fs::path assets = dir / "watched";
+  fs::path scenes = assets / "scenes";
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+    fs::remove_all(assets);
+    fs::copy(TEST_SCENES, assets, fs::copy_options::recursive);
+    const std::string five = readText(scenes / "board.json");
+    const std::string seven =
+        std::regex_replace(five, std::regex(R"("orthographicSize": 5)"), "\"orthographicSize\": 7");
+    ASSERT_NE(five, seven);
+    if (!fifo) {
+      // board.json links to one of two versions of one size and one time, apart from their camera size.
+      writeText(scenes / "five.json", five, 0);
+      writeText(scenes / "seven.json", seven, 0);
+      fs::last_write_time(scenes / "seven.json", fs::last_write_time(scenes / "five.json"));
+      fs::remove(scenes / "board.json");
+      fs::create_symlink("five.json", scenes / "board.json");
+    }
+    app::RunSetup s = setup("");
+    s.options.assets = assets;
+    s.options.watch = true;
+    s.options.seconds = 2;
+    s.options.trace = (dir / "watch.jsonl").string();
+    float size = 0;
+    s.afterFrame = [&](rt::Engine& e) {
+      if (e.frameCount() == 10) {
+        fs::remove(scenes / "board.json");
+        if (fifo) EXPECT_EQ(::mkfifo((scenes / "board.json").c_str(), 0600), 0);
+        else fs::create_symlink("seven.json", scenes / "board.json");
+      } else if (e.frameCount() == 70) {
+        rt::GameObject* g = e.find("Main Camera");
+        size = g ? g->getComponent<rt::Camera>()->orthographicSize() : 0;
+      }
+    };
+    // A look blocked on the FIFO would never return: after a while the test opens it for writing, which lets such
+    // a reader go on, and fails.
+    auto run = std::async(std::launch::async, [&] { return app::runApp(s); });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the run is blocked on the FIFO";
+      std::ofstream(scenes / "board.json") << "{}";
+    }
+    EXPECT_EQ(run.get(), 0);
+    int errors = 0;
+    std::istringstream trace(readText(dir / "watch.jsonl"));
+    for (std::string line; std::getline(trace, line);) {
+      auto e = nlohmann::json::parse(line);
+      if (e["event"] == "log" && e["level"] == "error") {
+        ++errors;
+        EXPECT_NE(e["message"].get<std::string>().find("board.json"), std::string::npos) << e["message"];
+      }
+    }
+    EXPECT_EQ(errors, fifo ? 1 : 0);
+    EXPECT_EQ(size, fifo ? 5 : 7) << (fifo ? "the refused FIFO leaves the scene" : "the link now names another file");
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -390,6 +454,38 @@ TEST_F(Shell, ASteppedRunWithFixedFramesTracesWhatTheLoopTraces) {
   ASSERT_FALSE(a.empty());
   EXPECT_NE(a.find("\"event\":\"tap\""), std::string::npos);
   EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+// A script is refused past its limits with its place, and what a message quotes of it is cut short.
+TEST(ScriptLimits, LongLinesWordsAndFilesAreRefusedAndNamesEchoedShort) {
+  std::vector<app::ScriptCommand> out;
+  std::string error;
+  const std::string longName(5000, 'n');
+  EXPECT_FALSE(app::parseScript("1 tap a\n1 tap " + longName + "\n", "s", out, error));
+  EXPECT_EQ(error, "s:2: a line is at most 4096 bytes long");
+  const std::string name(2000, 'x');
+  EXPECT_FALSE(app::parseScript("1 tap " + name + "\n", "s", out, error));
+  EXPECT_NE(error.find("'" + std::string(80, 'x') + "...' is longer than a name may be (1024 bytes)"), std::string::npos);
+  EXPECT_LT(error.size(), 200u) << "the name is not echoed whole";
+  EXPECT_FALSE(app::parseScript("1 " + std::string(500, 'j') + "\n", "s", out, error));
+  EXPECT_LT(error.size(), 200u) << error;
+  // A name at the word limit still plays; its warning quotes it cut short.
+  EXPECT_TRUE(app::parseScript("1 tap " + std::string(1024, 'y') + "\n", "s", out, error)) << error;
+  EXPECT_EQ(app::echoed(std::string(100, 'z')), std::string(80, 'z') + "...");
+  EXPECT_EQ(app::echoed("\xC3\xA9" + std::string(100, 'z')).substr(0, 2), "\xC3\xA9");
+  std::string cut = app::echoed(std::string(79, 'z') + "\xC3\xA9" + std::string(10, 'z'));
+  EXPECT_EQ(cut, std::string(79, 'z') + "...") << "not cut inside a character";
+
+  fs::path big = fs::temp_directory_path() / ("soundboard-big-" + std::to_string(::getpid()) + ".script");
+  std::ofstream(big) << "1 quit\n";
+  fs::resize_file(big, app::kMaxScriptBytes + 1);  // sparse: no disk is used
+  EXPECT_FALSE(app::loadScript(big, out, error));
+  EXPECT_NE(error.find("larger than 16 MB"), std::string::npos) << error;
+  fs::remove(big);
 }
 
 }  // namespace

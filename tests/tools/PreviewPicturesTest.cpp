@@ -365,6 +365,31 @@ TEST_F(PreviewPictures, BadPictureArgumentsExitWithTwoAndSayWhy) {
   EXPECT_FALSE(fs::exists(png));
 }
 
+// A sheet past its pixel bound is refused at once, before anything is drawn; 4096 x 4096 cells of nine orders
+// would need gigabytes.
+TEST_F(PreviewPictures, ASheetLargerThanItsBoundIsRefused) {
+  const std::string png = (dir / "huge.png").string();
+  CommandRun r = run("--sheet " + png + " --size 4096x4096", " 2>&1");
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("is larger than 16384 a side or 16777216 pixels"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(png));
+  // Just within it: one order, one moment, the largest cell.
+  r = run("--sheet " + png + " --order Spiral --moments 1 --size 3600x4096", " 2>&1");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// A picture that cannot be written is an error, not "wrote": exit 1.
+TEST_F(PreviewPictures, APictureThatCannotBeWrittenExitsWithOne) {
+  fs::create_directories(dir / "folder.png");
+  for (const std::string& args : {std::string("--order Spiral --render /dev/full --progress 0.5"),
+                                  std::string("--order Spiral --sheet /dev/full --moments 0.5"),
+                                  "--order Spiral --render " + (dir / "folder.png").string() + " --progress 0.5"}) {
+    CommandRun r = run(args, " 2>&1");
+    EXPECT_EQ(r.exitCode, 1) << args << " -> " << r.output;
+    EXPECT_EQ(r.output.find("wrote"), std::string::npos) << args << " -> " << r.output;
+  }
+}
+
 TEST_F(PreviewPictures, ProgressBarOnlyOnATerminalAndHelpDescribesThePictures) {
   fs::path file = dir / "t.gif";
   // A pipe: no bar.

@@ -112,6 +112,7 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       double seconds = 0;
       if (!parseNumber(w[2], seconds) || seconds <= 0 || seconds > 60)
         return fail(inQuotes(w[2]) + " is not a recording length in seconds (more than 0, at most 60)");
+      if (c.time + seconds > kMaxTime) return fail("a recording must end by 1e9 seconds");
       c.kind = ScriptCommand::Kind::Tap;
       c.name = kMicrophoneControl;
       out.push_back(c);

@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(line >= 1 && line <= lines, "a refusal names a line the text does not have");
     return 0;
   }
+  // One line may give more than one command (a recording is a press and, later, its release), never fewer.
   int lastLine = 0;
   for (const auto& c : commands) {
-    check(c.line > lastLine, "commands are not in file order");
+    check(c.line >= lastLine, "commands are not in file order");
     lastLine = c.line;
     check(c.time >= 0 && c.time <= 1e9, "a time out of range was accepted");
     const std::string line = app::formatCommand(c);

@@ -460,6 +460,25 @@ TEST_F(Shell, ASteppedRunWithFixedFramesTracesWhatTheLoopTraces) {
 
 namespace {
 
+// A recording is a press of the microphone control and its release SECONDS later, both of its own line;
+// one that would end past the last time a script may name is refused.
+TEST(ScriptRecord, IsAPressAndALaterReleaseOfTheMicrophoneAndMustEndInTime) {
+  std::vector<app::ScriptCommand> out;
+  std::string error;
+  ASSERT_TRUE(app::parseScript("1.5 record 2\n", "s", out, error)) << error;
+  ASSERT_EQ(out.size(), 2u);
+  for (const auto& c : out) {
+    EXPECT_EQ(c.kind, app::ScriptCommand::Kind::Tap);
+    EXPECT_EQ(c.name, app::kMicrophoneControl);
+    EXPECT_EQ(c.line, 1);
+  }
+  EXPECT_EQ(out[0].time, 1.5);
+  EXPECT_EQ(out[1].time, 3.5);
+  out.clear();
+  EXPECT_FALSE(app::parseScript("1e9 record 5\n", "s", out, error));
+  EXPECT_EQ(error, "s:1: a recording must end by 1e9 seconds");
+}
+
 // A script is refused past its limits with its place, and what a message quotes of it is cut short.
 TEST(ScriptLimits, LongLinesWordsAndFilesAreRefusedAndNamesEchoedShort) {
   std::vector<app::ScriptCommand> out;

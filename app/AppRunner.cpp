@@ -267,6 +267,7 @@ bool Run::frame() {
   }
   double delta = clock_.beginFrame();
   e.step(delta);
+  if (setup_.sleepWhenUnchanged && drawer_ && !drawer_->presented()) clock_.sleepToNextFrame();
   tracer_.endFrame();
   capture_.afterFrame(clock_.now());
   if (setup_.afterFrame) setup_.afterFrame(e);

@@ -31,6 +31,8 @@ struct RunSetup {
   rt::VideoDevice* video = nullptr;  // null: nothing is drawn (screenshots fail with an error)
   bool windowed = false;             // frames follow the clock and the device's input; otherwise 1/60 s each
   bool fixedFrames = false;          // windowed, yet every frame is 1/60 s of app time (a scripted run in a page)
+  bool sleepWhenUnchanged = false;   // windowed: a frame that presents nothing sleeps to the next frame's time
+                                     // (no vsync waits for it); a host that paces frames itself leaves it off
   double defaultSeconds = 5;         // headless length when no limit, script end or quit applies
   std::filesystem::path fallbackScreenshot;  // written at the end when no --screenshot is given ("" for none)
   /// Installs the sound backend into the new engine before any scene loads; returns a warning to log ("" for none).

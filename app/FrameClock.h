@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace app {
 
@@ -30,6 +31,12 @@ class FrameClock {
   void endFrame(double delta) {
     ++framesRun_;
     now_ = wall_ ? now_ + delta : static_cast<double>(framesRun_) * kFrame;
+  }
+  /// Waits until one frame's length after the running frame began by the wall clock (a window's frame that
+  /// presented nothing has no vsync to wait for).
+  void sleepToNextFrame() const {
+    std::this_thread::sleep_until(last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(kFrame)));
   }
   /// Goes back to the start of the last frame run (what happens once the run ends belongs to it).
   void backToLastFrame() { now_ = lastFrameStart_; }

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     video = rt::SdlVideoDevice::openWindow("Sound board", o.viewWidth, o.viewHeight, error);
     if (video) {
       setup.windowed = true;
+      setup.sleepWhenUnchanged = true;
     } else {
       std::printf("soundboard: no display (%s); running headless instead\n", error.c_str());
       std::fflush(stdout);

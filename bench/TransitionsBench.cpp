@@ -4,7 +4,10 @@
 // blocks across (241 x 429 = 103,389 blocks), where the step's cost per block
 // must stay flat.
 //   BM_TransitionStep/W   one frame holding one fixed step, through the real runtime
-//                         (routines, placement and colour writes), W blocks across
+//                         (routines, placement and colour writes), W blocks across, in the
+//                         every-block-at-once order
+//   BM_TransitionStep{Diamond,Spiral,Random}/W  the same with every group of that order
+//                         started at once: the same work, in the order's play order
 //   BM_CurveFloor/W       the same curves, evaluation and writes (rotation included)
 //                         over a flat array of records in a plain loop, same block count
 //   BM_BuildTransition    TransitionSetup::BuildTransition of the 6,649-block grid
@@ -33,7 +36,10 @@
 #include "transitions/TransitionBlock.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
+#include "tests/support/BlockCurves.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
+#include "transitions/orders/TransitionOrderDiamond.h"
+#include "transitions/orders/TransitionOrderSpiral.h"
 #include "transitions/orders/TransitionOrderRandom.h"
 
 namespace {
@@ -58,14 +64,7 @@ size_t heapInUse() {
 // Long enough that no block finishes during a run, short enough that every step changes every value.
 constexpr float kAnimationTime = 1000;
 
-struct Curves {
-  rt::Curve xScale{{{0, 0, 1, 1}, {0.5f, 1.2f, 0.3f, 0.3f}, {1, 1, 0, 0}}};
-  rt::Curve yScale{{{0, 0.1f, 2, 2}, {0.4f, 0.9f, 0.5f, 0.5f}, {1, 1, 0, 0}}};
-  rt::Curve xPosition{{{0, 1, -2, -2}, {0.5f, -0.3f, 0.1f, 0.1f}, {1, 0, 0, 0}}};
-  rt::Curve yPosition{{{0, -1, 2, 2}, {0.6f, 0.2f, -0.1f, -0.1f}, {1, 0, 0, 0}}};
-  rt::Curve rotation{{{0, 0, 3, 3}, {0.5f, 0.75f, 1, 1}, {1, 1, 0, 0}}};
-  rt::Curve alpha{{{0, 0, 1.5f, 1.5f}, {0.3f, 0.6f, 0.8f, 0.8f}, {1, 1, 0, 0}}};
-};
+using Curves = testsupport::BlockCurves;
 
 template <class Order>
 struct Rig {
@@ -107,12 +106,13 @@ struct Rig {
   }
 };
 
-void BM_TransitionStep(benchmark::State& state) {
+template <class Order>
+void stepAll(benchmark::State& state) {
   const int64_t blocks = blocksFor(state.range(0));
-  Rig<TransitionOrderAllAtOnce> rig(static_cast<int>(state.range(0)));
+  Rig<Order> rig(static_cast<int>(state.range(0)));
   const size_t heapBefore = heapInUse();
   auto order = rig.build();
-  auto& o = *order->getComponent<TransitionOrder>();
+  auto& o = *order->template getComponent<TransitionOrder>();
   if (o.columns() * o.rows() != blocks) state.SkipWithError("unexpected grid size");
   rig.engine.step();  // start-ups
   o.Advance(1);       // every block playing
@@ -133,7 +133,19 @@ void BM_TransitionStep(benchmark::State& state) {
   state.counters["blocks"] = blocks;
   state.counters["heap_bytes_per_block"] = heapPerBlock;  // the grid and its plays
 }
+
+void BM_TransitionStep(benchmark::State& state) { stepAll<TransitionOrderAllAtOnce>(state); }
 BENCHMARK(BM_TransitionStep)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
+
+// The same grid in the orders whose groups run across memory, every group started at once, so that each
+// runs the same work as the every-block case above in its own play order: the diamond's rings, the spiral's
+// path from the corner in, and a random shuffle.
+void BM_TransitionStepDiamond(benchmark::State& state) { stepAll<TransitionOrderDiamond>(state); }
+BENCHMARK(BM_TransitionStepDiamond)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
+void BM_TransitionStepSpiral(benchmark::State& state) { stepAll<TransitionOrderSpiral>(state); }
+BENCHMARK(BM_TransitionStepSpiral)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
+void BM_TransitionStepRandom(benchmark::State& state) { stepAll<TransitionOrderRandom>(state); }
+BENCHMARK(BM_TransitionStepRandom)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
 
 // One block's placement and colour as a flat record, with the state the real block keeps.
 struct Record {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -42,7 +43,8 @@ struct HeadlessApp {
   }
 };
 
-// Frames mid-transition; parts: 0 update and draw, 1 update only, 2 building the draw list only.
+// Frames mid-transition; parts: 0 update and draw, 1 update only, 2 building the draw list only (after an
+// untimed update).
 void midTransition(benchmark::State& state, int parts) {
   app::registerAllTypes();
   std::unique_ptr<HeadlessApp> app;
@@ -59,8 +61,15 @@ void midTransition(benchmark::State& state, int parts) {
       fresh();
       state.ResumeTiming();
     }
-    if (parts == 2) app->drawer->build(*app->engine);
-    else app->engine->step();
+    if (parts == 2) {
+      // Each build follows a step that moved every block, as in a running transition.
+      state.PauseTiming();
+      app->engine->step();
+      state.ResumeTiming();
+      app->drawer->build(*app->engine);
+    } else {
+      app->engine->step();
+    }
   }
   state.counters["quads"] = static_cast<double>(app->drawer->list().quadCount());
 }
@@ -71,8 +80,59 @@ BENCHMARK(BM_FrameMidTransition)->Unit(benchmark::kMillisecond);
 // Breakdown: the frame without drawing, and the draw list without the engine's update or the rasterising.
 void BM_UpdateMidTransition(benchmark::State& state) { midTransition(state, 1); }
 BENCHMARK(BM_UpdateMidTransition)->Unit(benchmark::kMillisecond);
-void BM_DrawListMidTransition(benchmark::State& state) { midTransition(state, 2); }
+void BM_DrawListMidTransition(benchmark::State& state) {
+  midTransition(state, 2);
+  state.counters["ns_per_quad"] = benchmark::Counter(static_cast<double>(state.iterations()) * state.counters["quads"],
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 BENCHMARK(BM_DrawListMidTransition)->Unit(benchmark::kMillisecond);
+
+// The draw list's floor: the same quads built by a flat loop over their world placements (centre, scale,
+// angle, tint) through the same orthographic projection, rounding and DrawList::addQuad, with nothing else.
+void BM_DrawListFlatFloor(benchmark::State& state) {
+  app::registerAllTypes();
+  HeadlessApp app(kWideScene);
+  app.runTo(2.0);
+  struct Flat {
+    float x, y, sx, sy, angle;
+    rt::Rgba8 color;
+    uint32_t texture;
+  };
+  // Every quad of the frame as a placement: its centre, its half axes' lengths and its turn, read off its corners.
+  std::vector<Flat> flats;
+  const rt::DrawList& list = app.drawer->list();
+  for (const rt::DrawBatch& b : list.batches())
+    for (uint32_t i = 0; i < b.vertexCount; i += 4) {
+      const rt::DrawVertex* c = list.vertices().data() + b.firstVertex + i;
+      float cx = (c[0].x + c[2].x) * 0.5f, cy = (c[0].y + c[2].y) * 0.5f;
+      float ax = (c[1].x - c[0].x) * 0.5f, ay = (c[1].y - c[0].y) * 0.5f;
+      float bx = (c[3].x - c[0].x) * 0.5f, by = (c[3].y - c[0].y) * 0.5f;
+      flats.push_back({cx, cy, std::sqrt(ax * ax + ay * ay), std::sqrt(bx * bx + by * by),
+                       std::atan2(ay, ax) * 57.29578f, c[0].color, b.texture});
+    }
+  rt::DrawList out;
+  const float halfHeight = 5, aspect = 540.0f / 960.0f, w = 540, h = 960;
+  for (auto _ : state) {
+    out.reset(540, 960, {0, 0, 540, 960}, {255, 255, 255, 255});
+    for (const Flat& f : flats) {
+      const float rad = f.angle * 0.017453292f, cs = std::cos(rad), sn = std::sin(rad);
+      // World units in, pixels out: the projection of the centre and of the two half axes.
+      const float wx = (f.x / w - 0.5f) * 2 * halfHeight * aspect, wy = (0.5f - f.y / h) * 2 * halfHeight;
+      const float px = (wx / (halfHeight * aspect) * 0.5f + 0.5f) * w, py = (0.5f - wy / halfHeight * 0.5f) * h;
+      const float ax = cs * f.sx, ay = sn * f.sx, bx = -sn * f.sy, by = cs * f.sy;
+      float xy[8] = {px - ax - bx, py - ay - by, px + ax - bx, py + ay - by,
+                     px + ax + bx, py + ay + by, px - ax + bx, py - ay + by};
+      for (float& v : xy) v = static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f)));
+      static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+      out.addQuad(f.texture, xy, uv, f.color);
+    }
+    benchmark::DoNotOptimize(out.vertices().data());
+  }
+  state.counters["quads"] = static_cast<double>(flats.size());
+  state.counters["ns_per_quad"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(flats.size()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DrawListFlatFloor)->Unit(benchmark::kMillisecond);
 
 void BM_BareGeometryFloor(benchmark::State& state) {
   app::registerAllTypes();

@@ -50,6 +50,7 @@ void load(const char* decoder, const rt::Assets::ClipLoader& loader) {
   assets.setClipLoader(loader);
   std::string error;
   rt::ClipRef clip = assets.clip(kClipPath, error);
+  if (clip && !clip->error().empty()) error = clip->error(), clip = nullptr;  // decoded at this first use
   if (!clip) {
     if (error.find(std::string("'") + kClipPath + "'") == std::string::npos)
       broken(decoder, "a refusal that does not name the clip: " + error);

@@ -3,7 +3,8 @@
 # Runs apt-get directly as root and through sudo otherwise.
 #   setup.sh                the build, the app and the test suite
 #   setup.sh --asset-tools  also the tools that remake the committed sounds and pictures
-#   setup.sh --web          also the WebAssembly toolchain, the decoders it compiles and a headless browser
+#   setup.sh --web          also the WebAssembly toolchain, the decoders it compiles, the font subsetter and a
+#                           headless browser
 set -euo pipefail
 
 PACKAGES=(
@@ -18,8 +19,8 @@ PACKAGES=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin) ;;
-    --web) PACKAGES+=(emscripten chromium nodejs) ;;
+    --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin zopfli) ;;
+    --web) PACKAGES+=(emscripten chromium nodejs fonttools) ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
 done

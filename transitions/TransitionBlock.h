@@ -28,6 +28,8 @@ class TransitionBlock : public rt::Component {
   void StartAnimation();
   /// Keeps the block's state in a grid's record; the grid's order calls this as it builds the block, before its start-up.
   void AttachToPlayer(std::shared_ptr<TransitionBlockPlayer> player, uint32_t record);
+  /// The block's record in its player (its place in the order the grid was built).
+  uint32_t record() const { return _record; }
 
   // Authored on the block template.
   rt::Curve _xScaleOverTime;     // factor on the base x scale

@@ -34,6 +34,7 @@ void TransitionOrder::Setup(int columns, int rows, float blockSize, TransitionTy
 
   _groups.clear();
   BuildGroups();
+  LayOutInPlayOrder();
 
   size_t n = _groups.size();
   if (n == 0) {
@@ -55,6 +56,42 @@ rt::Handle<TransitionBlock> TransitionOrder::CreateBlock(int row, int column, fl
   TransitionBlock* block = clone.getComponent<TransitionBlock>();
   if (block) block->AttachToPlayer(_player, _player->AddRecord());
   return block;
+}
+
+void TransitionOrder::LayOutInPlayOrder() {
+  const size_t cells = static_cast<size_t>(_rows) * static_cast<size_t>(_columns);
+  // The blocks in the order they were built (record k is the k-th); a cell without one leaves the grid as built.
+  std::vector<TransitionBlock*> built(cells, nullptr);
+  for (size_t cell = 0; cell < cells; ++cell) {
+    TransitionBlock* b = _blocks[cell / static_cast<size_t>(_columns)][cell % static_cast<size_t>(_columns)].get();
+    if (!b || b->record() != cell) return;
+    built[cell] = b;
+  }
+  // The cells in play order: first appearance in the groups, then the cells no group plays.
+  std::vector<uint32_t> playOrder;
+  playOrder.reserve(cells);
+  std::vector<uint8_t> listed(cells, 0);
+  for (const Group& group : _groups)
+    for (const auto& h : group)
+      if (TransitionBlock* b = h.get(); b && !listed[b->record()]) {
+        listed[b->record()] = 1;
+        playOrder.push_back(b->record());
+      }
+  for (uint32_t cell = 0; cell < cells; ++cell)
+    if (!listed[cell]) playOrder.push_back(cell);
+  // Block k moves to cell playOrder[k], taking that cell's placement.
+  std::vector<rt::Vec3> positions(cells);
+  for (size_t cell = 0; cell < cells; ++cell) positions[cell] = built[cell]->transform().localPosition();
+  std::vector<rt::Handle<TransitionBlock>> at(cells);  // the block now at each cell
+  for (size_t k = 0; k < cells; ++k) {
+    const uint32_t cell = playOrder[k];
+    built[k]->transform().setLocalPosition(positions[cell]);
+    at[cell] = built[k];
+    _blocks[cell / static_cast<size_t>(_columns)][cell % static_cast<size_t>(_columns)] = built[k];
+  }
+  for (Group& group : _groups)
+    for (auto& h : group)
+      if (TransitionBlock* b = h.get()) h = at[b->record()];
 }
 
 void TransitionOrder::EnqueueGroup(Group group) {

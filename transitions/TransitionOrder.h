@@ -7,6 +7,13 @@
 //
 // Grid coordinates: [row][column], row 0 at the bottom of the view and column
 // 0 at the left; IsInGrid takes (column, row).
+//
+// Once the groups are known, the blocks are handed out to the cells in play
+// order: the block built first takes the first cell to play, and so on (cells
+// that no group plays come last, in grid order). The blocks are identical
+// clones but for their cell, so nothing shows of it, except that the blocks'
+// records, placements and tints then lie in memory in the order the groups
+// play them, and a step streams through them whatever the order's shape.
 #include <deque>
 #include <memory>
 #include <vector>
@@ -75,6 +82,7 @@ class TransitionOrder : public rt::Component {
   rt::Handle<TransitionBlock> CreateBlock(int row, int column, float xOffset, float yOffset,
                                           const rt::GameObject& configuredBlock);
   static void StartGroup(const Group& group);
+  void LayOutInPlayOrder();
 
   std::deque<Group> _groups;
   float _groupStep = 0;

@@ -1,6 +1,7 @@
 #include "runtime/draw/DrawList.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace rt {
 
@@ -8,11 +9,27 @@ namespace {
 uint8_t toByte(float v) {
   if (!(v > 0)) return 0;  // also NaN
   if (v >= 1) return 255;
-  return static_cast<uint8_t>(std::lround(v * 255.0f));
+  // lround of the float product without the library call: for a positive value below 256 the half added in
+  // double is exact, so truncation rounds half away from zero as lround does.
+  return static_cast<uint8_t>(static_cast<double>(v * 255.0f) + 0.5);
 }
 }  // namespace
 
 Rgba8 toRgba8(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+
+namespace {
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+static_assert(sizeof(DrawVertex) == 5 * 4 && sizeof(DrawBatch) == 5 * 4, "vertices and batches compare as bytes: no padding");
+}  // namespace
+
+bool operator==(const DrawList& a, const DrawList& b) {
+  return a.outputWidth_ == b.outputWidth_ && a.outputHeight_ == b.outputHeight_ && a.view_ == b.view_ &&
+         a.background_ == b.background_ && sameBytes(a.batches_, b.batches_) && sameBytes(a.indices_, b.indices_) &&
+         sameBytes(a.vertices_, b.vertices_);
+}
 
 void DrawList::reset(int outputWidth, int outputHeight, PixelRect view, Rgba8 background) {
   outputWidth_ = outputWidth;

@@ -72,6 +72,9 @@ class DrawList {
   const std::vector<DrawBatch>& batches() const { return batches_; }
   /// Number of quads added this frame.
   size_t quadCount() const { return vertices_.size() / 4; }
+  /// True when both lists draw the same picture: the same output, view, background, vertices (bit for bit),
+  /// indices and batches.
+  friend bool operator==(const DrawList& a, const DrawList& b);
 
  private:
   int outputWidth_ = 0, outputHeight_ = 0;

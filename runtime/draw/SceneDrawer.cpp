@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
@@ -14,6 +15,7 @@
 #include "runtime/ui/Selector.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/UIControl.h"
+#include "runtime/ui/UIRect.h"
 
 namespace rt {
 
@@ -87,56 +89,104 @@ const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
   return t;
 }
 
+uint8_t SceneDrawer::kindOf(const Component& c) {
+  const TypeInfo* type = &c.type();
+  if (type == lastType_[0]) return lastKind_[0];
+  if (type == lastType_[1]) return lastKind_[1];
+  uint8_t kind = 0;
+  bool known = false;
+  for (const auto& [t, k] : kinds_)
+    if (t == type) kind = k, known = true;
+  if (!known) {
+    // Worked out once per type, from the first component of it met, so the walk casts nothing per component.
+    if (type == &typeOf<SpriteRenderer>()) kind |= kSprite;  // the exact type, as a renderer's draw is its own
+    if (dynamic_cast<const UIControl*>(&c)) kind |= kControl;
+    if (dynamic_cast<const Canvas*>(&c)) kind |= kCanvas;
+    kinds_.emplace_back(type, kind);
+  }
+  lastType_[1] = lastType_[0], lastKind_[1] = lastKind_[0];
+  lastType_[0] = type, lastKind_[0] = kind;
+  return kind;
+}
+
+int SceneDrawer::layerOf(const Engine& engine, const std::string& name) {
+  // Neighbouring renderers mostly share their layer: one compare instead of a search.
+  if (lastLayer_ >= 0 && name == lastLayerName_) return lastLayer_;
+  lastLayerName_ = name;
+  lastLayer_ = layerIndex(engine, name);
+  return lastLayer_;
+}
+
+void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, bool root, const Canvas* canvas) {
+  if (g.isDestroying() || !g.activeSelf()) return;
+  const Transform::Local& t = g.transform().localStorage();
+  Placement p;
+  if (root) {
+    p = {t.position, t.rotation, t.scale};
+  } else {
+    p.position = parent.rotation * Vec3::scale(parent.scale, t.position) + parent.position;
+    p.rotation = parent.rotation * t.rotation;
+    p.scale = Vec3::scale(parent.scale, t.scale);
+  }
+  bool control = false;
+  const Canvas* own = nullptr;
+  for (const auto& c : g.components()) {
+    const uint8_t kind = kindOf(*c);
+    if (kind == 0) continue;
+    if (kind & kSprite) {
+      auto* r = static_cast<const SpriteRenderer*>(c.get());
+      if (!r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
+      items_.push_back({false, layerOf(engine, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p});
+    }
+    if ((kind & kCanvas) && !own && !c->isDestroying()) own = static_cast<const Canvas*>(c.get());
+    if ((kind & kControl) && c->isActiveAndEnabled()) control = true;
+  }
+  if (own) canvas = own;
+  // A UI object sorts by its nearest canvas (none: the first layer, order 0); a switched-off canvas hides it.
+  if (control && (!canvas || canvas->enabled()))
+    items_.push_back({canvas && canvas->overlay(), canvas ? layerOf(engine, canvas->sortingLayerName()) : 0,
+                      canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, {}});
+  for (Transform* child : g.transform().children()) visit(engine, child->gameObject(), p, false, canvas);
+}
+
 void SceneDrawer::collect(Engine& engine) {
   items_.clear();
-  // Placement is derived top-down once per object, as Transform derives it through the parents.
-  struct Walk {
-    Engine& engine;
-    std::vector<Item>& items;
-    const TypeInfo* spriteType = &typeOf<SpriteRenderer>();
-    void visit(GameObject& g, Vec3 parentPos, Quat parentRot, Vec3 parentScale, bool root) {
-      if (g.isDestroying() || !g.activeSelf()) return;
-      const Transform& t = g.transform();
-      Vec3 pos = root ? t.localPosition() : parentRot * Vec3::scale(parentScale, t.localPosition()) + parentPos;
-      Quat rot = root ? t.localRotation() : parentRot * t.localRotation();
-      Vec3 scale = root ? t.localScale() : Vec3::scale(parentScale, t.localScale());
-      for (const auto& c : g.components()) {
-        if (&c->type() != spriteType) continue;  // exact type: a pointer test, not a cast per component
-        auto* r = static_cast<const SpriteRenderer*>(c.get());
-        if (!r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
-        items.push_back({false, layerIndex(engine, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r,
-                         pos, scale, rot});
-      }
-      for (Transform* child : t.children()) visit(child->gameObject(), pos, rot, scale, false);
-    }
-  } walk{engine, items_};
+  uiCount_ = 0;
+  lastLayer_ = -1;
+  // One walk in hierarchy order (the loaded scenes in load order, then the objects that survive loads):
+  // placement is derived top-down once per object, and the UI objects come in the UI's drawing order.
+  const Placement none{{}, {}, {1, 1, 1}};
   for (const auto& scene : engine.scenes().loaded())
-    for (GameObject* r : scene->roots) walk.visit(*r, {}, {}, {1, 1, 1}, true);
-  for (GameObject* r : engine.scenes().survivors().roots) walk.visit(*r, {}, {}, {1, 1, 1}, true);
+    for (GameObject* r : scene->roots) visit(engine, *r, none, true, nullptr);
+  for (GameObject* r : engine.scenes().survivors().roots) visit(engine, *r, none, true, nullptr);
 
-  auto ui = UI::drawList(engine);
-  for (size_t i = 0; i < ui.size(); ++i)
-    items_.push_back({ui[i].overlay, ui[i].canvasLayer, ui[i].canvasOrder, 1, i, ui[i].object, {}, {}, {}});
-  // Sorted through small keys: overlay, layer, order and kind packed into one word, then the rank.
+  // Sort keys: overlay, layer, order and kind packed into one word, then the rank. Ranks are unique within a
+  // kind, so no two keys tie. The order is sorted again only when the keys changed since the last frame.
   keys_.clear();
-  for (uint32_t i = 0; i < items_.size(); ++i) {
-    const Item& it = items_[i];
+  for (const Item& it : items_) {
     uint64_t primary = (static_cast<uint64_t>(it.overlay) << 50) | (static_cast<uint64_t>(it.layer & 0xFFFF) << 33) |
                        (static_cast<uint64_t>(static_cast<uint32_t>(it.order) ^ 0x80000000u) << 1) |
                        static_cast<uint64_t>(it.kind);
-    keys_.push_back({primary, it.rank, i});
+    keys_.push_back({primary, it.rank});
   }
-  std::stable_sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
-    return a.primary != b.primary ? a.primary < b.primary : a.rank < b.rank;
+  const bool same = keys_.size() == sortedKeys_.size() &&
+                    (keys_.empty() || std::memcmp(keys_.data(), sortedKeys_.data(), keys_.size() * sizeof(SortKey)) == 0);
+  if (same) return;
+  sortedKeys_ = keys_;
+  order_.resize(keys_.size());
+  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+    const SortKey &ka = keys_[a], &kb = keys_[b];
+    return ka.primary != kb.primary ? ka.primary < kb.primary : ka.rank < kb.rank;
   });
 }
 
-void SceneDrawer::build(Engine& engine) {
+void SceneDrawer::build(Engine& engine, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
   letterbox_ = Letterbox::fit(engine.screenWidth(), engine.screenHeight(), outW, outH);
   Camera* camera = Camera::main();
-  list_.reset(outW, outH, letterbox_.viewRect(), camera ? toRgba8(camera->backgroundColor()) : Rgba8{0, 0, 0, 255});
+  out.reset(outW, outH, letterbox_.viewRect(), camera ? toRgba8(camera->backgroundColor()) : Rgba8{0, 0, 0, 255});
   if (!(letterbox_.scale > 0)) return;
   collect(engine);
 
@@ -158,8 +208,8 @@ void SceneDrawer::build(Engine& engine) {
                            proj.aspect > 0 && proj.tanHalfFov > 0 && std::isfinite(proj.tanHalfFov);
   auto toOutput = [&](ScreenRect r) { return ScreenRect{ox + r.x * s, oy + r.y * s, r.width * s, r.height * s}; };
 
-  for (const SortKey& key : keys_) {
-    const Item& item = items_[key.index];
+  for (uint32_t index : order_) {
+    const Item& item = items_[index];
     if (item.kind == 0) {
       if (!projectable) continue;
       const auto* r = static_cast<const SpriteRenderer*>(item.what);
@@ -167,10 +217,10 @@ void SceneDrawer::build(Engine& engine) {
       if (!tex.ok) continue;
       float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
       // The quad's centre and half axes in view space; its corners follow by adding them.
-      Mat3 rot(item.rotation);
-      Vec3 centre = proj.toView * (item.position - proj.position);
-      Vec3 ax = proj.toView * (rot.column(0) * (item.scale.x * halfW));
-      Vec3 ay = proj.toView * (rot.column(1) * (item.scale.y * halfH));
+      Mat3 rot(item.placement.rotation);
+      Vec3 centre = proj.toView * (item.placement.position - proj.position);
+      Vec3 ax = proj.toView * (rot.column(0) * (item.placement.scale.x * halfW));
+      Vec3 ay = proj.toView * (rot.column(1) * (item.placement.scale.y * halfH));
       const Vec3 corners[4] = {centre - ax + ay, centre + ax + ay, centre + ax - ay, centre - ax - ay};
       float xy[8];
       bool visible = true, allFar = true;
@@ -191,7 +241,7 @@ void SceneDrawer::build(Engine& engine) {
       // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
       for (float& v : xy) v = wholePixel(v);
       static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-      list_.addQuad(tex.info.id, xy, uv, toRgba8(r->color()));
+      out.addQuad(tex.info.id, xy, uv, toRgba8(r->color()));
       continue;
     }
     const auto* g = static_cast<const GameObject*>(item.what);
@@ -206,17 +256,17 @@ void SceneDrawer::build(Engine& engine) {
           if (!tex.ok) continue;
           texture = tex.info.id;
         }
-        list_.addRect(texture, rect.x, rect.y, rect.width, rect.height, color);
+        out.addRect(texture, rect.x, rect.y, rect.width, rect.height, color);
       } else if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->isActiveAndEnabled()) {
         int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->size()) * s)));
-        layoutText(list_, device_, text->text(), px, rect, text->alignment(), toRgba8(text->color()));
+        layoutText(out, device_, text->text(), px, rect, text->alignment(), toRgba8(text->color()));
       } else if (auto* selector = dynamic_cast<const Selector*>(c.get()); selector && selector->isActiveAndEnabled()) {
         float arrow = std::min(selector->arrowWidth() * s, rect.width * 0.5f);
         if (!(arrow > 0)) continue;
         int px = std::max(1, static_cast<int>(std::lround(rect.height * 0.5f)));
         Rgba8 color{40, 40, 40, 255};
-        layoutText(list_, device_, "<", px, {rect.x, rect.y, arrow, rect.height}, TextAlignment::MiddleCenter, color);
-        layoutText(list_, device_, ">", px, {rect.x + rect.width - arrow, rect.y, arrow, rect.height},
+        layoutText(out, device_, "<", px, {rect.x, rect.y, arrow, rect.height}, TextAlignment::MiddleCenter, color);
+        layoutText(out, device_, ">", px, {rect.x + rect.width - arrow, rect.y, arrow, rect.height},
                    TextAlignment::MiddleCenter, color);
       }
     }
@@ -224,8 +274,13 @@ void SceneDrawer::build(Engine& engine) {
 }
 
 void SceneDrawer::draw(Engine& engine) {
-  build(engine);
+  build(engine, next_);
+  presented_ = !shown_ || !(next_ == list_) || device_.needsRedraw();
+  // list_ keeps its address: the device may hold it as the frame it shows (to redraw it for a screenshot).
+  std::swap(list_, next_);
+  if (!presented_) return;
   device_.present(list_);
+  shown_ = true;
 }
 
 }  // namespace rt

@@ -13,6 +13,8 @@
 // object, and projected by the main camera, orthographic or perspective. An
 // object that is hidden, or a renderer or control that is inactive or
 // switched off, draws nothing (a switched-off button's own images still do).
+// A frame whose list equals the last presented one (and whose device lost
+// nothing meanwhile) is not presented: an app left alone draws nothing.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -27,49 +29,76 @@
 namespace rt {
 
 struct Sprite;
+struct TypeInfo;
+class Canvas;
+class GameObject;
+class Component;
 
 /// The runtime's drawing: builds the frame's list and presents it on a device.
 class SceneDrawer : public Renderer {
  public:
   /// A drawer presenting on device (which must outlive it).
   explicit SceneDrawer(VideoDevice& device) : device_(device) {}
-  /// Builds the frame's list and presents it.
+  /// Builds the frame's list and presents it, unless it draws what the last presented list drew.
   void draw(Engine& engine) override;
   /// Builds the frame's list without presenting it.
-  void build(Engine& engine);
-  /// The list of the latest frame.
+  void build(Engine& engine) { build(engine, list_); }
+  /// The list of the latest frame (while the device shows it: the list it was given, whose address stays).
   const DrawList& list() const { return list_; }
+  /// True when the latest draw() presented its frame; false when the frame was the same as the one shown.
+  bool presented() const { return presented_; }
   /// How the view sat in the output in the latest frame.
   const Letterbox& letterbox() const { return letterbox_; }
 
  private:
-  // One sprite or UI object to draw, with its sort key.
+  // World placement, derived through the parents.
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  // One sprite or UI object to draw, with what its sort key is made of.
   struct Item {
     bool overlay;
     int layer, order;
     int kind;        // 0 sprite, 1 UI object
-    uint64_t rank;   // sprites: creation rank; UI objects: position in the UI's drawing order
+    uint64_t rank;   // sprites: creation rank; UI objects: position in hierarchy order
     const void* what;  // the SpriteRenderer or the UI object
-    Vec3 position, scale;
-    Quat rotation;
+    Placement placement;  // sprites only
   };
   struct SortKey {
     uint64_t primary, rank;
-    uint32_t index;
   };
   struct Textured {
     std::string file;
     bool ok = false;
     TextureInfo info;
   };
+  // What a component type is to the walk, as bits.
+  static constexpr uint8_t kSprite = 1, kControl = 2, kCanvas = 4;
+  uint8_t kindOf(const Component& c);
+  int layerOf(const Engine& engine, const std::string& name);
+  void visit(Engine& engine, GameObject& g, const Placement& parent, bool root, const Canvas* canvas);
   const Textured& textureOf(const Sprite& sprite);
   void collect(Engine& engine);
+  void build(Engine& engine, DrawList& list);
 
   VideoDevice& device_;
   DrawList list_;
+  DrawList next_;  // draw() builds here, then swaps it with list_
+  bool presented_ = false;
+  bool shown_ = false;  // something has been presented
   Letterbox letterbox_;
   std::vector<Item> items_;
-  std::vector<SortKey> keys_;
+  std::vector<SortKey> keys_;        // in walk order
+  std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for
+  std::vector<uint32_t> order_;      // item indices in drawing order
+  uint64_t uiCount_ = 0;
+  std::vector<std::pair<const TypeInfo*, uint8_t>> kinds_;  // every component type met so far
+  const TypeInfo* lastType_[2] = {nullptr, nullptr};
+  uint8_t lastKind_[2] = {0, 0};
+  std::string lastLayerName_;
+  int lastLayer_ = -1;
   std::unordered_map<const Sprite*, Textured> textures_;  // sprites live as long as the engine's asset cache
   const Sprite* lastSprite_ = nullptr;
   const Textured* lastTexture_ = nullptr;

@@ -59,6 +59,9 @@ class VideoDevice : public GlyphSource {
   virtual bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) = 0;
   /// Draws a frame and shows it.
   virtual void present(const DrawList& list) = 0;
+  /// True when what the device shows was lost since the last present (a window uncovered, a context given
+  /// back), so that the next frame must be presented even when it draws what the last one drew.
+  virtual bool needsRedraw() const { return false; }
   /// Appends the events that arrived since the last call.
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
   /// Writes a region of the last presented frame as a PNG file; false with error set on failure.

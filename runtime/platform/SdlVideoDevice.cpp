@@ -189,6 +189,7 @@ void SdlVideoDevice::render(const DrawList& list) {
 void SdlVideoDevice::present(const DrawList& list) {
   render(list);
   last_ = &list;
+  redraw_ = false;
   SDL_RenderPresent(renderer_);
 }
 
@@ -203,6 +204,12 @@ void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
     float py = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1;
     switch (e.type) {
       case SDL_QUIT: out.push_back({InputEvent::Kind::Quit}); break;
+      case SDL_WINDOWEVENT:
+        // The window system may have dropped what the window showed.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw_ = true;
+        break;
       case SDL_MOUSEBUTTONUP:
         // Touches arrive as finger events; the mouse events SDL makes from them are skipped.
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)

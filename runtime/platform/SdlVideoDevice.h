@@ -34,6 +34,8 @@ class SdlVideoDevice : public VideoDevice {
   /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
   void present(const DrawList& list) override;
   void pollEvents(std::vector<InputEvent>& out) override;
+  /// True after the window was uncovered, shown or resized, until the next present.
+  bool needsRedraw() const override { return redraw_; }
   bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
   /// Reads a region of the last presented frame as RGBA8 pixels, rows top to bottom; false with error set.
   bool readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error) override;
@@ -65,6 +67,7 @@ class SdlVideoDevice : public VideoDevice {
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<SdlGlyphAtlas> glyphs_;
   const DrawList* last_ = nullptr;
+  bool redraw_ = false;
 };
 
 /// Writes surface as a PNG file, checked through its close (encoded in memory first, so a failed write leaves no

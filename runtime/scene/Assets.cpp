@@ -86,8 +86,12 @@ ClipRef Assets::clip(std::string_view path, std::string& error) {
   if (auto it = clips_.find(key); it != clips_.end()) return it->second;
   auto file = resolve(path, error);
   if (file.empty()) return nullptr;
-  ClipRef c = clipLoader_ ? clipLoader_(key, file, error) : std::make_shared<AudioClip>(key);
-  if (c) clips_[key] = c;
+  // Decoded at its first use: a scene names every clip of every button, and plays few of them soon.
+  ClipRef c = !clipLoader_ ? std::make_shared<AudioClip>(key)
+                           : std::make_shared<AudioClip>(key, [loader = clipLoader_, key, file](std::string& err) {
+                               return loader(key, file, err);
+                             });
+  clips_[key] = c;
   return c;
 }
 

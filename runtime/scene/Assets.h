@@ -30,7 +30,8 @@ class Assets {
   std::filesystem::path resolveIn(std::string_view folder, std::string_view path, std::string& error) const;
   /// The sprite at an asset path, or null with error set.
   SpriteRef sprite(std::string_view path, std::string& error);
-  /// The clip at an asset path, or null with error set.
+  /// The clip at an asset path, or null with error set when the path names no file; the clip is decoded
+  /// at its first use (AudioClip.h), so a file that is no sound shows then.
   ClipRef clip(std::string_view path, std::string& error);
   /// Sets the clip decoder (the audio module installs one).
   void setClipLoader(ClipLoader loader) { clipLoader_ = std::move(loader); }

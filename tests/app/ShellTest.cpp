@@ -52,10 +52,18 @@ uint32_t blockTexture(const testsupport::FakeVideo& v) {
   return 0;
 }
 
-TEST_F(Shell, EveryFrameIsPresentedWithTheBlocksInOneBatchAboveTheUi) {
+TEST_F(Shell, AChangedFrameIsPresentedWithTheBlocksInOneBatchAboveTheUi) {
   // At 0.9 s the blocks are shrinking and the ad banner (drawn above them once loaded, at 1 s) is not up yet.
-  ASSERT_EQ(app::runApp(setup("0.9 screenshot mid.png\n0.9 quit\n")), 0);
-  ASSERT_EQ(video.frames.size(), 55u);  // frames start at 0, 1/60, ... 0.9
+  app::RunSetup s = setup("0.9 screenshot mid.png\n0.9 quit\n");
+  size_t ran = 0;
+  s.afterFrame = [&](rt::Engine&) { ++ran; };
+  ASSERT_EQ(app::runApp(s), 0);
+  ASSERT_EQ(ran, 55u);  // frames start at 0, 1/60, ... 0.9
+  // A frame that draws what the last one drew is not presented (a frame without a fixed step moves nothing);
+  // every presented one differs from the one before it.
+  ASSERT_GT(video.frames.size(), 10u);
+  EXPECT_LT(video.frames.size(), 55u);
+  for (size_t i = 1; i < video.frames.size(); ++i) EXPECT_FALSE(video.frames[i] == video.frames[i - 1]) << i;
   const rt::DrawList& mid = video.frames.back();
   uint32_t block = blockTexture(video);
   ASSERT_NE(block, 0u);
@@ -213,6 +221,28 @@ struct CountingSink : app::AnimationSink {
   bool close(std::string&) override { return *closed = true; }
 };
 
+TEST_F(Shell, AnAppLeftAlonePresentsNothingWhileTheRandomGreyPresentsEveryFrame) {
+  // After the opening transition (2 s) nothing moves on the white board; the random grey background draws
+  // a new grey every frame, so each of its frames is presented.
+  struct Case {
+    int background;
+    bool everyFrame;
+  };
+  for (const Case c : {Case{0, false}, Case{app::kRandomGrey, true}}) {
+    SCOPED_TRACE(c.background);
+    video.frames.clear();
+    std::ofstream(dir / "settings.json") << nlohmann::json{{app::names::kBackgroundKey, c.background}}.dump();
+    app::RunSetup s = setup("4 quit\n");
+    std::vector<size_t> presentedBy;  // presented frames after each frame
+    s.afterFrame = [&](rt::Engine&) { presentedBy.push_back(video.frames.size()); };
+    ASSERT_EQ(app::runApp(s), 0);
+    ASSERT_EQ(presentedBy.size(), 241u);
+    const size_t late = presentedBy.back() - presentedBy[180];  // the last second's 60 frames
+    if (c.everyFrame) EXPECT_EQ(late, 60u);
+    else EXPECT_EQ(late, 0u);
+  }
+}
+
 TEST_F(Shell, GifCommandWritesHalfSizeFramesAtThirtyASecond) {
   ReadableVideo readable;
   app::RunSetup s = setup("0.5 gif a.gif 0.5\n");
@@ -221,6 +251,8 @@ TEST_F(Shell, GifCommandWritesHalfSizeFramesAtThirtyASecond) {
   double fps = 0;
   bool closed = false;
   std::vector<uint8_t> first;
+  int ran = 0;
+  s.afterFrame = [&](rt::Engine&) { ++ran; };
   s.openAnimation = [&](const fs::path& file, int w, int h, double f, std::string&) -> std::unique_ptr<app::AnimationSink> {
     EXPECT_EQ(file, "a.gif");
     width = w;
@@ -242,7 +274,7 @@ TEST_F(Shell, GifCommandWritesHalfSizeFramesAtThirtyASecond) {
   ASSERT_EQ(first.size(), 270u * 480u * 4u);
   EXPECT_EQ(first[0], 255) << "the white background, averaged 2x2, stays white";
   // The run lasts as long as the animation: from 0.5 s, 30 engine frames.
-  EXPECT_NEAR(readable.frames.size(), 31 + 30, 1);
+  EXPECT_NEAR(ran, 31 + 30, 1);
 }
 
 TEST_F(Shell, GifOnADeviceThatCannotReadPixelsFailsTheRun) {

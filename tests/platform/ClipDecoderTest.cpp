@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,7 +56,15 @@ std::string wavBytes(int channels, uint32_t rate, int bits, const std::string& d
 class ClipDecoderTest : public ::testing::Test {
  protected:
   ClipDecoderTest() { rt::platform::installSoundFiles(engine); }
-  rt::ClipRef load(const std::string& path, std::string& error) { return engine.assets().clip(path, error); }
+  // A clip through the asset cache, decoded as its first use would: null with error set when it cannot be.
+  rt::ClipRef load(const std::string& path, std::string& error) {
+    rt::ClipRef c = engine.assets().clip(path, error);
+    if (c && !c->error().empty()) {
+      error = c->error();
+      return nullptr;
+    }
+    return c;
+  }
 
   scenetest::AssetsFolder assets;
   rt::Engine engine{{.assetsDir = assets.root(), .settingsFile = {}, .seed = 1}};
@@ -101,6 +110,23 @@ TEST_F(ClipDecoderTest, DecodesWavOggAndFlacThroughTheAssetCache) {
       EXPECT_NEAR(peak, 0.5f, 0.1f);
     }
   }
+}
+
+TEST_F(ClipDecoderTest, AClipIsDecodedAtItsFirstUseAndOnlyOnce) {
+  const std::vector<float> samples(4800, 0.25f);
+  ASSERT_TRUE(writeSound(assets.root() / "clips/a.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, samples));
+  std::string error;
+  rt::ClipRef clip = engine.assets().clip("clips/a.wav", error);
+  ASSERT_NE(clip, nullptr) << error;
+  EXPECT_TRUE(clip->pending()) << "looking a clip up decodes nothing";
+  EXPECT_EQ(engine.assets().clip("clips/a.wav", error), clip) << "one clip per path";
+  EXPECT_EQ(clip->frames(), 4800);
+  EXPECT_FALSE(clip->pending());
+  // Decoded once: the file is not read again.
+  std::filesystem::remove(assets.root() / "clips/a.wav");
+  EXPECT_EQ(clip->samples().size(), samples.size());
+  EXPECT_EQ(clip->samples()[100], 0.25f);
+  EXPECT_TRUE(clip->error().empty());
 }
 
 TEST_F(ClipDecoderTest, RefusesFilesThatAreNoUsableSound) {

@@ -17,6 +17,7 @@ class FakeVideo : public rt::VideoDevice {
   std::vector<rt::DrawList> frames;     // every presented list
   std::vector<std::pair<std::string, rt::PixelRect>> screenshots;
   std::map<std::string, uint32_t> textures;  // file -> id
+  bool lostPicture = false;                  // what needsRedraw() answers
 
   void outputSize(int& w, int& h) const override {
     w = width;
@@ -32,6 +33,7 @@ class FakeVideo : public rt::VideoDevice {
     return true;
   }
   void present(const rt::DrawList& list) override { frames.push_back(list); }
+  bool needsRedraw() const override { return lostPicture; }
   void pollEvents(std::vector<rt::InputEvent>&) override {}
   bool screenshot(const std::filesystem::path& file, rt::PixelRect region, std::string&) override {
     screenshots.emplace_back(file.string(), region);

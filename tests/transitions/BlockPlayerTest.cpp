@@ -16,6 +16,7 @@
 #include "runtime/base/Random.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SpriteRenderer.h"
+#include "tests/support/BlockCurves.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 
@@ -98,14 +99,7 @@ class ReferenceBlock : public rt::Component {
 
 constexpr int kColumns = 5, kRows = 3;
 
-struct Curves {
-  rt::Curve xScale{{{0, 0, 1, 1}, {0.5f, 1.2f, 0.3f, 0.3f}, {1, 1, 0, 0}}};
-  rt::Curve yScale{{{0, 0.1f, 2, 2}, {0.4f, 0.9f, 0.5f, 0.5f}, {1, 1, 0, 0}}};
-  rt::Curve xPosition{{{0, 1, -2, -2}, {0.5f, -0.3f, 0.1f, 0.1f}, {1, 0, 0, 0}}};
-  rt::Curve yPosition{{{0, -1, 2, 2}, {0.6f, 0.2f, -0.1f, -0.1f}, {1, 0, 0, 0}}};
-  rt::Curve rotation{{{0, 0, 3, 3}, {0.5f, 0.75f, 1, 1}, {1, 1, 0, 0}}};
-  rt::Curve alpha{{{0, 0, 1.5f, 1.5f}, {0.3f, 0.6f, 0.8f, 0.8f}, {1, 1, 0, 0}}};
-};
+using Curves = testsupport::BlockCurves;
 
 // What a script does to a cell; both sides implement it.
 struct Side {

@@ -312,6 +312,33 @@ TEST(Orders, EveryBlockExactlyOnceOnOddGrids) {
   }
 }
 
+// The blocks are handed to the cells in play order, whatever the order's shape: the k-th block built (record k)
+// is the k-th to play, and each sits on its own cell.
+TEST(Orders, BlocksAreBuiltInTheOrderTheyPlay) {
+  const std::pair<std::string, Builder> orders[] = {
+      {"diamond outward", diamond(DiamondDirection::Outward)},
+      {"diamond inward", diamond(DiamondDirection::Inward)},
+      {"spiral", make<TransitionOrderSpiral>()},
+      {"random", make<TransitionOrderRandom>()},
+      {"checkerboard", make<TransitionOrderCheckerBoard>()},
+  };
+  for (const auto& [name, build] : orders) {
+    SCOPED_TRACE(name);
+    rt::Engine engine(testing::stepConfig());
+    TransitionOrder& order = build(engine, 15, 9);
+    uint32_t next = 0;
+    for (const auto& group : order.queuedGroups())
+      for (const auto& b : group) EXPECT_EQ(b->record(), next++);
+    EXPECT_EQ(next, 15u * 9u);
+    for (int r = 0; r < 9; ++r)
+      for (int c = 0; c < 15; ++c) {
+        const rt::Vec3 at = order.blocks()[r][c]->transform().localPosition();
+        EXPECT_FLOAT_EQ(at.x, static_cast<float>(c - 7)) << r << "," << c;
+        EXPECT_FLOAT_EQ(at.y, static_cast<float>(r - 4)) << r << "," << c;
+      }
+  }
+}
+
 // Distances that define the shapes: corner wipe band k and diamond ring k.
 TEST(Orders, WipeBandsAndDiamondRingsKeepTheirDistance) {
   rt::Engine engine(testing::stepConfig());

@@ -33,6 +33,7 @@ export async function launchBrowser({ width, height, autoplay = true, timeoutMs 
   });
   const browser = new Connection(new WebSocket(wsUrl));
   await browser.opened;
+  browser.pid = proc.pid;
   browser.close = async () => {
     try { await browser.send('Browser.close'); } catch { /* already gone */ }
     await new Promise((r) => { if (proc.exitCode !== null) r(); else { proc.on('exit', r); setTimeout(r, 3000); } });

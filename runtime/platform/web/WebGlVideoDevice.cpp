@@ -183,6 +183,7 @@ int WebGlVideoDevice::onContextRestored(int, const void*, void* self) {
   }
   d->makeAtlas();
   d->lost_ = false;
+  d->redraw_ = true;
   Log::info("WebGL was lost and restored; drawing resumes");
   return EM_TRUE;
 }
@@ -287,7 +288,13 @@ bool WebGlVideoDevice::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) 
 }
 
 void WebGlVideoDevice::present(const DrawList& list) {
+  last_ = &list;
   if (lost_) return;  // nothing can be drawn until the browser restores the context
+  redraw_ = false;
+  render(list);
+}
+
+void WebGlVideoDevice::render(const DrawList& list) {
   emscripten_webgl_make_context_current(context_);
   const int ow = list.outputWidth(), oh = list.outputHeight();
   glViewport(0, 0, ow, oh);
@@ -396,6 +403,9 @@ bool WebGlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect r
     error = "the browser has taken WebGL away for now";
     return false;
   }
+  // The drawing buffer is not kept once the browser has shown it, and a frame that drew what the last one
+  // drew presented nothing: draw the last frame again first.
+  if (last_) render(*last_);
   emscripten_webgl_make_context_current(context_);
   const size_t row = static_cast<size_t>(region.width) * 4;
   std::vector<uint8_t> pixels(row * static_cast<size_t>(region.height));

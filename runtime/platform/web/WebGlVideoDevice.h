@@ -33,7 +33,10 @@ class WebGlVideoDevice : public VideoDevice {
 
   void outputSize(int& width, int& height) const override;
   bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) override;
+  /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
   void present(const DrawList& list) override;
+  /// True from a context's restoring until the next present.
+  bool needsRedraw() const override { return redraw_; }
   void pollEvents(std::vector<InputEvent>& out) override;
   bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
   FontMetrics fontMetrics(int pixelSize) override;
@@ -64,6 +67,9 @@ class WebGlVideoDevice : public VideoDevice {
   int width_ = 1, height_ = 1;
   bool indices32_ = false;
   bool lost_ = false;
+  bool redraw_ = false;
+  const DrawList* last_ = nullptr;
+  void render(const DrawList& list);
   std::vector<unsigned> textures_;  // by id; id 0 is a white pixel (plain colour); 0 where the picture is gone
   std::vector<std::string> files_;  // by id: the picture's file, empty for the white pixel and glyph pages
   std::unordered_map<std::string, TextureInfo> byFile_;

@@ -1,6 +1,8 @@
 // The backend-neutral drawing: letterboxing, text layout, sorting, batching and projection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "runtime/draw/Camera.h"
@@ -139,6 +141,93 @@ TEST_F(DrawScene, SortsByLayerThenOrderThenCreation) {
   EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{ta, ta, tb, tb, ta}));
   EXPECT_EQ(drawer.list().batches().size(), 3u) << "neighbouring quads of one texture share a batch";
   EXPECT_EQ(drawer.list().background(), (rt::Rgba8{0, 255, 0, 255}));
+}
+
+TEST_F(DrawScene, ANegativeOrderSortsBelowANonNegativeOneOfItsLayer) {
+  // Created in the opposite order, so only the sign of the order can put them right; a canvas follows the
+  // same rule against a sprite.
+  sprite("zero", a, "Back", 0);
+  sprite("minus-one", b, "Back", -1);
+  sprite("plus-one", a, "Front", 1);
+  sprite("minus-big", b, "Front", -2000000000);
+  auto& canvas = engine.createObject("Canvas");
+  auto& c = canvas.addComponent<rt::Canvas>();
+  c.setSortingLayerName("Front");
+  c.setSortingOrder(-3);
+  auto& panel = engine.createObject("Panel", &canvas);
+  panel.addComponent<rt::UIRect>().place(0, 0, 10, 10);
+  panel.addComponent<rt::Image>();
+  engine.step();
+  drawer.build(engine);
+  uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{tb, ta, tb, rt::DrawList::kNoTexture, ta}));
+}
+
+TEST_F(DrawScene, ANonSquareSpriteKeepsItsAspect) {
+  // One world unit wide, its height following the picture: 16 x 8 pixels is half a unit high. Orthographic
+  // size 5 on a 540 x 960 view: one unit is 96 pixels across and 96 pixels up, so the quad is 96 x 48 on screen,
+  // also when the object is scaled unevenly (x2 across, x3 up: 192 x 144).
+  video.imageWidth = 16;
+  video.imageHeight = 8;
+  auto& s = sprite("wide", a, "Back", 0);
+  engine.step();
+  auto extent = [&] {
+    const auto& v = drawer.list().vertices();
+    EXPECT_EQ(v.size(), 4u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& p : v) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y),
+                            maxY = std::max(maxY, p.y);
+    return std::pair{maxX - minX, maxY - minY};
+  };
+  drawer.build(engine);
+  auto [w, h] = extent();
+  EXPECT_NEAR(w, 96, 1);
+  EXPECT_NEAR(h, 48, 1);
+  s.transform().setLocalScale({2, 3, 1});
+  drawer.build(engine);
+  auto [w2, h2] = extent();
+  EXPECT_NEAR(w2, 192, 1);
+  EXPECT_NEAR(h2, 144, 1);
+  // Turned a quarter: the long side stands upright.
+  s.transform().setLocalScale({1, 1, 1});
+  s.transform().setLocalRotation(rt::Quat::fromEuler({0, 0, 90}));
+  drawer.build(engine);
+  auto [w3, h3] = extent();
+  EXPECT_NEAR(w3, 48, 1);
+  EXPECT_NEAR(h3, 96, 1);
+}
+
+TEST_F(DrawScene, AFrameThatDrawsWhatTheLastDrewIsNotPresented) {
+  auto& s = sprite("s", a, "Back", 0);
+  engine.step();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool presented;
+  };
+  const Step steps[] = {
+      {"the first frame", [] {}, true},
+      {"nothing changed", [] {}, false},
+      {"moved", [&] { s.transform().setPosition({1, 0, 0}); }, true},
+      {"still", [] {}, false},
+      {"moved less than a pixel", [&] { s.transform().setPosition({1.0001f, 0, 0}); }, false},
+      {"tinted", [&] { s.setColor({1, 0, 0, 1}); }, true},
+      {"the background", [&] { rt::Camera::main()->setBackgroundColor({0, 0, 1, 1}); }, true},
+      {"the device lost its picture", [&] { video.lostPicture = true; }, true},
+      {"hidden", [&] { s.gameObject().setActive(false); }, true},
+      {"the output resized", [&] { video.width = 600; }, true},
+  };
+  size_t shown = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    drawer.draw(engine);
+    EXPECT_EQ(drawer.presented(), st.presented);
+    if (st.presented) ++shown;
+    EXPECT_EQ(video.frames.size(), shown);
+    EXPECT_TRUE(drawer.list() == video.frames.back()) << "the drawer's list is the one shown";
+    video.lostPicture = false;
+  }
 }
 
 TEST_F(DrawScene, HiddenOrSwitchedOffDrawsNothing) {

@@ -8,6 +8,7 @@
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/draw/Letterbox.h"
 #include "runtime/RegisterTypes.h"
 #include "runtime/scene/SceneLoader.h"
 #include "runtime/ui/Button.h"
@@ -235,6 +236,34 @@ TEST_F(UiTest, TheTopmostControlWins) {
   tap(250, 250);
   tap(400, 400);
   EXPECT_EQ(calls(), std::vector<std::string>{"X.A"});
+}
+
+TEST_F(UiTest, ATapOnTheViewsLastPixelRowHitsAndJustBelowItMisses) {
+  // A button across the bottom of the view, reached from output pixels as a window's tap is: with no bars,
+  // and with bars above and below (the view's last row is then output rows 1439 to 1440).
+  rt::GameObject& x = probe("X");
+  button("Bottom", 0, 900, 540, 60).addBinding(x, "UiProbe", "A");
+  struct Case {
+    int outputHeight;
+    float outputY;
+    bool hits;
+  };
+  const Case cases[] = {
+      {960, 959.0f, true},  {960, 959.9f, true},  {960, 960.0f, false},  {960, 960.5f, false},
+      {1920, 1439.5f, true}, {1920, 1440.0f, false}, {1920, 1441.0f, false}, {1920, 479.5f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outputHeight) + " at " + std::to_string(c.outputY));
+    rt::Letterbox box = rt::Letterbox::fit(540, 960, 540, c.outputHeight);
+    float vx = 0, vy = 0;
+    const bool inView = box.toView(270, c.outputY, vx, vy);
+    EXPECT_EQ(inView, c.hits);
+    if (!inView) continue;
+    EXPECT_EQ(rt::UI::hitTest(engine, vx, vy), engine.find("Bottom"));
+  }
+  // In view pixels: the view's last row hits, the row below it misses.
+  EXPECT_EQ(rt::UI::hitTest(engine, 270, 960.0f), nullptr);
+  EXPECT_EQ(rt::UI::hitTest(engine, 270, 959.99f), engine.find("Bottom"));
 }
 
 TEST_F(UiTest, ASelectorSavesItsPositionAndReadsItBack) {

@@ -26,16 +26,21 @@ void AdManager::onDestroy() { rt::Ads::service().removeListener(*this); }
 void AdManager::TryShowInterstitial() {
   rt::SettingsStore& settings = rt::Engine::current().settings();
   ad = settings.getInt(kPacingKey, 0);
+  if (ad != 0 && ad != 1) {
+    // A value only a hand edit or an older file can hold: put right once, so later steps find it valid.
+    const int repaired = ad > 1 ? 1 : 0;
+    rt::Log::warning(describe() + ": the ad pacing value under '" + kPacingKey + "' is " + std::to_string(ad) +
+                     ", neither 0 nor 1; repaired it to " + std::to_string(repaired));
+    settings.setInt(kPacingKey, repaired);
+    ad = repaired;
+  }
   if (ad == 1) {
     // The turn is used up whether or not an ad is ready.
     settings.setInt(kPacingKey, 0);
     rt::AdService& service = rt::Ads::service();
     if (service.isReady(InterstitialPlacementID)) service.show(InterstitialPlacementID);
-  } else if (ad == 0) {
-    settings.setInt(kPacingKey, 1);
   } else {
-    rt::Log::warning(describe() + ": the ad pacing value under '" + kPacingKey + "' is " + std::to_string(ad) +
-                     ", neither 0 nor 1; no interstitial step is taken");
+    settings.setInt(kPacingKey, 1);
   }
 }
 

@@ -29,10 +29,10 @@ class AdManager : public rt::Component, public rt::AdListener {
 
   /// Initialise the service in test mode.
   bool IsTest = false;
-  /// The pacing value read by the last TryShowInterstitial call.
+  /// The pacing value read by the last TryShowInterstitial call (after any repair).
   int ad = 0;
 
-  /// One step of the pacing: every second call shows the interstitial if it is ready.
+  /// One step of the pacing: every second call shows the interstitial if it is ready. A stored value other than 0 or 1 is first repaired to the nearer of them, with one warning.
   void TryShowInterstitial();
   /// Takes the banner off the screen, keeping it loaded.
   void HideBanner();

@@ -39,6 +39,14 @@ bool parseSize(const std::string& text, int& w, int& h) {
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, AppOptions& out) {
+  std::string error;
+  int code = parseOptions(argc, argv, out, error);
+  if (!error.empty()) std::fprintf(stderr, "soundboard: %s\n", error.c_str());
+  return code;
+}
+
+int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {
+  error.clear();
   CLI::App cli{"A portrait sound board. Without options it opens its window; without a display it runs headless."};
   cli.set_version_flag("--version", std::string("soundboard ") + kVersion);
   std::string frames, seconds, script, record, screenshot, audioOut, micIn, size, settings, seed, assets, scene;
@@ -77,11 +85,11 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out) {
   } catch (const CLI::CallForVersion& e) {
     return cli.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "soundboard: %s\nRun with --help for the options.\n", e.what());
+    error = std::string(e.what()) + "\nRun with --help for the options.";
     return 2;
   }
-  auto bad = [](const char* option, const std::string& value, const char* want) {
-    std::fprintf(stderr, "soundboard: %s: '%s' is not %s\n", option, value.c_str(), want);
+  auto bad = [&](const char* option, const std::string& value, const char* want) {
+    error = std::string(option) + ": '" + value + "' is not " + want;
     return 2;
   };
   if (cli.count("--frames")) {
@@ -104,7 +112,7 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out) {
   auto path = [&](const char* option, const std::string& value, std::filesystem::path& to) {
     if (!cli.count(option)) return true;
     if (value.empty()) {
-      std::fprintf(stderr, "soundboard: %s needs a non-empty path\n", option);
+      error = std::string(option) + " needs a non-empty path";
       return false;
     }
     to = value;
@@ -117,14 +125,14 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out) {
       !path("--assets", assets, assetsPath))
     return 2;
   if (cli.count("--trace") && out.trace.empty()) {
-    std::fprintf(stderr, "soundboard: --trace needs a file, or - for standard output\n");
+    error = "--trace needs a file, or - for standard output";
     return 2;
   }
   if (cli.count("--settings")) out.settings = settingsPath;
   if (cli.count("--assets")) out.assets = assetsPath;
   if (cli.count("--scene")) {
     if (scene.empty()) {
-      std::fprintf(stderr, "soundboard: --scene needs a scene name or index\n");
+      error = "--scene needs a scene name or index";
       return 2;
     }
     out.scene = scene;

@@ -34,6 +34,9 @@ inline constexpr const char* kVersion = "0.2.0";
 /// Parses the command line. Returns -1 to go on, or the exit code to end with after the message has been
 /// printed: 0 for --help and --version, 2 for a bad option or value.
 int parseOptions(int argc, const char* const* argv, AppOptions& out);
+/// As above, but a bad option's message is put in error (without the program's name; its first line is the
+/// message itself) instead of being printed; --help and --version still print.
+int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error);
 
 /// Parses a whole number written as digits only (no sign, no spaces); false otherwise.
 bool parseDigits(const std::string& text, uint64_t& out);

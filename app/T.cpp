@@ -8,7 +8,7 @@
 namespace app {
 
 void T::Reflect(rt::TypeBuilder<T>& t) {
-  t.name("T").describe("Sets the time scale while Q (0), W (0.3) or E (1) is held; the last held key wins.");
+  t.name("T").describe("Sets the time scale while Q (0), W (0.3) or E (1) is held; the last held key wins, and the scale stays after release.");
 }
 
 void T::onUpdate() {

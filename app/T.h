@@ -1,6 +1,7 @@
 #pragma once
 // A keyboard aid for the game clock: while Q, W or E is held the time scale is
 // set to 0, 0.3 or 1; the keys are tested in that order, so the last held wins.
+// The scale stays when the key is released: no key held changes nothing.
 #include "runtime/core/Component.h"
 #include "runtime/core/ReflectFwd.h"
 

@@ -1,7 +1,8 @@
 // Fuzz target: the settings file reader and writer. The input is the file's
-// contents. The store must open it without a fault; when the input is a valid
-// settings object, every value of it must survive setting a few more values,
-// flushing and reopening. Anything else must be moved aside, never lost.
+// contents. The store must open it without a fault; when the input is a JSON
+// object, every int value of it must survive setting a few more values,
+// flushing and reopening (values of other types are dropped, with one warning).
+// Anything else must be moved aside, never lost.
 #include <unistd.h>
 
 #include <climits>
@@ -45,15 +46,17 @@ void check(bool ok, const char* what) {
   }
 }
 
-/// The input's values when it is an object of int values (what the store keeps), else nothing.
-bool expectedValues(const std::string& text, std::map<std::string, int>& out) {
+/// The input's int values when it is an object (what the store keeps), else nothing; dropped counts the others.
+bool expectedValues(const std::string& text, std::map<std::string, int>& out, int& dropped) {
   auto doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return false;
   for (const auto& [key, value] : doc.items()) {
-    if (!value.is_number_integer()) return false;
-    if (value.is_number_unsigned() ? value.get<unsigned long long>() > INT_MAX
-                                   : (value.get<long long>() < INT_MIN || value.get<long long>() > INT_MAX))
-      return false;
+    if (!value.is_number_integer() ||
+        (value.is_number_unsigned() ? value.get<unsigned long long>() > INT_MAX
+                                    : (value.get<long long>() < INT_MIN || value.get<long long>() > INT_MAX))) {
+      ++dropped;
+      continue;
+    }
     out[key] = value.get<int>();
   }
   return true;
@@ -70,11 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 
   std::map<std::string, int> expected;
-  const bool valid = expectedValues(text, expected);
+  int dropped = 0;
+  const bool valid = expectedValues(text, expected, dropped);
   if (!valid) expected.clear();  // the store starts empty
   rt::LogCapture quiet;
   {
     rt::SettingsStore store(file);
+    check(quiet.count(rt::LogLevel::Warning) == (!valid || dropped > 0 ? 1 : 0), "not one warning for a bad file or values");
+    quiet.clear();
     for (const auto& [key, value] : expected) check(store.getInt(key, value ^ 1) == value, "a value was misread");
     check(store.hasKey("fuzz") == (expected.count("fuzz") > 0), "a key appeared from nowhere");
     // A key from the input's own bytes: any bytes, UTF-8 or not, must not break the file.
@@ -89,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The unreadable file is kept, byte for byte, under another name.
     bool kept = false;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
-      if (e.path() == file || !e.is_regular_file()) continue;
+      if (e.path() == file || !e.is_regular_file() || e.path().extension() == ".lock") continue;
       std::ifstream in(e.path(), std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       kept = kept || bytes == text;
@@ -98,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = {{"fuzz", -1}};
   }
   rt::SettingsStore reopened(file);
-  check(quiet.count(rt::LogLevel::Warning) == (valid ? 0 : 1), "the written file did not read back");
+  check(quiet.count(rt::LogLevel::Warning) == 0, "the written file did not read back cleanly");
   for (const auto& [key, value] : expected) check(reopened.getInt(key, value ^ 1) == value, "a value was lost by a write");
   return 0;
 }

@@ -26,18 +26,26 @@ std::string shownPath(std::string_view path) {
   return out;
 }
 
+std::string relativePathProblem(std::string_view path) {
+  std::filesystem::path p(path);
+  if (path.empty()) return "is empty";
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return "is absolute";
+  for (const auto& part : p)
+    if (part == "..") return "leaves its folder";
+  return {};
+}
+
 namespace {
 /// Empty when a relative path stays lexically inside its base, else why not.
 std::string lexicalProblem(std::string_view path) {
-  std::filesystem::path p(path);
-  if (path.empty()) return "empty asset path";
   // The system would read the path only up to its NUL: another file than the one named.
   if (path.find('\0') != std::string_view::npos) return "asset path '" + shownPath(path) + "' holds a NUL character";
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory())
+  const std::string why = relativePathProblem(path);
+  if (why.empty()) return {};
+  if (path.empty()) return "empty asset path";
+  if (why == "is absolute")
     return "asset path '" + std::string(path) + "' is absolute; asset paths are relative to the assets folder";
-  for (const auto& part : p)
-    if (part == "..") return "asset path '" + std::string(path) + "' leaves the assets folder";
-  return {};
+  return "asset path '" + std::string(path) + "' leaves the assets folder";
 }
 }  // namespace
 

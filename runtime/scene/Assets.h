@@ -46,6 +46,11 @@ class Assets {
 /// A path as a message shows it: a NUL character, which would end the line, written as \u0000.
 std::string shownPath(std::string_view path);
 
+/// Why a relative path would not stay inside its base folder, by its spelling alone ("is empty", "is absolute",
+/// "leaves its folder"), or empty when it stays inside: the rule asset paths keep before links are followed, and
+/// the one the page holds what its address names to.
+std::string relativePathProblem(std::string_view path);
+
 /// Why a path names no regular file ("does not exist", "is a folder, not a file", ...), or empty when it names one.
 std::string fileProblem(const std::filesystem::path& file);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,24 +74,48 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
-enum class ReadResult { Ok, Missing, Unreadable };
+enum class ReadResult { Ok, Missing, Unreadable, NotRegular };
+
+// What a file that is not a regular one is, for messages.
+std::string kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "not a regular file";
+}
+
+std::string notRegular(mode_t mode) {
+  std::string kind = kindOf(mode);
+  return kind.rfind("not ", 0) == 0 ? "is " + kind : "is " + kind + ", not a regular file";
+}
 
 ReadResult readFile(const fs::path& file, std::string& out, std::string& why) {
-  // O_NONBLOCK so that a FIFO in the file's place cannot stall start-up.
+  // Looked at before it is opened: opening a device can have effects of its own.
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      why = notRegular(st.st_mode);
+      return ReadResult::NotRegular;
+    }
+  } else if (errno == ENOENT || errno == ENOTDIR) {
+    return ReadResult::Missing;
+  }
+  // O_NONBLOCK so that a FIFO swapped in meanwhile cannot stall start-up.
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
     why = "cannot be opened: " + errnoText(errno);
     return ReadResult::Unreadable;
   }
-  struct stat st;
   ReadResult result = ReadResult::Ok;
   if (::fstat(fd, &st) != 0) {
     why = "cannot be examined: " + errnoText(errno);
     result = ReadResult::Unreadable;
   } else if (!S_ISREG(st.st_mode)) {
-    why = "is not a regular file";
-    result = ReadResult::Unreadable;
+    why = notRegular(st.st_mode);
+    result = ReadResult::NotRegular;
   } else if (st.st_size > kMaxFileBytes) {
     why = "is too large";
     result = ReadResult::Unreadable;
@@ -123,6 +149,60 @@ constexpr std::size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
 
 std::string tempPrefix(const fs::path& target) { return "." + target.filename().string() + kTempInfix; }
 
+// The lock file beside the target. Its name never matches the temporary pattern, and it is never removed:
+// removing it would let two instances lock two different files of one name.
+fs::path lockPath(const fs::path& target) {
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  return dir / ("." + target.filename().string() + ".lock");
+}
+
+// Holds the exclusive advisory lock on a lock file while it lives. flock locks belong to the open file, so the
+// kernel drops them when the holder closes it or dies, kill -9 included: a stale lock cannot outlive its owner.
+class FileLock {
+ public:
+  FileLock(const fs::path& file, double waitSeconds) {
+    // O_NOFOLLOW: a link planted in the lock file's place must not make us create a file elsewhere.
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+      why_ = "opening lock file " + file.string() + ": " + errnoText(errno);
+      return;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      why_ = "lock file " + file.string() + " is not a regular file";
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        locked_ = true;
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        why_ = errno == EWOULDBLOCK ? "another instance holds lock file " + file.string()
+                                    : "locking " + file.string() + ": " + errnoText(errno);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool locked() const { return locked_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+  std::string why_;
+};
+
 // The file a write must replace: the path with every symbolic link in its last
 // component followed, so that a link keeps pointing at the new contents.
 fs::path writeTarget(const fs::path& file) {
@@ -140,21 +220,27 @@ fs::path writeTarget(const fs::path& file) {
   return p;
 }
 
-// Empty when the document is a valid settings object, else why it is not.
+// Empty when the document is a settings object (whatever its values), else why it is not.
 std::string validate(const nlohmann::json& doc) {
   if (doc.is_discarded()) return "is not valid JSON";
   if (!doc.is_object()) return "is not a JSON object";
-  for (const auto& [key, value] : doc.items()) {
-    bool fits = false;
-    if (value.is_number_unsigned()) {
-      fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
-    } else if (value.is_number_integer()) {
-      auto v = value.get<std::int64_t>();
-      fits = v >= INT_MIN && v <= INT_MAX;
-    }
-    if (!fits) return "has a value that is not an int under key \"" + key + "\"";
-  }
   return {};
+}
+
+bool fitsInt(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
+  if (value.is_number_integer()) {
+    auto v = value.get<std::int64_t>();
+    return v >= INT_MIN && v <= INT_MAX;
+  }
+  return false;
+}
+
+// Text from the file, cut short for a message.
+std::string shortened(std::string text) {
+  constexpr std::size_t kMax = 60;
+  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+  return text;
 }
 
 }  // namespace
@@ -173,13 +259,19 @@ SettingsStore::SettingsStore(fs::path file) : path_(std::move(file)), clock_(mon
 }
 
 void SettingsStore::removeStaleTemporaries() const {
-  // Only a write in progress owns a temporary file, and a store's writes all
-  // finish inside flush, so any left at opening time belong to a killed run.
   const fs::path target = writeTarget(path_);
+  struct stat st;
+  // A path that is not a regular file is refused; nothing beside it is the store's to touch.
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  const std::string prefix = tempPrefix(target);
   std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  // Every write holds the lock from creating its temporary file to renaming it, so while this store holds
+  // it, any temporary file present belongs to a writer that died. Without the lock, nothing is removed.
+  FileLock lock(lockPath(target), kLockWait);
+  if (!lock.locked()) return;
+  const std::string prefix = tempPrefix(target);
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() != prefix.size() + kTempRandomChars || name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -203,7 +295,10 @@ void SettingsStore::setInt(std::string_view key, int value) {
   } else if (it->second != value) {
     it->second = value;
     dirty_ = true;
+  } else {
+    return;
   }
+  pending_.emplace(key);
 }
 
 bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -213,6 +308,14 @@ void SettingsStore::load() {
   std::string why;
   switch (readFile(path_, text, why)) {
     case ReadResult::Missing: return;
+    case ReadResult::NotRegular: {
+      const fs::path target = writeTarget(path_);
+      Log::error("settings file " + path_.string() + (target == path_ ? "" : " (link target " + target.string() + ")") +
+                 " " + why + "; it is left as it is, and the settings stay in memory");
+      // This is the outage's one line: the refused writes that follow add none.
+      outageReported_ = true;
+      return;
+    }
     case ReadResult::Unreadable: moveAside(why); return;
     case ReadResult::Ok: break;
   }
@@ -222,7 +325,32 @@ void SettingsStore::load() {
     moveAside(why);
     return;
   }
-  for (const auto& [key, value] : doc.items()) values_[key] = value.get<int>();
+  values_ = intValues(doc);
+  // A dropped value leaves the file, so that the next start reads it cleanly.
+  if (values_.size() != doc.size()) dirty_ = true;
+}
+
+SettingsStore::Values SettingsStore::intValues(const nlohmann::json& doc) {
+  Values out;
+  std::vector<std::string> dropped;
+  for (const auto& [key, value] : doc.items()) {
+    if (fitsInt(value)) {
+      out[key] = value.get<int>();
+    } else if (droppedReported_.insert(key).second) {
+      dropped.push_back("\"" + shortened(key) + "\" (" +
+                        shortened(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) + ")");
+    }
+  }
+  if (!dropped.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < dropped.size() && i < 5; ++i) list += (i ? ", " : "") + dropped[i];
+    if (dropped.size() > 5) list += " and " + std::to_string(dropped.size() - 5) + " more";
+    Log::warning("settings file " + writeTarget(path_).string() + ": " +
+                 (dropped.size() == 1 ? "the value under " + list + " is not an int; dropped it"
+                                      : "the values under " + list + " are not ints; dropped them") +
+                 " and kept the other settings");
+  }
+  return out;
 }
 
 void SettingsStore::moveAside(const std::string& reason) {
@@ -264,17 +392,21 @@ bool SettingsStore::flush() {
   std::string failure;
   if (!write(failure)) {
     // One line per outage: a folder that stays unwritable must not flood the log.
-    if (failures_++ == 0)
+    ++failures_;
+    if (!outageReported_)
       Log::error("cannot write settings file " + path_.string() + ": " + failure +
                  "; the settings stay in memory and writing is retried");
+    outageReported_ = true;
     retryDelay_ = retryDelay_ == 0 ? kFirstRetryDelay : std::min(retryDelay_ * 2, kMaxRetryDelay);
     retryAt_ = clock_() + retryDelay_;
     return false;
   }
-  if (failures_ > 0)
-    Log::info("settings file " + path_.string() + " written again after " + std::to_string(failures_) +
-              (failures_ == 1 ? " failed attempt" : " failed attempts"));
+  if (outageReported_)
+    Log::info("settings file " + path_.string() + " written again" +
+              (failures_ == 0 ? std::string() : " after " + std::to_string(failures_) +
+                                                     (failures_ == 1 ? " failed attempt" : " failed attempts")));
   failures_ = 0;
+  outageReported_ = false;
   retryDelay_ = 0;
   dirty_ = false;
   return true;
@@ -283,22 +415,52 @@ bool SettingsStore::flush() {
 bool SettingsStore::write(std::string& failure) {
   const fs::path target = writeTarget(path_);
   const std::string file = target.string();
-  auto fail = [&](const std::string& step, int err) {
-    failure = (target == path_ ? "" : "(link target " + file + ") ") + step + ": " + errnoText(err);
+  auto refuse = [&](const std::string& why) {
+    failure = (target == path_ ? "" : "(link target " + file + ") ") + why;
     return false;
   };
+  auto fail = [&](const std::string& step, int err) { return refuse(step + ": " + errnoText(err)); };
 
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) doc[key] = value;
-  // Keys that are not valid UTF-8 cannot be written as JSON strings; replacing
-  // the bad bytes keeps every other setting saveable.
-  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  // Only a regular file (or none) is ever replaced: renaming over a device or a FIFO would replace the node.
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return refuse(notRegular(st.st_mode) + ", and is left as it is");
 
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail("creating folder " + dir.string(), ec.value());
+
+  FileLock lock(lockPath(target), kLockWait);
+  if (!lock.locked()) return refuse(lock.why());
+
+  // Under the lock, what another instance wrote since this store read the file is kept: only the keys this
+  // store changed replace what the file holds now.
+  Values merged;
+  std::string current, why;
+  switch (readFile(target, current, why)) {
+    case ReadResult::Missing: break;
+    case ReadResult::NotRegular: return refuse(why + ", and is left as it is");
+    case ReadResult::Unreadable: moveAside(why); break;
+    case ReadResult::Ok: {
+      auto doc = nlohmann::json::parse(current, nullptr, /*allow_exceptions=*/false);
+      why = validate(doc);
+      if (!why.empty())
+        moveAside(why);
+      else
+        merged = intValues(doc);
+      break;
+    }
+  }
+  for (const auto& key : pending_)
+    if (auto it = values_.find(key); it != values_.end()) merged[key] = it->second;
+
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : merged) doc[key] = value;
+  // Keys that are not valid UTF-8 cannot be written as JSON strings; replacing
+  // the bad bytes keeps every other setting saveable.
+  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
   std::string tmpl = (dir / (tempPrefix(target) + std::string(kTempRandomChars, 'X'))).string();
   std::vector<char> tmpName(tmpl.begin(), tmpl.end());
@@ -321,6 +483,8 @@ bool SettingsStore::write(std::string& failure) {
   fd = -1;
   if (closed != 0) return discard("closing");
   if (::rename(tmpName.data(), file.c_str()) != 0) return discard("renaming into place");
+  // The file now holds this store's changes; a failed folder sync below writes them again, which is harmless.
+  pending_.clear();
 
   // Without syncing the folder the rename itself may be lost on power failure.
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

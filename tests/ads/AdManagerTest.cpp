@@ -5,6 +5,8 @@
 #include "runtime/core/Reflection.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,15 +95,37 @@ TEST_F(AdManagerTest, PacingAlternatesFromAFreshInstallAndAMissedTurnIsNotKept) 
   }
 }
 
-TEST_F(AdManagerTest, PacingValueOutsideZeroAndOneIsLeftAloneWithAWarning) {
+// A stored value outside 0 and 1 is repaired once to the nearer of them, with one warning, and the pacing then
+// alternates as usual: later calls warn no more.
+TEST_F(AdManagerTest, PacingValueOutsideZeroAndOneIsRepairedOnceWithOneWarning) {
   start();
-  engine.settings().setInt(ads::AdManager::kPacingKey, 5);
+  struct Case {
+    int stored;
+    std::vector<int> after;  // the pacing stored by each of four calls
+    std::vector<bool> shown;
+  };
+  const Case cases[] = {
+      {5, {0, 1, 0, 1}, {true, false, true, false}},          // repaired to 1: this call's turn shows
+      {INT_MAX, {0, 1, 0, 1}, {true, false, true, false}},
+      {-3, {1, 0, 1, 0}, {false, true, false, true}},         // repaired to 0: this call only advances
+      {INT_MIN, {1, 0, 1, 0}, {false, true, false, true}},
+  };
   fake->ready.insert(kInterstitial);
-  manager->TryShowInterstitial();
-  EXPECT_EQ(manager->ad, 5);
-  EXPECT_EQ(pacing(), 5);
-  EXPECT_TRUE(fake->calls.empty());
-  EXPECT_EQ(log.count(rt::LogLevel::Warning, ads::AdManager::kPacingKey), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    log.clear();
+    engine.settings().setInt(ads::AdManager::kPacingKey, c.stored);
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      fake->calls.clear();
+      manager->TryShowInterstitial();
+      EXPECT_EQ(pacing(), c.after[i]) << "call " << i + 1;
+      EXPECT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "show(" + kInterstitial + ")"), c.shown[i] ? 1 : 0)
+          << "call " << i + 1;
+    }
+    EXPECT_EQ(log.count(rt::LogLevel::Warning, ads::AdManager::kPacingKey), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Warning, std::to_string(c.stored)), 1) << "the warning names the value found";
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
 }
 
 TEST_F(AdManagerTest, EveryBannerReadyReportPositionsAndShowsTheBanner) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -44,9 +48,15 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+// The store's lock file beside its target (".NAME.lock") stays once made; the tests look at the other files.
+bool isLockFile(const std::string& name) {
+  return name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+}
+
 std::vector<std::string> entryNames(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir))
+    if (!isLockFile(e.path().filename().string())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -164,10 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsStoreCorruptTest,
                          ::testing::Values(CorruptCase{"Garbage", "volume = 3\n{"},
                                            CorruptCase{"Truncated", R"({"volume": 3)"},
                                            CorruptCase{"Array", "[1, 2, 3]"},
-                                           CorruptCase{"StringValue", R"({"volume": "loud"})"},
-                                           CorruptCase{"FloatValue", R"({"volume": 1.5})"},
-                                           CorruptCase{"AboveIntRange", R"({"volume": 2147483648})"},
-                                           CorruptCase{"BelowIntRange", R"({"volume": -2147483649})"},
+                                           CorruptCase{"Number", "3"},
                                            CorruptCase{"Empty", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -198,17 +205,97 @@ TEST_F(SettingsStoreTest, CorruptFilesInTheSameSecondGetDistinctNames) {
   }
 }
 
-TEST_F(SettingsStoreTest, FolderInTheFilesPlaceIsMovedAside) {
-  fs::create_directory(file());
-  writeBytes(file() / "keep", "x");
+// One value that is not an int drops alone, with one warning naming its key; the others stay, the file is not
+// moved aside, and the next write leaves it out, so the next start reads the file without a word.
+TEST_F(SettingsStoreTest, AValueOfTheWrongTypeIsDroppedAloneWithOneWarning) {
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"string", R"("loud")"}, {"float", "1.5"},   {"above int", "2147483648"}, {"below int", "-2147483649"},
+      {"null", "null"},        {"bool", "true"},   {"array", "[1]"},            {"object", R"({"a": 1})"},
+  };
+  for (const auto& [name, value] : bad) {
+    SCOPED_TRACE(name);
+    writeBytes(file(), std::string(R"({"background_index": 3, "volume": )") + value + R"(, "skin_index": 1})");
+    LogCapture log;
+    SettingsStore s(file());
+    EXPECT_EQ(s.getInt("background_index"), 3);
+    EXPECT_EQ(s.getInt("skin_index"), 1);
+    EXPECT_FALSE(s.hasKey("volume"));
+    EXPECT_EQ(log.count(LogLevel::Warning, "\"volume\""), 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(entryNames(dir_), (std::vector<std::string>{"settings.json"})) << "nothing is moved aside";
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(nlohmann::json::parse(readBytes(file())), nlohmann::json::parse(R"({"background_index": 3, "skin_index": 1})"));
+    EXPECT_EQ(log.lines().size(), 1u) << "the write warns no more";
+    log.clear();
+    EXPECT_EQ(SettingsStore(file()).getInt("background_index"), 3);
+    EXPECT_TRUE(log.lines().empty());
+  }
+  // Several wrong values still make one warning.
+  writeBytes(file(), R"({"a": "x", "b": 2, "c": [], "d": 4.5})");
   LogCapture log;
   SettingsStore s(file());
-  EXPECT_EQ(log.count(LogLevel::Warning, file().string()), 1);
-  auto names = entryNames(dir_);
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(readBytes(dir_ / names[0] / "keep"), "x");
-  ASSERT_TRUE(s.flush());
-  EXPECT_TRUE(fs::is_regular_file(file()));
+  EXPECT_EQ(s.getInt("b"), 2);
+  EXPECT_EQ(log.count(LogLevel::Warning), 1);
+  for (const char* key : {"\"a\"", "\"c\"", "\"d\""}) EXPECT_EQ(log.count(LogLevel::Warning, key), 1) << key;
+}
+
+// A path that leads, through any links, to a FIFO, a device or a folder is refused with one error, never moved,
+// renamed or replaced, even by a write; the values stay in memory, and writing works once a regular file (or
+// none) is there again.
+TEST_F(SettingsStoreTest, APathThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& node)> make;  // false: this machine cannot make it
+    int links;                                       // symbolic links in front of the node
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& n) { return ::mkfifo(n.c_str(), 0644) == 0; }, 0},
+      {"fifo behind a link", [](const fs::path& n) { return ::mkfifo(n.c_str(), 0644) == 0; }, 1},
+      // The null device's own numbers, made in the test's folder, so that a fault here cannot touch the system's.
+      {"device behind two links", [](const fs::path& n) { return ::mknod(n.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, 2},
+      {"folder", [](const fs::path& n) { return fs::create_directory(n) && (writeBytes(n / "keep", "x"), true); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    fs::create_directories(dir / "nodes");
+    const fs::path node = dir / "nodes" / "settings.json";
+    if (!c.make(node)) {
+      std::cout << "skipped: cannot make the " << c.name << " here (" << std::strerror(errno) << ")\n";
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+    fs::path path = node;
+    for (int i = 0; i < c.links; ++i) {
+      const fs::path link = dir / ("link" + std::to_string(i) + ".json");
+      fs::create_symlink(path, link);
+      path = link;
+    }
+    const auto namesBefore = entryNames(dir / "nodes");
+    LogCapture log;
+    SettingsStore s(path);
+    EXPECT_EQ(log.count(LogLevel::Error, node.filename().string()), 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+    s.setInt("background_index", 4);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(s.getInt("background_index"), 4) << "the value stays in memory";
+    EXPECT_EQ(log.lines().size(), 1u) << "the refused writes add no line";
+
+    struct stat after;
+    ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the node was replaced";
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(entryNames(dir / "nodes"), namesBefore) << "something was moved or made beside it";
+    for (int i = 0; i < c.links; ++i) EXPECT_TRUE(fs::is_symlink(dir / ("link" + std::to_string(i) + ".json")));
+
+    // As for an unwritable folder: once the node is gone, the next write puts the values in a regular file.
+    fs::remove_all(node);
+    EXPECT_TRUE(s.flush());
+    EXPECT_TRUE(fs::is_regular_file(node));
+    EXPECT_EQ(log.count(LogLevel::Info, "written again"), 1);
+    EXPECT_EQ(SettingsStore(path).getInt("background_index"), 4);
+  }
 }
 
 struct UnwritableCase {
@@ -519,6 +606,132 @@ TEST_F(SettingsStoreTest, KilledWriterNeverLeavesATornFile) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer failed, status " << status;
   checkFile("after a clean run");
   EXPECT_EQ(last, before + 5);
+}
+
+// Two instances, one file: each write keeps what the other wrote since this one read the file.
+TEST_F(SettingsStoreTest, AWriteKeepsWhatAnotherInstanceWroteSinceThisOneRead) {
+  writeBytes(file(), R"({"ad_counter": 4})");
+  SettingsStore a(file());
+  SettingsStore b(file());
+  a.setInt("background_index", 2);
+  ASSERT_TRUE(a.flush());
+  b.setInt("skin_index", 1);
+  ASSERT_TRUE(b.flush());
+  b.setInt("ad_counter", 5);  // a key both read: the instance that changed it last wins
+  ASSERT_TRUE(b.flush());
+  a.setInt("background_index", 3);
+  ASSERT_TRUE(a.flush());
+  EXPECT_EQ(nlohmann::json::parse(readBytes(file())),
+            nlohmann::json::parse(R"({"ad_counter": 5, "background_index": 3, "skin_index": 1})"));
+  EXPECT_EQ(a.getInt("ad_counter"), 4) << "a running store keeps its own view of the keys it did not change";
+}
+
+// Child side of the two-instance tests: opens the store, waits for the go (the pipe's other end closing), then
+// sets key to 1, 2, ... flushing after each, for writes rounds or, with writes 0, until stop closes. Exits 0 when
+// every flush worked, 2 at the first that failed.
+[[noreturn]] void runKeyWriter(const fs::path& file, const char* key, int writes, int go, int stop) {
+  int code = 0;
+  try {
+    SettingsStore store(file);
+    char byte;
+    while (::read(go, &byte, 1) < 0 && errno == EINTR) {
+    }
+    for (int i = 1; writes == 0 || i <= writes; ++i) {
+      if (writes == 0) {
+        pollfd p{stop, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) break;  // the parent closed its end: done
+      }
+      store.setInt(key, i);
+      if (!store.flush()) {
+        code = 2;
+        break;
+      }
+    }
+  } catch (...) {
+    code = 3;
+  }
+  ::_exit(code);
+}
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(::pipe(fd), 0); }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  void closeRead() {
+    if (fd[0] >= 0) ::close(fd[0]);
+    fd[0] = -1;
+  }
+  void closeWrite() {
+    if (fd[1] >= 0) ::close(fd[1]);
+    fd[1] = -1;
+  }
+};
+
+int waitExit(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Two processes open the file together and write different keys as fast as they can: every round ends with both
+// keys at their last values, and the key both only read is kept.
+TEST_F(SettingsStoreTest, TwoInstancesChangingDifferentKeysBothLandInTheFile) {
+  constexpr int kRounds = 10, kWrites = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    writeBytes(file(), R"({"shared": 7})");
+    Pipe go;
+    pid_t pids[2];
+    const char* keys[2] = {"background_index", "skin_index"};
+    for (int i = 0; i < 2; ++i) {
+      pids[i] = ::fork();
+      ASSERT_GE(pids[i], 0);
+      if (pids[i] == 0) {
+        ::close(go.fd[1]);
+        runKeyWriter(file(), keys[i], kWrites, go.fd[0], -1);
+      }
+    }
+    go.closeWrite();
+    for (pid_t pid : pids) EXPECT_EQ(waitExit(pid), 0) << "a flush failed";
+    auto doc = nlohmann::json::parse(readBytes(file()), nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << readBytes(file());
+    EXPECT_EQ(doc, nlohmann::json::parse(R"({"shared": 7, "background_index": 40, "skin_index": 40})")) << doc.dump();
+    for (const auto& name : entryNames(dir_)) EXPECT_EQ(name, "settings.json") << "left behind";
+    if (HasFailure()) return;
+  }
+}
+
+// Instances starting while another writes remove only temporary files no live writer holds: the writer's
+// flushes all work through 200 starts, and no temporary file is left.
+TEST_F(SettingsStoreTest, StartsBesideARunningWriterNeverTakeItsTemporaryFile) {
+  Pipe go, stop;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(go.fd[1]);
+    ::close(stop.fd[1]);
+    runKeyWriter(file(), "ad_counter", 0, go.fd[0], stop.fd[0]);
+  }
+  go.closeWrite();
+  stop.closeRead();
+  // The starts begin once the writer is writing.
+  for (int wait = 0; wait < 5000 && !fs::exists(file()); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  LogCapture log;
+  int last = 0;
+  for (int start = 0; start < 200; ++start) {
+    SettingsStore s(file());
+    const int seen = s.getInt("ad_counter");
+    EXPECT_GE(seen, last) << "an older value came back";
+    last = seen;
+  }
+  stop.closeWrite();
+  EXPECT_EQ(waitExit(pid), 0) << "a write failed while other instances started";
+  EXPECT_GT(last, 0) << "the writer was not writing during the starts";
+  EXPECT_TRUE(log.lines().empty()) << log.lines().size() << " log lines";
+  EXPECT_EQ(entryNames(dir_), (std::vector<std::string>{"settings.json"}));
 }
 
 }  // namespace

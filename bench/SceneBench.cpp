@@ -156,8 +156,9 @@ void BM_OpenListOfBigScene(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenListOfBigScene)->Unit(benchmark::kMillisecond);
 
-// Loading a scene of n templates that name none of each other, each with one instance: the time per template
-// stays the same from 10,000 to 80,000 (loading is linear in the file's size).
+// Loading a scene of n templates that name none of each other, one in ten with an instance (n = 80,000 stays
+// within the objects a scene may build): the time per template stays the same from 10,000 to 80,000 (loading is
+// linear in the file's size).
 void BM_LoadIndependentTemplates(benchmark::State& state) {
   registerBenchTypes();
   Folder folder;
@@ -165,22 +166,27 @@ void BM_LoadIndependentTemplates(benchmark::State& state) {
   std::string defs, objects;
   for (int i = 0; i < n; ++i) {
     const std::string name = "\"T" + std::to_string(i) + "\"";
-    defs += (i ? ", " : "") + name + ": {\"children\": [{\"name\": \"K\"}]}";
-    objects += (i ? ", {\"template\": " : "{\"template\": ") + name + "}";
+    defs += (i ? ", " : "") + name + ": {}";
+    if (i % 10 == 0) objects += (i ? ", {\"template\": " : "{\"template\": ") + name + "}";
   }
   auto file = folder.write("scenes/wide.json",
                            "{\"name\": \"Wide\", \"templates\": {" + defs + "}, \"objects\": [" + objects + "]}");
   for (auto _ : state) {
     state.PauseTiming();
+    bool loaded = false;
     {
       rt::Engine engine(configFor(folder));
       rt::Scene scene;
       state.ResumeTiming();
-      if (!rt::SceneLoader::loadFile(engine, file, scene)) state.SkipWithError("the scene was refused");
+      loaded = rt::SceneLoader::loadFile(engine, file, scene);
       state.PauseTiming();
       for (auto it = scene.roots.rbegin(); it != scene.roots.rend(); ++it) engine.discardDormant(**it);
     }
     state.ResumeTiming();
+    if (!loaded) {
+      state.SkipWithError("the scene was refused");
+      break;
+    }
   }
   state.counters["per_template"] =
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -1,9 +1,15 @@
 #include "runtime/draw/Camera.h"
 
+#include <cmath>
+
 #include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
 
 namespace rt {
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+}  // namespace
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.name("Camera").describe("Draws the scene; tag its object MainCamera to make it the main camera.");
@@ -29,6 +35,18 @@ Camera* Camera::main() {
     if (auto* c = g.getComponent<Camera>(); c && c->isActiveAndEnabled()) found = c;
   });
   return found;
+}
+
+float Camera::growth() const {
+  if (aspect_ > 0) return 1;
+  const float g = engine().screenGrowth();
+  return std::isfinite(g) && g > 0 ? g : 1;
+}
+
+float Camera::fieldOfView() const {
+  const float g = growth();
+  if (g == 1) return fieldOfView_;
+  return 2 * std::atan(std::tan(fieldOfView_ * 0.5f * kDegToRad) * g) / kDegToRad;
 }
 
 float Camera::aspect() const {

@@ -12,6 +12,7 @@
 #include "app/AppRunner.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "runtime/Engine.h"
 #include "runtime/platform/web/BrowserSettings.h"
 #include "runtime/platform/web/WebAudio.h"
 #include "runtime/platform/web/WebGlVideoDevice.h"

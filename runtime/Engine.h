@@ -180,6 +180,11 @@ class Engine {
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
+  /// Every component, templates' included, in creation order (destroyed ones stay until the end-of-frame
+  /// destruction).
+  const std::vector<Component*>& allComponents() const { return lifecycle_.components(); }
+  /// Number of objects the engine owns: templates and those awaiting the end-of-frame destruction included.
+  size_t objectCount() const { return lifecycle_.objectCount(); }
   /// Every live object, in creation order of the scene roots (for drawing and tools); fn counts as a hook.
   void forEachObject(const std::function<void(GameObject&)>& fn) const { lifecycle_.forEachObject(fn); }
 

@@ -134,6 +134,11 @@ void AudioSystem::endFrame(double unscaledSeconds) {
 
 void AudioSystem::keep(const float* samples, size_t frames) {
   constexpr size_t ch = AudioDevice::kChannels;
+  if (maxKept_ == 0) {
+    mixed_.clear();
+    firstKept_ = outputFrames_;
+    return;
+  }
   mixed_.insert(mixed_.end(), samples, samples + frames * ch);
   // Drop the oldest frames in large pieces, so the cost stays linear in what is mixed.
   if (size_t kept = mixed_.size() / ch; kept > maxKept_ + maxKept_ / 2 + 1)

@@ -96,7 +96,8 @@ class AudioSystem {
   uint64_t firstKeptFrame() const { return firstKept_; }
   /// Output frames the device has advanced by so far (kept or not).
   uint64_t outputFrames() const { return outputFrames_; }
-  /// Sets how many of the latest rendered frames mixed() keeps (default: ten seconds at 48 kHz).
+  /// Sets how many of the latest rendered frames mixed() keeps (default none: only a reader of mixed() needs them,
+  /// and ten seconds of stereo floats at 48 kHz would be 4 MB held by every run).
   void setKeptFrames(size_t frames) { maxKept_ = frames; }
   /// Forgets the recorded plays and the kept samples (playing and mixing go on).
   void clearRecord();
@@ -138,7 +139,7 @@ class AudioSystem {
   VoiceRecorder recorder_;
   std::vector<PlayedVoice> plays_;
   std::vector<float> mixed_, scratch_;
-  size_t maxKept_ = 48000 * 10;
+  size_t maxKept_ = 0;
   uint64_t firstKept_ = 0;
   uint64_t outputFrames_ = 0;
   double clock_ = 0;  // unscaled seconds of audio steps so far

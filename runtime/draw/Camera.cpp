@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
@@ -27,10 +27,9 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.field("backgroundColor", &Camera::background_).describe("Clear colour of the view");
 }
 
-Camera* Camera::main() {
-  Engine& e = Engine::current();
+Camera* Camera::main(const Stage& stage) {
   Camera* found = nullptr;
-  e.forEachObject([&](GameObject& g) {
+  stage.forEachObject([&](GameObject& g) {
     if (found || g.tag() != "MainCamera") return;
     if (auto* c = g.getComponent<Camera>(); c && c->isActiveAndEnabled()) found = c;
   });
@@ -39,7 +38,7 @@ Camera* Camera::main() {
 
 float Camera::growth() const {
   if (aspect_ > 0) return 1;
-  const float g = engine().screenGrowth();
+  const float g = stage().screenGrowth();
   return std::isfinite(g) && g > 0 ? g : 1;
 }
 
@@ -51,7 +50,7 @@ float Camera::fieldOfView() const {
 
 float Camera::aspect() const {
   if (aspect_ > 0) return aspect_;
-  Engine& e = Engine::current();
+  const Stage& e = stage();
   return e.screenHeight() > 0 ? static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight()) : 1.0f;
 }
 

@@ -232,7 +232,7 @@ TEST_F(FillScreen, ALandscapeOutputKeepsThePortraitViewWholeAndCentred) {
   rt::Rgba8 background{};
   s.afterFrame = [&](rt::Engine& e) {
     device.engine = &e;
-    background = rt::toRgba8(rt::Camera::main()->backgroundColor());
+    background = rt::toRgba8(rt::Camera::main(e)->backgroundColor());
   };
   ASSERT_EQ(app::runApp(s), 0);
   ASSERT_FALSE(device.frames.empty());

@@ -14,7 +14,8 @@ struct FieldTraits<ClipRef> : CopyByValue<ClipRef> {
     out = j.is_null() ? nullptr : ctx.clip(j);
   }
   static nlohmann::json write(const ClipRef& c);
-  static nlohmann::json schema() { return {{"type", {"string", "null"}}, {"description", "sound clip asset path"}}; }
+  /// Says the clip limits too, in a comment that a field's own description does not replace.
+  static nlohmann::json schema();
 };
 
 }  // namespace rt

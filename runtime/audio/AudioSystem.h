@@ -34,7 +34,7 @@
 namespace rt {
 
 class AudioSource;
-class Engine;
+class Stage;
 
 /// One voice as it started: for the trace, tests and tools.
 struct PlayedVoice {
@@ -56,7 +56,7 @@ class AudioSystem {
   using CaptureOpener =
       std::function<std::unique_ptr<AudioSink>(const std::filesystem::path& file, int sampleRate, std::string& error)>;
 
-  explicit AudioSystem(Engine& engine);
+  explicit AudioSystem(Stage& stage);
   /// Ends the voices and finishes the capture.
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
@@ -131,7 +131,7 @@ class AudioSystem {
   void reclaimEnded();
   void keep(const float* samples, size_t frames);
 
-  Engine& engine_;
+  Stage& stage_;
   std::unique_ptr<AudioDevice> device_;
   std::vector<Voice> voices_;
   Event<const PlayedVoice&> voiceStarted_;
@@ -145,18 +145,6 @@ class AudioSystem {
   double clock_ = 0;  // unscaled seconds of audio steps so far
   CaptureOpener captureOpener_;
   std::unique_ptr<AudioSink> capture_;
-};
-
-/// The current engine's audio.
-struct Audio {
-  /// The current engine's audio system.
-  static AudioSystem& system();
-  /// The current engine's device (a silent one, made on first use, unless set).
-  static AudioDevice& device();
-  /// Replaces the current engine's device.
-  static void setDevice(std::unique_ptr<AudioDevice> device);
-  /// The voices the current engine has started, in order.
-  static const std::vector<PlayedVoice>& plays();
 };
 
 }  // namespace rt

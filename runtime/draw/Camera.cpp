@@ -1,9 +1,15 @@
 #include "runtime/draw/Camera.h"
 
-#include "runtime/Engine.h"
+#include <cmath>
+
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+}  // namespace
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.name("Camera").describe("Draws the scene; tag its object MainCamera to make it the main camera.");
@@ -21,19 +27,30 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.field("backgroundColor", &Camera::background_).describe("Clear colour of the view");
 }
 
-Camera* Camera::main() {
-  Engine& e = Engine::current();
+Camera* Camera::main(const Stage& stage) {
   Camera* found = nullptr;
-  e.forEachObject([&](GameObject& g) {
+  stage.forEachObject([&](GameObject& g) {
     if (found || g.tag() != "MainCamera") return;
     if (auto* c = g.getComponent<Camera>(); c && c->isActiveAndEnabled()) found = c;
   });
   return found;
 }
 
+float Camera::growth() const {
+  if (aspect_ > 0) return 1;
+  const float g = stage().screenGrowth();
+  return std::isfinite(g) && g > 0 ? g : 1;
+}
+
+float Camera::fieldOfView() const {
+  const float g = growth();
+  if (g == 1) return fieldOfView_;
+  return 2 * std::atan(std::tan(fieldOfView_ * 0.5f * kDegToRad) * g) / kDegToRad;
+}
+
 float Camera::aspect() const {
   if (aspect_ > 0) return aspect_;
-  Engine& e = Engine::current();
+  const Stage& e = stage();
   return e.screenHeight() > 0 ? static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight()) : 1.0f;
 }
 

@@ -17,6 +17,7 @@
 #include "app/Script.h"
 #include "app/camColor.h"
 #include "runtime/base/KeyCode.h"
+#include "runtime/core/Reflection.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "tests/support/FakeVideo.h"
@@ -93,13 +94,14 @@ TEST_F(Shell, ASquareOutputLetterboxesTheView) {
   video.height = 1080;
   ASSERT_EQ(app::runApp(setup("0.5 screenshot a.png\n0.5 quit\n")), 0);
   const rt::DrawList& f = video.frames.back();
-  // 1080 / 960 = 1.125 output pixels per view pixel; the 607.5-pixel-wide view is centred.
-  EXPECT_EQ(f.view(), (rt::PixelRect{236, 0, 608, 1080}));
+  // Wider than 3:4: the view keeps that shape, 720 x 960 view pixels at 1080 / 960 = 1.125 output pixels
+  // each, 810 pixels wide and centred.
+  EXPECT_EQ(f.view(), (rt::PixelRect{135, 0, 810, 1080}));
   ASSERT_EQ(video.screenshots.size(), 1u);
   EXPECT_EQ(video.screenshots[0].second, f.view());
   for (const auto& v : f.vertices()) {
-    EXPECT_GE(v.x, 236 - 80.f) << "the grid's margin may reach past the view, not much further";
-    EXPECT_LE(v.x, 236 + 608 + 80.f);
+    EXPECT_GE(v.x, 135 - 80.f) << "the grid's margin may reach past the view, not much further";
+    EXPECT_LE(v.x, 135 + 810 + 80.f);
   }
 }
 
@@ -120,13 +122,13 @@ TEST_F(Shell, AHiDpiOutputKeepsTheLetterboxAndTheTapsOnTheView) {
   TappingVideo hidpi;
   hidpi.width = 2160;
   hidpi.height = 1920;
-  // Two output pixels per view pixel; bars of 540 pixels left and right.
+  // The widest view, 720 x 960, at two output pixels per view pixel; bars of 360 pixels left and right.
   auto at = [](float viewX, float viewY) {
-    return rt::InputEvent{rt::InputEvent::Kind::Tap, 540 + 2 * viewX, 2 * viewY};
+    return rt::InputEvent{rt::InputEvent::Kind::Tap, 360 + 2 * viewX, 2 * viewY};
   };
   // Frame 151 starts at 2.5 s, after the opening transition.
-  hidpi.due = {{151, at(270, 480)}, {152, at(10.5f, 900.25f)}, {153, {rt::InputEvent::Kind::Tap, 539, 960}},
-               {154, {rt::InputEvent::Kind::Tap, 1620, 960}}};
+  hidpi.due = {{151, at(270, 480)}, {152, at(10.5f, 900.25f)}, {153, {rt::InputEvent::Kind::Tap, 359, 960}},
+               {154, {rt::InputEvent::Kind::Tap, 1800, 960}}};
   app::RunSetup s = setup("2.6 quit\n");
   s.video = &hidpi;
   s.options.headless = false;
@@ -140,7 +142,7 @@ TEST_F(Shell, AHiDpiOutputKeepsTheLetterboxAndTheTapsOnTheView) {
   ASSERT_EQ(run.end(), 0);
 
   ASSERT_FALSE(hidpi.frames.empty());
-  EXPECT_EQ(hidpi.frames.back().view(), (rt::PixelRect{540, 0, 1080, 1920}));
+  EXPECT_EQ(hidpi.frames.back().view(), (rt::PixelRect{360, 0, 1440, 1920}));
   std::vector<nlohmann::json> taps;
   std::ifstream in(dir / "hidpi.jsonl");
   for (std::string line; std::getline(in, line);)
@@ -448,6 +450,61 @@ TEST_F(Shell, WatchNeverOpensAFifoAndFollowsALinkAsItIs) {
     EXPECT_EQ(errors, fifo ? 1 : 0);
     EXPECT_EQ(size, fifo ? 5 : 7) << (fifo ? "the refused FIFO leaves the scene" : "the link now names another file");
   }
+}
+
+// Templates edited again and again are held once: each rebuild frees the templates that the one before it
+// replaced, once nothing refers to them, while those the surviving transition manager still uses stay.
+TEST_F(Shell, WatchFreesTheTemplatesThatRebuildsReplace) {
+  fs::path assets = dir / "edited";
+  fs::remove_all(assets);
+  fs::copy(TEST_SCENES, assets, fs::copy_options::recursive);
+  fs::path board = assets / "scenes" / "board.json";
+  const std::string original = readText(board);
+  auto edition = [&](int n) {
+    std::string t = std::regex_replace(original, std::regex(R"("Block": \{)"), "\"Block\": {\"tag\": \"v" + std::to_string(n) + "\",");
+    EXPECT_NE(t, original);
+    return t;
+  };
+  app::RunSetup s = setup("");
+  s.options.assets = assets;
+  s.options.watch = true;
+  s.options.seconds = 5;
+  s.options.trace = (dir / "edits.jsonl").string();
+  constexpr int kEdits = 14, kEvery = 20;  // frames between edits: more than a look's 15
+  // The objects that no scene holds: the templates (nothing awaits destruction between frames).
+  auto templateObjects = [](rt::Engine& e) {
+    size_t live = 0;
+    e.forEachObject([&](rt::GameObject&) { ++live; });
+    return e.objectCount() - live;
+  };
+  std::vector<size_t> held;
+  bool survivorHasItsTemplate = false;
+  s.afterFrame = [&](rt::Engine& e) {
+    const uint64_t f = e.frameCount();
+    if (f < 10 || (f - 10) % kEvery != 0) return;
+    const int n = static_cast<int>((f - 10) / kEvery);
+    if (n > 0) held.push_back(templateObjects(e));
+    if (n < kEdits) writeText(board, edition(n + 1), n + 1);
+    if (n == kEdits)
+      e.forEachObject([&](rt::GameObject& g) {
+        auto* t = g.getComponent<transitions::Transitioner>();
+        if (!t) return;
+        std::vector<const rt::GameObject*> roots;
+        t->type().field("_transitionBlockTemplate")->templateRoots(*t, roots);
+        survivorHasItsTemplate = roots.size() == 1 && roots[0]->isTemplate();
+      });
+  };
+  ASSERT_EQ(app::runApp(s), 0);
+  int loads = 0;
+  std::istringstream trace(readText(dir / "edits.jsonl"));
+  for (std::string line; std::getline(trace, line);)
+    if (nlohmann::json::parse(line)["event"] == "scene_loaded") ++loads;
+  EXPECT_EQ(loads, 1 + kEdits) << "every edit rebuilt the scene";
+  ASSERT_EQ(held.size(), static_cast<size_t>(kEdits));
+  // The first load's templates (the survivor's), the current ones and those the last rebuild replaced.
+  for (size_t i = 2; i < held.size(); ++i) EXPECT_EQ(held[i], held[1]) << "after edit " << i + 1;
+  EXPECT_GT(held[1], 0u);
+  EXPECT_TRUE(survivorHasItsTemplate) << "the surviving transition manager keeps the templates it was built with";
 }
 
 }  // namespace

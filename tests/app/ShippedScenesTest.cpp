@@ -161,7 +161,7 @@ class App {
     const auto& s = require(app::names::kCharacterObject).requireComponent<rt::SpriteRenderer>().sprite();
     return s ? s->path : "";
   }
-  rt::Camera& camera() { return *rt::Camera::main(); }
+  rt::Camera& camera() { return *rt::Camera::main(engine_); }
   std::string sceneName() { return engine_.scenes().loaded().back()->name; }
   bool panelShown() { return require(app::names::kSettingsPanel).activeSelf(); }
 

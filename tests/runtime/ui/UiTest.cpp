@@ -118,6 +118,42 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotAndParents) {
   EXPECT_EQ(cr.screenRect(), (rt::ScreenRect{350, 540, 50, 60}));
 }
 
+// On a screen with covered edges, what is laid out on the screen (under a canvas or with no parent) keeps to
+// the safe area, anchored to its edges; a canvas itself, and what it draws, still spans the whole screen.
+TEST_F(UiTest, ControlsKeepToTheSafeAreaWhileTheCanvasSpansTheScreen) {
+  engine.setScreen(540, 1170, {60, 10, 40, 20});  // the safe area: x 20..530, y 60..1130
+  rt::GameObject& canvas = engine.createObject("Canvas");
+  canvas.addComponent<rt::Canvas>();
+  canvas.addComponent<rt::Image>();
+  auto& canvasRect = canvas.addComponent<rt::UIRect>();
+  struct Case {
+    const char* what;
+    rt::Float2 anchorMin, anchorMax, pivot, position, size;
+    rt::ScreenRect expected;
+  };
+  const Case cases[] = {
+      {"top-left corner", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {80, 80}, {20, 60, 80, 80}},
+      {"top-right corner", {1, 0}, {1, 0}, {1, 0}, {-16, 16}, {80, 80}, {434, 76, 80, 80}},
+      {"bottom centre", {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -260}, {96, 96}, {227, 822, 96, 96}},
+      {"stretched", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {20, 60, 510, 1070}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (rt::GameObject* parent : {&canvas, static_cast<rt::GameObject*>(nullptr)}) {
+      auto& r = engine.createObject(c.what, parent).addComponent<rt::UIRect>();
+      r.setAnchors(c.anchorMin, c.anchorMax);
+      r.setPivot(c.pivot);
+      r.setPosition(c.position);
+      r.setSize(c.size);
+      EXPECT_EQ(r.screenRect(), c.expected) << (parent ? "under the canvas" : "with no parent");
+    }
+  }
+  EXPECT_EQ(canvasRect.screenRect(), (rt::ScreenRect{0, 0, 540, 1170}));
+  // The canvas's own image catches taps to the very edge, under the covered strip too.
+  EXPECT_EQ(rt::UI::hitTest(engine, 1, 1), &canvas);
+  EXPECT_EQ(rt::UI::hitTest(engine, 539, 1169), &canvas);
+}
+
 TEST_F(UiTest, ATapCallsTheBoundOperationsInOrder) {
   rt::GameObject& x = probe("X");
   rt::GameObject& y = probe("Y");
@@ -381,6 +417,50 @@ TEST_F(UiTest, ABindingToWhatDoesNotExistRefusesTheScene) {
     EXPECT_EQ(log.count(rt::LogLevel::Error, c.message), 1) << log.at(rt::LogLevel::Error)[0];
     EXPECT_EQ(log.count(rt::LogLevel::Error, "onTap"), 1) << "names the field";
   }
+}
+
+
+// A text holds up to its limit in characters, not bytes: scene data beyond it is refused with its place, and a text
+// set from code beyond it is cut there (never inside a character) with one warning.
+TEST_F(UiTest, ATextHoldsAtMostItsLimitOfCharacters) {
+  auto repeat = [](const std::string& piece, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  auto scene = [](const std::string& text) {
+    return json{{"name", "Ui"},
+                {"objects", {{{"name", "Label"}, {"components", {{{"type", "Text"}, {"fields", {{"text", text}}}}}}}}}};
+  };
+  const std::string wide = "\xc3\xa9";  // two bytes, one character
+  {
+    rt::LogCapture log;
+    ASSERT_TRUE(load(scene(repeat(wide, rt::Text::kMaxLength))));
+    EXPECT_EQ(engine.find("Label")->getComponent<rt::Text>()->text().size(), 2 * rt::Text::kMaxLength);
+    EXPECT_TRUE(log.lines().empty());
+  }
+  {
+    rt::LogCapture log;
+    EXPECT_FALSE(load(scene(repeat("a", rt::Text::kMaxLength + 1))));
+    ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "object 'Label', component 'Text', field 'text'"), 1)
+        << log.at(rt::LogLevel::Error)[0];
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "4097 characters is longer than the limit of 4096"), 1);
+  }
+
+  rt::Text& text = engine.createObject("Shown").addComponent<rt::Text>();
+  rt::LogCapture log;
+  text.setText(repeat(wide, rt::Text::kMaxLength));
+  EXPECT_EQ(text.text().size(), 2 * rt::Text::kMaxLength);
+  EXPECT_TRUE(log.lines().empty());
+  for (int round = 0; round < 3; ++round) {
+    text.setText("a" + repeat(wide, 10 * rt::Text::kMaxLength));
+    EXPECT_EQ(text.text(), "a" + repeat(wide, rt::Text::kMaxLength - 1));
+  }
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.count(rt::LogLevel::Warning, "text of object 'Shown' cut from 40961 characters to the limit of 4096"),
+            1)
+      << log.lines()[0].text;
 }
 
 }  // namespace

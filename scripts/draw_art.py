@@ -4,8 +4,8 @@
 Run by hand when the look changes, then scripts/export_pictures.sh turns the
 sources into the PNG files the scenes name. Everything shares one look: soft
 pastel fills, a thick dark plum outline and round shapes. Sizes are the
-display sizes in pixels of the 540 x 960 view, and the export keeps them:
-one picture pixel for each pixel the view draws it on.
+display sizes in pixels of the 540 x 960 view; the export doubles them, the
+size a phone's screen draws that view at.
 Usage: scripts/draw_art.py [ART_DIR]
 """
 import math
@@ -173,7 +173,7 @@ def character(skin, pose):
 # ---------------------------------------------------------------- icons
 
 # A button's drawing is made on its own canvas; where the scenes draw it larger, it is displayed (and exported) at
-# that size, so that the export keeps one picture pixel for each view pixel.
+# that size, so that the export holds no more pixels than a phone's screen shows.
 
 BUTTON_COLOURS = ["#ff8fa8", "#7fc8ff", "#b69cff", "#7fe0a6", "#ffd166"]
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Exports the SVG sources under assets/art/ to PNG under assets/sprites/ at their
-# display size: the size the 540 x 960 view draws them, one picture pixel for each
-# view pixel (an output larger than the view scales them up as it scales the view).
-# Larger pictures would cost their square in decoding, texture memory and the
-# page's download for detail the view does not show. Not run by the build: the PNG
+# Exports the SVG sources under assets/art/ to PNG under assets/sprites/ at the
+# size the largest screen the app is made for draws them: twice their size in the
+# 540 x 960 view, as a phone's 1080-to-1290-pixel-wide screen shows that view, so
+# the art is as crisp as its text there. Each drawing's own size is the size the
+# view shows it at, never larger, so no picture carries detail no screen shows
+# (each doubling costs four times the decoding, texture memory and download). Not run by the build: the PNG
 # files are committed. Needs rsvg-convert (librsvg2-bin) and zopflipng (zopfli), which
 # recompresses each losslessly; the pictures are exported side by side, one per core.
 # Usage: scripts/export_pictures.sh [ART_DIR] [OUT_DIR]
@@ -16,7 +17,7 @@ export_one() {  # SVG ART_DIR OUT_DIR
   local rel="${1#"$2"/}"
   local png="$3/${rel%.svg}.png"
   mkdir -p "$(dirname "$png")"
-  rsvg-convert --format=png --output="$png" "$1"
+  rsvg-convert --zoom=2 --format=png --output="$png" "$1"
   zopflipng -y "$png" "$png" >/dev/null  # lossless: the same pixels in fewer bytes
 }
 export -f export_one

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "runtime/draw/Camera.h"
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Scene.h"
+#include "runtime/core/Stage.h"
 #include "runtime/draw/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
@@ -22,8 +23,8 @@ namespace rt {
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 
-int layerIndex(const Engine& engine, const std::string& name) {
-  const auto& layers = engine.sortingLayers();
+int layerIndex(const Stage& stage, const std::string& name) {
+  const auto& layers = stage.sortingLayers();
   for (size_t i = 0; i < layers.size(); ++i)
     if (layers[i] == name) return static_cast<int>(i);
   return 0;
@@ -115,11 +116,11 @@ uint16_t SceneDrawer::kindOf(const Component& c) {
   return kind;
 }
 
-int SceneDrawer::layerOf(const Engine& engine, const std::string& name) {
+int SceneDrawer::layerOf(const Stage& stage, const std::string& name) {
   // Neighbouring renderers mostly share their layer: one compare instead of a search.
   if (lastLayer_ >= 0 && name == lastLayerName_) return lastLayer_;
   lastLayerName_ = name;
-  lastLayer_ = layerIndex(engine, name);
+  lastLayer_ = layerIndex(stage, name);
   return lastLayer_;
 }
 
@@ -134,7 +135,7 @@ void SceneDrawer::addItem(bool overlay, int layer, int order, int kind, uint64_t
   items_.push_back({what, p});
 }
 
-void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, const Canvas* canvas) {
+void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas) {
   if (g.isDestroying() || !g.activeSelf()) return;
   const Transform::Local& t = g.transform().localStorage();
   Placement p;
@@ -160,7 +161,7 @@ void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, 
       // A transparent renderer stays in the list (its alpha is read as it is drawn), so the order stays sorted
       // while tints fade in and out.
       if (r->isActiveAndEnabled() && r->sprite())
-        addItem(false, layerOf(engine, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p);
+        addItem(false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p);
     }
     if ((kind & kCanvas) && !own && !c->isDestroying()) own = static_cast<const Canvas*>(c.get());
     if ((kind & kControl) && c->isActiveAndEnabled()) control = true;
@@ -175,16 +176,16 @@ void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, 
   if (own) canvas = own;
   // A UI object sorts by its nearest canvas (none: the first layer, order 0); a switched-off canvas hides it.
   if (control && (!canvas || canvas->enabled()))
-    addItem(canvas && canvas->overlay(), canvas ? layerOf(engine, canvas->sortingLayerName()) : 0,
+    addItem(canvas && canvas->overlay(), canvas ? layerOf(stage, canvas->sortingLayerName()) : 0,
             canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, p);
   const std::vector<Transform*>& children = g.transform().children();
   if (children.empty()) return;
   p.plain = p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.rotation.x == 0 && p.rotation.y == 0 &&
             p.rotation.z == 0 && p.rotation.w == 1 && p.scale.x == 1 && p.scale.y == 1 && p.scale.z == 1;
-  for (Transform* child : children) visit(engine, child->gameObject(), p, canvas);
+  for (Transform* child : children) visit(stage, child->gameObject(), p, canvas);
 }
 
-void SceneDrawer::collect(Engine& engine) {
+void SceneDrawer::collect(Stage& stage) {
   items_.clear();
   keys_.clear();
   uiCount_ = 0;
@@ -193,9 +194,9 @@ void SceneDrawer::collect(Engine& engine) {
   // One walk in hierarchy order (the loaded scenes in load order, then the objects that survive loads):
   // placement is derived top-down once per object, and the UI objects come in the UI's drawing order.
   Placement none{{}, {}, {1, 1, 1}, true};
-  for (const auto& scene : engine.scenes().loaded())
-    for (GameObject* r : scene->roots) visit(engine, *r, none, nullptr);
-  for (GameObject* r : engine.scenes().survivors().roots) visit(engine, *r, none, nullptr);
+  for (const auto& scene : stage.scenes().loaded())
+    for (GameObject* r : scene->roots) visit(stage, *r, none, nullptr);
+  for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, nullptr);
 
   // The order is sorted again only when the keys changed since the last frame.
   const bool same = keys_.size() == sortedKeys_.size() &&
@@ -210,21 +211,21 @@ void SceneDrawer::collect(Engine& engine) {
   });
 }
 
-void SceneDrawer::build(Engine& engine, DrawList& out) {
+void SceneDrawer::build(Stage& stage, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
-  letterbox_ = Letterbox::fit(engine.screenWidth(), engine.screenHeight(), outW, outH);
+  letterbox_ = Letterbox::fit(stage.screenWidth(), stage.screenHeight(), outW, outH);
   // The walk finds the main camera too, so the list is collected first; a view of no size draws nothing more.
   const bool drawn = letterbox_.scale > 0;
-  if (drawn) collect(engine);
-  else camera_ = Camera::main();
+  if (drawn) collect(stage);
+  else camera_ = Camera::main(stage);
   Camera* camera = camera_;
   out.reset(outW, outH, letterbox_.viewRect(), camera ? toRgba8(camera->backgroundColor()) : Rgba8{0, 0, 0, 255});
   if (!drawn) return;
 
   Projection proj;
-  proj.viewWidth = static_cast<float>(engine.screenWidth());
-  proj.viewHeight = static_cast<float>(engine.screenHeight());
+  proj.viewWidth = static_cast<float>(stage.screenWidth());
+  proj.viewHeight = static_cast<float>(stage.screenHeight());
   bool turned = false;  // the camera is turned: view space is not world space shifted
   if (camera) {
     proj.position = camera->transform().position();
@@ -324,8 +325,8 @@ void SceneDrawer::build(Engine& engine, DrawList& out) {
   }
 }
 
-void SceneDrawer::draw(Engine& engine) {
-  build(engine, next_);
+void SceneDrawer::draw(Stage& stage) {
+  build(stage, next_);
   presented_ = !shown_ || !(next_ == list_) || device_.needsRedraw();
   // list_ keeps its address: the device may hold it as the frame it shows (to redraw it for a screenshot).
   std::swap(list_, next_);

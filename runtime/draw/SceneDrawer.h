@@ -42,9 +42,9 @@ class SceneDrawer : public Renderer {
   /// A drawer presenting on device (which must outlive it).
   explicit SceneDrawer(VideoDevice& device) : device_(device) {}
   /// Builds the frame's list and presents it, unless it draws what the last presented list drew.
-  void draw(Engine& engine) override;
+  void draw(Stage& stage) override;
   /// Builds the frame's list without presenting it.
-  void build(Engine& engine) { build(engine, list_); }
+  void build(Stage& stage) { build(stage, list_); }
   /// The list of the latest frame (while the device shows it: the list it was given, whose address stays).
   const DrawList& list() const { return list_; }
   /// True when the latest draw() presented its frame; false when the frame was the same as the one shown.
@@ -77,12 +77,12 @@ class SceneDrawer : public Renderer {
   static constexpr uint16_t kSprite = 1, kControl = 2, kCanvas = 4, kCamera = 8, kImage = 16, kText = 32,
                             kSelector = 64, kRect = 128;
   uint16_t kindOf(const Component& c);
-  int layerOf(const Engine& engine, const std::string& name);
-  void visit(Engine& engine, GameObject& g, const Placement& parent, const Canvas* canvas);
+  int layerOf(const Stage& stage, const std::string& name);
+  void visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas);
   void addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what, const Placement& p);
   const Textured& textureOf(const Sprite& sprite);
-  void collect(Engine& engine);
-  void build(Engine& engine, DrawList& list);
+  void collect(Stage& stage);
+  void build(Stage& stage, DrawList& list);
 
   VideoDevice& device_;
   DrawList list_;

@@ -64,6 +64,7 @@ class SdlVideoDevice : public VideoDevice {
   SDL_Renderer* renderer_ = nullptr;
   bool videoStarted_ = false;
   std::vector<SDL_Texture*> textures_{nullptr};  // by id; id 0 is no texture
+  std::vector<bool> opaque_{false};              // by id: a picture whose every pixel has full alpha
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<SdlGlyphAtlas> glyphs_;
   const DrawList* last_ = nullptr;
@@ -73,5 +74,7 @@ class SdlVideoDevice : public VideoDevice {
 /// Writes surface as a PNG file, checked through its close (encoded in memory first, so a failed write leaves no
 /// partial file); false with error set when it failed.
 bool savePngFile(SDL_Surface* surface, const std::filesystem::path& file, std::string& error);
+/// The same for width x height pixels of 4 bytes each (red, green, blue, alpha), rows top down.
+bool savePngFile(const uint8_t* rgba, int width, int height, const std::filesystem::path& file, std::string& error);
 
 }  // namespace rt

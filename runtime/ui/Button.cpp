@@ -1,8 +1,8 @@
 #include "runtime/ui/Button.h"
 
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
@@ -41,7 +41,6 @@ void Button::tapped(float, float, const ScreenRect&) { press(); }
 
 void Button::press() {
   if (!isActiveAndEnabled()) return;
-  Engine& engine = Engine::current();
   // An operation may change this button's bindings or destroy it: walk a copy.
   auto bindings = bindings_;
   for (size_t i = 0; i < bindings.size(); ++i) {
@@ -58,7 +57,7 @@ void Button::press() {
       Log::error(where + ": '" + target->path() + "' has no " + b.component + " component");
       continue;
     }
-    engine.callOperation(*c, b.operation, "tap");
+    stage().callOperation(*c, b.operation, "tap");
   }
 }
 

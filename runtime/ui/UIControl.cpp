@@ -1,35 +1,32 @@
 #include "runtime/ui/UIControl.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
 namespace {
-// The tap subscription of the current engine. The callback holds the token, so
-// the token expires when the engine (and its tap notification) is gone, even if
-// no disable hook ran; the next engine then gets a subscription of its own.
-std::weak_ptr<int> g_subscribed;
+// The key of the UI's one subscription to each engine's taps: it lives as long as that engine's tap notification.
+constexpr char kTapListener = 0;
 
-int layerIndex(const Engine& engine, const std::string& name) {
-  const auto& layers = engine.sortingLayers();
+int layerIndex(const Stage& stage, const std::string& name) {
+  const auto& layers = stage.sortingLayers();
   for (size_t i = 0; i < layers.size(); ++i)
     if (layers[i] == name) return static_cast<int>(i);
   return 0;
 }
 
 // Where an object's canvas sorts; false when a canvas above it is switched off.
-bool canvasPlace(const Engine& engine, const GameObject& g, UIElement& e) {
+bool canvasPlace(const Stage& stage, const GameObject& g, UIElement& e) {
   for (const Transform* t = &g.transform(); t; t = t->parent())
     if (const auto* c = t->gameObject().getComponent<Canvas>()) {
       e.canvasOrder = c->sortingOrder();
-      e.canvasLayer = layerIndex(engine, c->sortingLayerName());
+      e.canvasLayer = layerIndex(stage, c->sortingLayerName());
       e.overlay = c->overlay();
       return c->enabled();
     }
@@ -60,18 +57,15 @@ ScreenRect UIControl::screenRect() const {
 void UIControl::tapped(float, float, const ScreenRect&) {}
 
 void UIControl::onEnable() {
-  if (!g_subscribed.expired()) return;
-  Engine& e = Engine::current();
-  auto token = std::make_shared<int>(0);
-  g_subscribed = token;
-  e.taps().subscribe([&e, token](float x, float y) { UI::tap(e, x, y); });
+  Stage& s = stage();
+  s.taps().subscribeOnce(&kTapListener, [&s](float x, float y) { UI::tap(s, x, y); });
 }
 
-std::vector<UIElement> UI::drawList(Engine& engine) {
+std::vector<UIElement> UI::drawList(Stage& stage) {
   std::vector<UIElement> list;
-  engine.forEachObject([&](GameObject& g) {
+  stage.forEachObject([&](GameObject& g) {
     UIElement e{&g, {}, 0};
-    if (!hasLiveControl(g, false) || !g.activeInHierarchy() || !canvasPlace(engine, g, e)) return;
+    if (!hasLiveControl(g, false) || !g.activeInHierarchy() || !canvasPlace(stage, g, e)) return;
     if (const auto* r = g.getComponent<UIRect>()) e.rect = r->screenRect();
     list.push_back(e);
   });
@@ -83,7 +77,7 @@ std::vector<UIElement> UI::drawList(Engine& engine) {
   return list;
 }
 
-GameObject* UI::hitTest(Engine& engine, float x, float y) { return hitTest(drawList(engine), x, y); }
+GameObject* UI::hitTest(Stage& stage, float x, float y) { return hitTest(drawList(stage), x, y); }
 
 GameObject* UI::hitTest(const std::vector<UIElement>& list, float x, float y) {
   for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -91,8 +85,8 @@ GameObject* UI::hitTest(const std::vector<UIElement>& list, float x, float y) {
   return nullptr;
 }
 
-void UI::tap(Engine& engine, float x, float y) {
-  GameObject* target = hitTest(engine, x, y);
+void UI::tap(Stage& stage, float x, float y) {
+  GameObject* target = hitTest(stage, x, y);
   if (!target) return;
   ScreenRect rect = target->getComponent<UIRect>() ? target->getComponent<UIRect>()->screenRect() : ScreenRect{};
   // A control's tap may add or destroy components: take the list first.
@@ -101,7 +95,7 @@ void UI::tap(Engine& engine, float x, float y) {
     if (auto* u = dynamic_cast<UIControl*>(c.get()); u && u->isActiveAndEnabled()) controls.emplace_back(u);
   for (const auto& h : controls)
     if (UIControl* u = h.get(); u && u->isActiveAndEnabled())
-      engine.guard(u, "tap", [&] { u->tapped(x, y, rect); });
+      stage.guard(u, "tap", [&] { u->tapped(x, y, rect); });
 }
 
 }  // namespace rt

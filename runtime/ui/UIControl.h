@@ -9,7 +9,7 @@
 // the objects that survive scene loads last).
 //
 // Taps: once a control has been enabled, the UI listens to the engine's taps
-// (Engine::taps, emitted in the frame's input step). A tap goes to the topmost visible object whose rectangle
+// (Stage::taps, emitted in the frame's input step). A tap goes to the topmost visible object whose rectangle
 // contains it and that carries an active, enabled control that catches taps;
 // every active, enabled control of that object is told of it (each inside its
 // own error boundary). Nothing beneath it is reached, and a tap that hits
@@ -22,7 +22,7 @@
 
 namespace rt {
 
-class Engine;
+class Stage;
 
 /// Base of the UI controls: buttons, selectors, images, panels and text.
 class UIControl : public Component {
@@ -36,7 +36,7 @@ class UIControl : public Component {
   friend class UI;
   /// A tap at (x, y) reached this control's object, whose rectangle is rect.
   virtual void tapped(float x, float y, const ScreenRect& rect);
-  /// Subscribes the UI to the engine's taps on first use; overrides must call it.
+  /// Subscribes the UI to its engine's taps on first use there; overrides must call it.
   void onEnable() override;
 };
 
@@ -52,14 +52,14 @@ struct UIElement {
 /// The UI's view of the loaded scenes: drawing order and tap delivery.
 class UI {
  public:
-  /// The visible UI objects of the engine, in drawing order (later on top).
-  static std::vector<UIElement> drawList(Engine& engine);
+  /// The visible UI objects of a stage, in drawing order (later on top).
+  static std::vector<UIElement> drawList(Stage& stage);
   /// The object a tap at (x, y) reaches, or null.
-  static GameObject* hitTest(Engine& engine, float x, float y);
+  static GameObject* hitTest(Stage& stage, float x, float y);
   /// The object a tap at (x, y) reaches among the elements of a drawList() of this frame, or null.
   static GameObject* hitTest(const std::vector<UIElement>& list, float x, float y);
   /// Delivers a tap at (x, y) as the frame's input step does.
-  static void tap(Engine& engine, float x, float y);
+  static void tap(Stage& stage, float x, float y);
 };
 
 }  // namespace rt

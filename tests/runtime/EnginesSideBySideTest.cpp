@@ -1,6 +1,6 @@
 // Two engines in one process: each has its own world (objects, handles,
-// routines, arenas), and neither sees the other's, nor reaches them after the
-// other has ended.
+// routines, arenas), its own taps, log lines and state of the layers above,
+// and neither sees the other's, nor reaches them after the other has ended.
 #include <gtest/gtest.h>
 
 #include <string>

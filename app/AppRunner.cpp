@@ -166,11 +166,10 @@ class Run final : private ScriptTarget {
         player_(s.script),
         capture_(s.video, s.openAnimation, s.options.viewWidth, s.options.viewHeight),
         clock_(s.windowed && !s.fixedFrames) {}
-  // Process-wide hooks are undone before the engine goes, so nothing reaches a finished run.
+  // The trace lets go before the engine goes, so nothing reaches a finished run.
   ~Run() override {
     tracer_.detach();
     engine_.reset();
-    rt::Ads::setService(nullptr);
   }
   /// Makes the engine and opens the first scene; -1 to go on, else the exit code to end with.
   int begin();
@@ -249,6 +248,7 @@ int Run::begin() {
   if (int code = openOutputs(setup_, tracer_, recorder_); code >= 0) return code;
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
+  rt::LogSink::Scope logScope(e.log());  // what the run logs for its engine reaches the engine's trace
   tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
   // A keyboard press is not recorded as a tap: the recorded keys press it again on replay.
   access_.install(e, tracer_, [this](float x, float y, rt::GameObject& target) {
@@ -270,6 +270,7 @@ int Run::begin() {
 
 bool Run::frame() {
   rt::Engine& e = *engine_;
+  rt::LogSink::Scope logScope(e.log());
   if (closed_ || finished() || endRequested()) return false;
   player_.play(e, clock_.now(), *this);
   if (setup_.windowed) {
@@ -296,6 +297,7 @@ bool Run::frame() {
 
 int Run::end() {
   rt::Engine& e = *engine_;
+  rt::LogSink::Scope logScope(e.log());
   bool written = true;  // every output, checked through its close
   std::string error;
   if (!o_.screenshot.empty()) {

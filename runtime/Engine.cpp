@@ -78,6 +78,7 @@ void Engine::step(double unscaledDelta) {
       g_stepping = e.outerStep_;
     }
   } inStep(*this);
+  LogSink::Scope logScope(log_);
   ++clock_.frame;
   double scaled = std::min(unscaledDelta, static_cast<double>(config_.maxDelta)) * clock_.timeScale;
   clock_.frameDelta = static_cast<float>(scaled);

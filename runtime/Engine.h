@@ -68,6 +68,7 @@
 #include "runtime/core/GameClock.h"
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/base/Event.h"
+#include "runtime/base/Log.h"
 #include "runtime/core/GameObject.h"
 #include "runtime/core/Input.h"
 #include "runtime/core/Routine.h"
@@ -256,6 +257,19 @@ class Engine final : public Stage {
   void setRenderer(Renderer* renderer) { renderer_ = renderer; }
   /// Runs the application-quit hooks (once).
   void quit();
+  /// Where the lines logged for this engine also go: those of its frames, and those a host writes inside a
+  /// LogSink::Scope of it (Log.h).
+  LogSink& log() { return log_; }
+  /// What a layer above the engine keeps for this engine alone (its installed ad service, its observers): one T,
+  /// made on first use, destroyed with the engine after every object has gone.
+  template <class T>
+  T& local() {
+    static constexpr char key = 0;  // one address per T: the entry's name
+    for (const Local& l : locals_)
+      if (l.key == &key) return *static_cast<T*>(l.value.get());
+    locals_.push_back({&key, {new T(), [](void* p) { delete static_cast<T*>(p); }}});
+    return *static_cast<T*>(locals_.back().value.get());
+  }
 
   // --- routine table (used by Routine.h's awaiters and Component) ---
   /// Adopts and starts a routine owned by a component.
@@ -307,6 +321,12 @@ class Engine final : public Stage {
   Event<GameObject&, std::string_view> animationTriggers_;
   Renderer* renderer_ = nullptr;
   std::unique_ptr<AudioSystem> audio_;
+  LogSink log_;
+  struct Local {
+    const void* key;
+    std::unique_ptr<void, void (*)(void*)> value;
+  };
+  std::vector<Local> locals_;
 };
 
 /// The keyboard of the current engine.

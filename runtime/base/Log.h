@@ -4,7 +4,10 @@
 // lines written for it through that engine's LogSink: a line reaches the sink
 // of the innermost LogSink::Scope open on its thread (an engine opens its own
 // around each of its frames, a host around its own work for that engine), so
-// two engines side by side never see each other's lines.
+// two engines side by side never see each other's lines. A line written
+// outside every scope (a browser's event between frames, say) belongs to no
+// one engine and reaches every live sink. The list of live sinks is the log's
+// one process-wide table: sinks join it as they are made and leave as they go.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +44,11 @@ class Log {
 class LogSink {
  public:
   using Observer = std::function<void(LogLevel, std::string_view)>;
+  /// A sink without an observer, listed among the live sinks while it lives.
+  LogSink();
+  ~LogSink();
+  LogSink(const LogSink&) = delete;
+  LogSink& operator=(const LogSink&) = delete;
   /// Sets the function that receives the lines (none: no observer).
   void setObserver(Observer observer) { observer_ = std::move(observer); }
 

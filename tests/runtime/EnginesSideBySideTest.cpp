@@ -213,14 +213,16 @@ TEST(EnginesSideBySideTest, EachEngineHasItsOwnLogLinesAndItsOwnStateOfTheLayers
   b.step();
   EXPECT_EQ(seenB, std::vector<std::string>{"a frame of B"});
   EXPECT_EQ(seenA.size(), 1u);
-  // What a host writes for one engine reaches that engine's sink alone; a line written for none reaches no sink.
+  // What a host writes for one engine reaches that engine's sink alone; a line written for none is every engine's.
   {
     rt::LogSink::Scope forB(b.log());
     rt::Log::warning("the host, for B");
   }
-  rt::Log::warning("the host, for nobody");
   EXPECT_EQ(seenB, (std::vector<std::string>{"a frame of B", "the host, for B"}));
   EXPECT_EQ(seenA.size(), 1u);
+  rt::Log::warning("the host, for no engine");
+  EXPECT_EQ(seenA.back(), "the host, for no engine");
+  EXPECT_EQ(seenB.back(), "the host, for no engine");
   EXPECT_EQ(quiet.count(rt::LogLevel::Warning, "the host"), 2) << "the log itself still has every line";
 
   // What a layer above keeps per engine is that engine's alone.

@@ -66,10 +66,14 @@ bool KeyboardFocus::move(int direction) {
   return true;
 }
 
-bool KeyboardFocus::press() {
+bool KeyboardFocus::focusedNode(AccessibleNode& n) const {
   GameObject* g = focused_.get();
+  return g && Accessibility::nodeOf(Engine::current(), *g, n) && n.focusable();
+}
+
+bool KeyboardFocus::press() {
   AccessibleNode n;
-  if (!g || !Accessibility::nodeOf(Engine::current(), *g, n) || !n.focusable()) return false;
+  if (!focusedNode(n)) return false;
   if (press_) press_(n.pressX(), n.pressY(), *n.control);
   else Engine::current().input().tap(n.pressX(), n.pressY());
   return true;
@@ -82,8 +86,31 @@ void KeyboardFocus::onUpdate() {
     move(1);
   else if (Keyboard::wentDown({KeyCode::Up}) || Keyboard::wentDown({KeyCode::Left}))
     move(-1);
-  if (Keyboard::wentDown({KeyCode::Return}) || Keyboard::wentDown({KeyCode::Space})) press();
+  if (heldKey_ && !Keyboard::held({heldKey_})) {
+    Engine::current().input().release(heldX_, heldY_, kKeyPointer);
+    heldKey_ = 0;
+  }
+  const int down = Keyboard::wentDown({KeyCode::Return}) ? KeyCode::Return
+                   : Keyboard::wentDown({KeyCode::Space}) ? KeyCode::Space
+                                                          : 0;
+  if (down) {
+    // The held press goes first, so a control reached by both knows of it when the tap comes.
+    AccessibleNode n;
+    if (!heldKey_ && Keyboard::held({down}) && focusedNode(n)) {
+      heldKey_ = down;
+      heldX_ = n.pressX();
+      heldY_ = n.pressY();
+      Engine::current().input().press(heldX_, heldY_, kKeyPointer);
+    }
+    press();
+  }
   if (keyUsed_) placeRing();
+}
+
+void KeyboardFocus::onDisable() {
+  // The key's press ends with the focus that started it.
+  if (heldKey_) Engine::current().input().cancel(kKeyPointer);
+  heldKey_ = 0;
 }
 
 void KeyboardFocus::onDestroy() {

@@ -58,6 +58,8 @@ ScreenRect UIControl::screenRect() const {
 }
 
 void UIControl::tapped(float, float, const ScreenRect&) {}
+void UIControl::pressed(float, float, const ScreenRect&) {}
+void UIControl::released(bool) {}
 
 void UIControl::onEnable() {
   if (!g_subscribed.expired()) return;
@@ -65,6 +67,8 @@ void UIControl::onEnable() {
   auto token = std::make_shared<int>(0);
   g_subscribed = token;
   e.taps().subscribe([&e, token](float x, float y) { UI::tap(e, x, y); });
+  auto presses = std::make_shared<UIPresses>();
+  e.presses().subscribe([&e, token, presses](const PointerEvent& p) { presses->deliver(e, p); });
 }
 
 std::vector<UIElement> UI::drawList(Engine& engine) {
@@ -91,17 +95,72 @@ GameObject* UI::hitTest(const std::vector<UIElement>& list, float x, float y) {
   return nullptr;
 }
 
+namespace {
+// The active, enabled controls of an object; a control's tap may add or destroy components, so callers take the list
+// first.
+std::vector<Handle<UIControl>> liveControls(const GameObject& g) {
+  std::vector<Handle<UIControl>> controls;
+  for (const auto& c : g.components())
+    if (auto* u = dynamic_cast<UIControl*>(c.get()); u && u->isActiveAndEnabled()) controls.emplace_back(u);
+  return controls;
+}
+
+ScreenRect rectOf(const GameObject& g) {
+  const auto* r = g.getComponent<UIRect>();
+  return r ? r->screenRect() : ScreenRect{};
+}
+}  // namespace
+
 void UI::tap(Engine& engine, float x, float y) {
   GameObject* target = hitTest(engine, x, y);
   if (!target) return;
-  ScreenRect rect = target->getComponent<UIRect>() ? target->getComponent<UIRect>()->screenRect() : ScreenRect{};
-  // A control's tap may add or destroy components: take the list first.
-  std::vector<Handle<UIControl>> controls;
-  for (const auto& c : target->components())
-    if (auto* u = dynamic_cast<UIControl*>(c.get()); u && u->isActiveAndEnabled()) controls.emplace_back(u);
-  for (const auto& h : controls)
+  ScreenRect rect = rectOf(*target);
+  for (const auto& h : liveControls(*target))
     if (UIControl* u = h.get(); u && u->isActiveAndEnabled())
       engine.guard(u, "tap", [&] { u->tapped(x, y, rect); });
+}
+
+void UIPresses::deliver(Engine& engine, const PointerEvent& e) {
+  switch (e.kind) {
+    case PointerEvent::Kind::Tap: return;
+    case PointerEvent::Kind::Press: {
+      if (held_.count(e.pointer)) end(engine, e.pointer, false);
+      GameObject* target = UI::hitTest(engine, e.x, e.y);
+      if (!target) return;
+      const ScreenRect rect = rectOf(*target);
+      Held& h = held_[e.pointer];
+      h.object = Handle<GameObject>(target);
+      h.controls = liveControls(*target);
+      // A control's press may add or destroy components: walk the list as it was when the press reached them.
+      const auto controls = h.controls;
+      for (const auto& c : controls)
+        if (UIControl* u = c.get(); u && u->isActiveAndEnabled())
+          engine.guard(u, "press", [&] { u->pressed(e.x, e.y, rect); });
+      return;
+    }
+    case PointerEvent::Kind::Release: {
+      auto it = held_.find(e.pointer);
+      if (it == held_.end()) return;
+      GameObject* object = it->second.object.get();
+      end(engine, e.pointer, object && UI::hitTest(engine, e.x, e.y) == object);
+      return;
+    }
+    case PointerEvent::Kind::Cancel: end(engine, e.pointer, false); return;
+  }
+}
+
+void UIPresses::end(Engine& engine, int pointer, bool over) {
+  auto it = held_.find(pointer);
+  if (it == held_.end()) return;
+  const std::vector<Handle<UIControl>> controls = std::move(it->second.controls);
+  held_.erase(it);
+  for (const auto& c : controls)
+    if (UIControl* u = c.get()) engine.guard(u, "release", [&] { u->released(over); });
+}
+
+GameObject* UIPresses::pressed(int pointer) const {
+  auto it = held_.find(pointer);
+  return it == held_.end() ? nullptr : it->second.object.get();
 }
 
 }  // namespace rt

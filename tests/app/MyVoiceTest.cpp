@@ -184,6 +184,28 @@ TEST_F(MyVoice, AMissingMicrophoneIsOnePlainSentenceAndTheBoardGoesOn) {
   EXPECT_EQ(eventsOf(events, "sound").size(), 1u);
 }
 
+TEST_F(MyVoice, AHoldOfTheControlIsTheTakeAndARecordedSessionReplaysIt) {
+  // Held from 1.8 s (the tone starts at 0.5 s of the file) and let go off the control, over the character.
+  ProgramRun first = run("hold", "Normal", "1.8 press Mic\n4.3 release-at 400 200\n5.0 quit\n",
+                         "--mic-in " + mic.string() + " --record " + (dir / "hold.rec").string());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  auto ends = recordingEvents(readTrace(dir / "hold.jsonl"), "end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NEAR(ends[0]["captured"].get<double>(), 2.5, kFrame / 2);
+  EXPECT_NEAR(ends[0]["seconds"].get<double>(), kTone, 0.01) << "the file's lead silence is cut off";
+  const std::string recorded = programtest::readFile(dir / "hold.rec");
+  EXPECT_NE(recorded.find("1.8 press Mic\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("4.3 release-at 400 200\n"), std::string::npos) << recorded;
+
+  fs::remove_all(settings.parent_path());
+  ProgramRun replay = run("replay", "Normal", recorded, "--mic-in " + mic.string());
+  ASSERT_EQ(replay.exitCode, 0) << replay.output;
+  auto again = recordingEvents(readTrace(dir / "replay.jsonl"), "end");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["captured"], ends[0]["captured"]);
+  EXPECT_EQ(again[0]["seconds"], ends[0]["seconds"]);
+}
+
 TEST_F(MyVoice, AKillDuringTheSaveLeavesTheOldTakeOrTheNewNeverATornOne) {
   // Takes of 0.6 s back to back: a save every 0.7 s of app time, so kills land before, in and after saves.
   std::string text;

@@ -1,7 +1,5 @@
 #include "tools/PreviewPictures.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -126,15 +124,7 @@ Outcome writeSheet(const StageConfig& base, const SheetLayout& layout, const std
       }
     }
 
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(paper.data(), g.width, g.height, 32, g.width * 4,
-                                                            SDL_PIXELFORMAT_RGBA32);
-  if (!surface) {
-    error = SDL_GetError();
-    return Outcome::Failed;
-  }
-  bool ok = rt::savePngFile(surface, file, error);
-  SDL_FreeSurface(surface);
-  return ok ? Outcome::Written : Outcome::Failed;
+  return rt::savePngFile(paper.data(), g.width, g.height, file, error) ? Outcome::Written : Outcome::Failed;
 }
 
 Outcome writeGif(const StageConfig& config, double fps, const std::filesystem::path& file, int& frames, std::string& error,

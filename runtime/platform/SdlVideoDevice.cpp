@@ -315,4 +315,17 @@ bool savePngFile(SDL_Surface* surface, const std::filesystem::path& file, std::s
   return writeWholeFile(file, png, error);
 }
 
+bool savePngFile(const uint8_t* rgba, int width, int height, const std::filesystem::path& file, std::string& error) {
+  // SDL only reads the pixels through a surface made from them.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    error = SDL_GetError();
+    return false;
+  }
+  const bool ok = savePngFile(surface, file, error);
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
 }  // namespace rt

@@ -73,5 +73,7 @@ class SdlVideoDevice : public VideoDevice {
 /// Writes surface as a PNG file, checked through its close (encoded in memory first, so a failed write leaves no
 /// partial file); false with error set when it failed.
 bool savePngFile(SDL_Surface* surface, const std::filesystem::path& file, std::string& error);
+/// The same for width x height pixels of 4 bytes each (red, green, blue, alpha), rows top down.
+bool savePngFile(const uint8_t* rgba, int width, int height, const std::filesystem::path& file, std::string& error);
 
 }  // namespace rt

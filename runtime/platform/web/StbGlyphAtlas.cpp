@@ -11,10 +11,6 @@
 
 namespace rt::platform {
 
-namespace {
-constexpr int kMaxPixelSize = 1024;
-}  // namespace
-
 struct StbGlyphAtlas::Font {
   stbtt_fontinfo info;
 };
@@ -37,9 +33,8 @@ bool StbGlyphAtlas::ready() {
   return !failed_;
 }
 
-FontMetrics StbGlyphAtlas::metrics(int pixelSize) {
+FontMetrics StbGlyphAtlas::fontMetrics(int pixelSize) {
   if (!ready()) return {};
-  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   int ascent, descent, lineGap;
   stbtt_GetFontVMetrics(&font_->info, &ascent, &descent, &lineGap);
   // The pixel size is the font's em height, as the desktop's text library takes it.
@@ -50,30 +45,27 @@ FontMetrics StbGlyphAtlas::metrics(int pixelSize) {
   return {height, std::max(skip, height)};
 }
 
-bool StbGlyphAtlas::openPage(int width, int height) {
+std::optional<uint32_t> StbGlyphAtlas::openPage(int width, int height) {
   std::vector<uint8_t> clear(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
   const uint32_t id = upload_(0, 0, 0, width, height, clear.data(), width, height);
-  if (!id) return false;
-  pages_.push_back({id, width, height});
-  return true;
+  if (!id) return std::nullopt;
+  return id;
 }
 
-bool StbGlyphAtlas::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) {
-  uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | codePoint;
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
-    out = it->second;
-    return out.advance > 0 || out.width > 0;
-  }
+void StbGlyphAtlas::upload(uint32_t texture, int pageWidth, int pageHeight, int x, int y, const Bitmap& bitmap) {
+  upload_(texture, x, y, bitmap.width, bitmap.height, static_cast<const uint8_t*>(bitmap.pixels), pageWidth,
+          pageHeight);
+}
+
+bool StbGlyphAtlas::rasterise(int pixelSize, char32_t codePoint, Bitmap& out) {
   if (!ready()) return false;
-  const int size = std::clamp(pixelSize, 1, kMaxPixelSize);
-  const float scale = stbtt_ScaleForMappingEmToPixels(&font_->info, static_cast<float>(size));
+  const float scale = stbtt_ScaleForMappingEmToPixels(&font_->info, static_cast<float>(pixelSize));
   int index = stbtt_FindGlyphIndex(&font_->info, static_cast<int>(codePoint));
   if (index == 0) index = stbtt_FindGlyphIndex(&font_->info, 0xFFFD);
   if (index == 0) index = stbtt_FindGlyphIndex(&font_->info, '?');
-  GlyphInfo g;
   int advance, bearing;
   stbtt_GetGlyphHMetrics(&font_->info, index, &advance, &bearing);
-  g.advance = static_cast<int>(std::lround(static_cast<float>(advance) * scale));
+  out.advance = static_cast<int>(std::lround(static_cast<float>(advance) * scale));
   int ascent, descent, lineGap;
   stbtt_GetFontVMetrics(&font_->info, &ascent, &descent, &lineGap);
   const int baseline = static_cast<int>(std::ceil(static_cast<float>(ascent) * scale));
@@ -81,30 +73,25 @@ bool StbGlyphAtlas::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) {
   stbtt_GetGlyphBitmapBox(&font_->info, index, scale, scale, &x0, &y0, &x1, &y1);
   // The quad spans the pen's advance and the line's glyph box, as the desktop's glyphs do; the outline is
   // drawn into it at its bearing and under the baseline.
-  const int boxW = std::max(g.advance, x1), boxH = metrics(size).height;
+  const int boxW = std::max(out.advance, x1), boxH = fontMetrics(pixelSize).height;
   const int w = x1 - x0, h = y1 - y0;
-  if (boxW > 0 && boxH > 0 && w > 0 && h > 0) {
-    std::vector<uint8_t> coverage(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 0);
-    const int ox = std::max(0, x0), oy = std::max(0, baseline + y0);
-    const int cw = std::min(w, boxW - ox), chh = std::min(h, boxH - oy);
-    if (cw > 0 && chh > 0)
-      stbtt_MakeGlyphBitmap(&font_->info, coverage.data() + static_cast<size_t>(oy) * boxW + ox, cw, chh, boxW, scale,
-                            scale, index);
-    std::vector<uint8_t> rgba(coverage.size() * 4);
-    for (size_t i = 0; i < coverage.size(); ++i) {
-      rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 255;
-      rgba[4 * i + 3] = coverage[i];
-    }
-    if (auto at = packer_.place(boxW, boxH, [this](int pw, int ph) { return openPage(pw, ph); })) {
-      const Page& page = pages_[at->page];
-      upload_(page.id, at->x, at->y, boxW, boxH, rgba.data(), page.width, page.height);
-      g.texture = page.id;
-      packer_.describe(*at, boxW, boxH, g);
-    }
+  if (boxW <= 0 || boxH <= 0 || w <= 0 || h <= 0) return true;  // nothing to draw: the advance alone
+  std::vector<uint8_t> coverage(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 0);
+  const int ox = std::max(0, x0), oy = std::max(0, baseline + y0);
+  const int cw = std::min(w, boxW - ox), chh = std::min(h, boxH - oy);
+  if (cw > 0 && chh > 0)
+    stbtt_MakeGlyphBitmap(&font_->info, coverage.data() + static_cast<size_t>(oy) * boxW + ox, cw, chh, boxW, scale,
+                          scale, index);
+  rgba_.resize(coverage.size() * 4);
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    rgba_[4 * i] = rgba_[4 * i + 1] = rgba_[4 * i + 2] = 255;
+    rgba_[4 * i + 3] = coverage[i];
   }
-  glyphs_[key] = g;
-  out = g;
-  return g.advance > 0 || g.width > 0;
+  out.width = boxW;
+  out.height = boxH;
+  out.pixels = rgba_.data();
+  out.pitch = boxW * 4;
+  return true;
 }
 
 }  // namespace rt::platform

@@ -12,7 +12,7 @@ void RandomCameraColor::Reflect(rt::TypeBuilder<RandomCameraColor>& t) {
 }
 
 void RandomCameraColor::onStart() {
-  rt::Handle<rt::Camera> cam = rt::Camera::main();
+  rt::Handle<rt::Camera> cam = rt::Camera::main(stage());
   cam->setBackgroundColor(rt::Random::colorHSV(0, 1, 0.5f, 0.7f, 0.7f, 0.8f, 1, 1));
 }
 

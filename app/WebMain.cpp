@@ -1,9 +1,19 @@
 // The sound board in a web page: the page's query string becomes the command
 // line (web/page.js), the canvas is the video device, and the browser calls
 // one frame at a time, by its display refresh or (timer=1) by a timer.
+//
+// What the address names (script=, and with assets= every entry of its
+// files.json) is checked (app/PageAddress.h) before anything of it is fetched
+// or written: the page fetches the assets list alone, main checks it and the
+// script's address, then the page fetches the rest and calls soundboard_start.
+// A run that cannot start shows one sentence on the page and ends with the
+// code the desktop gives (2 for the address and the script, 1 for the assets).
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -11,17 +21,43 @@
 
 #include "app/AppRunner.h"
 #include "app/Options.h"
+#include "app/PageAddress.h"
 #include "app/Script.h"
+#include "runtime/Engine.h"
 #include "runtime/platform/web/BrowserSettings.h"
 #include "runtime/platform/web/WebAudio.h"
 #include "runtime/platform/web/WebGlVideoDevice.h"
 #include "runtime/ui/Accessibility.h"
 #include "runtime/ui/KeyboardFocus.h"
 
+// A text of the page's options (Module.soundboardOptions), malloc'ed, or null when it has none.
+EM_JS(char*, sb_page_option, (const char* name), {
+  var o = Module.soundboardOptions || {};
+  var v = o[UTF8ToString(name)];
+  if (typeof v !== 'string' || !v) return 0;
+  var n = lengthBytesUTF8(v) + 1;
+  var p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(void, sb_show_error, (const char* sentence), { Module.soundboardShowError(UTF8ToString(sentence)); });
+EM_JS(void, sb_fetch_and_start, (), { Module.soundboardFetch(); });
+
 namespace {
 
 // The storage item that holds the settings file's text.
 constexpr const char* kSettingsItem = "soundboard.settings";
+// Where the page puts the fetched assets list (web/page.js uses the same name; the script it puts where the
+// command line's --script names).
+constexpr const char* kListFile = "/run/files.json";
+
+std::string pageOption(const char* name) {
+  char* p = sb_page_option(name);
+  if (!p) return {};
+  std::string text = p;
+  std::free(p);
+  return text;
+}
 
 struct Page {
   app::RunSetup setup;
@@ -68,6 +104,14 @@ void finish(Page& page, int code, bool started) {
   EM_ASM({ Module.soundboardExit = $0; }, code);
 }
 
+// Ends a run that never began with one sentence on the page (and on the console).
+int refuse(Page& page, int code, const std::string& sentence) {
+  std::fprintf(stderr, "soundboard: %s\n", sentence.c_str());
+  sb_show_error(sentence.c_str());
+  finish(page, code, false);
+  return code;
+}
+
 void frame(void* arg) {
   Page& page = *static_cast<Page*>(arg);
   page.video->fitCanvas();
@@ -110,15 +154,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_release(float x, float y) {
   if (g_page && g_page->run) g_page->run->release(x, y, rt::KeyboardFocus::kKeyPointer);
 }
 
-int main(int argc, char** argv) {
-  auto* page = new Page;  // lives as long as the page: the browser calls its frames after main returns
-  g_page = page;
+namespace {
+
+// The rest of the start, once the page has fetched what main let through.
+void start(Page* page) {
   app::AppOptions& o = page->setup.options;
-  if (int code = app::parseOptions(argc, argv, o); code >= 0) return code;
   std::string error;
   if (!o.script.empty() && !app::loadScript(o.script, page->setup.script, error)) {
-    std::fprintf(stderr, "soundboard: %s\n", error.c_str());
-    return 2;
+    refuse(*page, 2, app::scriptSentence(pageOption("scriptUrl"), o.script.string(), error));
+    return;
   }
   if (o.settings) {
     page->settings = std::make_unique<rt::platform::BrowserSettings>(*o.settings, kSettingsItem);
@@ -128,7 +172,8 @@ int main(int argc, char** argv) {
   if (!page->video) {
     std::fprintf(stderr, "soundboard: %s\n", error.c_str());
     EM_ASM({ Module.setStatus('This browser cannot draw the app (no WebGL).'); });
-    return 1;
+    finish(*page, 1, false);
+    return;
   }
   page->setup.video = page->video.get();
   page->setup.windowed = true;
@@ -143,11 +188,43 @@ int main(int argc, char** argv) {
   page->run = std::make_unique<app::SteppedRun>(page->setup);
   if (int code = page->run->begin(); code >= 0) {
     finish(*page, code, false);
-    return code;
+    return;
   }
   if (page->settings) page->settings->keepAside();
   const bool timer = EM_ASM_INT({ return Module.soundboardOptions && Module.soundboardOptions.timer ? 1 : 0; });
   emscripten_set_main_loop_arg(&frame, page, 0, false);
   if (timer) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 16);
+}
+
+}  // namespace
+
+/// Called by the page once it has fetched the script and the assets that main let through.
+extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_start() {
+  static bool started = false;
+  if (g_page && !started) start(g_page);
+  started = true;
+}
+
+int main(int argc, char** argv) {
+  auto* page = new Page;  // lives as long as the page: the browser calls its frames after main returns
+  g_page = page;
+  app::AppOptions& o = page->setup.options;
+  std::string error;
+  if (int code = app::parseOptions(argc, argv, o, error); code >= 0)
+    return error.empty() ? code : refuse(*page, code, app::addressSentence(error));
+  const std::string scriptUrl = pageOption("scriptUrl");
+  if (std::string why = app::scriptAddressProblem(scriptUrl); !scriptUrl.empty() && !why.empty())
+    return refuse(*page, 2, why);
+  const std::string assetsUrl = pageOption("assetsUrl");
+  if (!assetsUrl.empty()) {
+    std::ifstream in(kListFile, std::ios::binary);
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string why = app::assetsListProblem(pageOption("listUrl"), list); !why.empty())
+      return refuse(*page, 1, why);
+  }
+  if (scriptUrl.empty() && assetsUrl.empty())
+    start(page);
+  else
+    sb_fetch_and_start();
   return 0;
 }

@@ -30,6 +30,7 @@ void BM_TapToFirstSound(benchmark::State& state) {
     return;
   }
   rt::AudioSystem& audio = engine.audio();
+  audio.setKeptFrames(kRate);  // the frame's output is read back below
   auto& speaker = engine.createObject("Speaker").addComponent<rt::AudioSource>();
   speaker.setPitch(1.5f);
   std::vector<float> samples(kRate / 2);  // half a second of 440 Hz, starting at 0 as a recorded clip may

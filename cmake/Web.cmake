@@ -24,4 +24,8 @@ target_include_directories(stb::stb SYSTEM INTERFACE ${SOUNDBOARD_HOST_HEADERS})
 # compiler notes that form's deprecation at every coroutine; there is no newer form to move to there.
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
+# The page is downloaded at its first visit, so its code is built for size: after the build type's own level, which
+# it overrides, both at compile time and for the optimiser run at the link.
+add_compile_options(-Oz)
+add_link_options(-Oz)
 set(SOUNDBOARD_BENCH OFF CACHE BOOL "" FORCE)

@@ -148,4 +148,12 @@ void Engine::quit() {
 
 Scene& Engine::activeScene() { return scenes_.active(); }
 
+AudioSystem& Audio::system() { return Engine::current().audio(); }
+
+AudioDevice& Audio::device() { return system().device(); }
+
+void Audio::setDevice(std::unique_ptr<AudioDevice> device) { system().setDevice(std::move(device)); }
+
+const std::vector<PlayedVoice>& Audio::plays() { return system().plays(); }
+
 }  // namespace rt

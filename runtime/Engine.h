@@ -73,6 +73,7 @@
 #include "runtime/core/Routine.h"
 #include "runtime/core/RoutineScheduler.h"
 #include "runtime/core/Scene.h"
+#include "runtime/core/Stage.h"
 #include "runtime/core/World.h"
 #include "runtime/settings/SettingsStore.h"
 
@@ -81,7 +82,9 @@ namespace rt {
 struct TypeInfo;
 struct OpInfo;
 class Assets;
+class AudioDevice;
 class AudioSystem;
+struct PlayedVoice;
 class Renderer;
 
 /// Settings key of the choice to reduce motion: 1 reduces it, 0 keeps it; while unset, the system's wish holds.
@@ -104,7 +107,7 @@ struct EngineConfig {
 enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
 
 /// The runtime.
-class Engine {
+class Engine final : public Stage {
  public:
   /// Creates the engine, with a world of its own (World.h): several may live side by side, none sees the others'
   /// objects, handles, routines or arenas.
@@ -131,13 +134,13 @@ class Engine {
     for (int i = 0; i < frames; ++i) step();
   }
   /// Frames completed so far.
-  uint64_t frameCount() const { return clock_.frame; }
+  uint64_t frameCount() const override { return clock_.frame; }
   /// The configuration.
   const EngineConfig& config() const { return config_; }
 
   // --- game clock ---
   /// Seconds of the current step: the fixed step inside fixed-step work, the frame's delta elsewhere.
-  float deltaTime() const { return clock_.deltaTime(); }
+  float deltaTime() const override { return clock_.deltaTime(); }
   /// The fixed step in game seconds.
   float fixedDeltaTime() const { return clock_.fixedDelta; }
   /// Sets the fixed step in game seconds (must be positive).
@@ -155,7 +158,7 @@ class Engine {
 
   // --- objects ---
   /// Creates an active object in the active scene, optionally under a parent.
-  GameObject& createObject(std::string name, GameObject* parent = nullptr) {
+  GameObject& createObject(std::string name, GameObject* parent = nullptr) override {
     return lifecycle_.createObject(std::move(name), parent);
   }
   /// Clones an object with its children and all registered component settings at a world position and rotation.
@@ -163,9 +166,9 @@ class Engine {
     return lifecycle_.instantiate(original, position, rotation, parent);
   }
   /// Destroys an object and its children at the end of the frame; handles to them are none at once.
-  void destroy(GameObject& object) { lifecycle_.destroy(object); }
+  void destroy(GameObject& object) override { lifecycle_.destroy(object); }
   /// Destroys one component at the end of the frame.
-  void destroy(Component& component) { lifecycle_.destroy(component); }
+  void destroy(Component& component) override { lifecycle_.destroy(component); }
   /// Marks a root object (or the root of the object's tree) to survive scene loads.
   void dontDestroyOnLoad(GameObject& object) { lifecycle_.dontDestroyOnLoad(object); }
   /// The first object of that name in the loaded scenes (active or not), or null.
@@ -179,8 +182,13 @@ class Engine {
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
+  /// Every component, templates' included, in creation order (destroyed ones stay until the end-of-frame
+  /// destruction).
+  const std::vector<Component*>& allComponents() const { return lifecycle_.components(); }
+  /// Number of objects the engine owns: templates and those awaiting the end-of-frame destruction included.
+  size_t objectCount() const { return lifecycle_.objectCount(); }
   /// Every live object, in creation order of the scene roots (for drawing and tools); fn counts as a hook.
-  void forEachObject(const std::function<void(GameObject&)>& fn) const { lifecycle_.forEachObject(fn); }
+  void forEachObject(const std::function<void(GameObject&)>& fn) const override { lifecycle_.forEachObject(fn); }
 
   // --- building objects without hooks (scene loading, templates) ---
   /// Creates an object that runs no hooks until activate() (a template when asTemplate is set).
@@ -201,15 +209,15 @@ class Engine {
 
   // --- scenes ---
   /// The scene manager: scene list, loading and the scene-loaded notification.
-  SceneManager& scenes() { return scenes_; }
+  SceneManager& scenes() override { return scenes_; }
   /// The scene new objects go to.
   Scene& activeScene();
 
   // --- routines and calls ---
   /// Calls a registered operation of a component by name inside an error boundary; false when the name is unknown.
-  bool callOperation(Component& component, std::string_view operation, const char* boundary = "operation");
+  bool callOperation(Component& component, std::string_view operation, const char* boundary = "operation") override;
   /// Runs fn as one boundary: a runtime error it raises is logged with the component and hook and ends only fn.
-  void guard(Component* component, const char* hook, const std::function<void()>& fn) {
+  void guard(Component* component, const char* hook, const std::function<void()>& fn) override {
     lifecycle_.guard(component, hook, fn);
   }
 
@@ -217,35 +225,35 @@ class Engine {
   /// The engine's world: the table behind its handles and the arenas of its objects.
   World& world() { return world_; }
   /// The keyboard and tap state.
-  Input& input() { return input_; }
+  Input& input() override { return input_; }
   /// The persistent settings store.
-  SettingsStore& settings() { return *settings_; }
+  SettingsStore& settings() override { return *settings_; }
   /// True when motion is to be reduced: the choice saved under kReducedMotionKey, else config().prefersReducedMotion.
-  bool reducedMotion() const {
+  bool reducedMotion() const override {
     return settings_->hasKey(kReducedMotionKey) ? settings_->getInt(kReducedMotionKey) != 0 : config_.prefersReducedMotion;
   }
   /// The asset cache.
-  Assets& assets() { return *assets_; }
+  Assets& assets() override { return *assets_; }
   /// The voices, the output device and the capture (AudioSystem.h).
-  AudioSystem& audio() { return *audio_; }
+  AudioSystem& audio() override { return *audio_; }
   /// The screen size in pixels.
-  int screenWidth() const { return config_.screenWidth; }
+  int screenWidth() const override { return config_.screenWidth; }
   /// The screen size in pixels.
-  int screenHeight() const { return config_.screenHeight; }
+  int screenHeight() const override { return config_.screenHeight; }
   /// Forces a screen orientation (the window backend honours it).
   void setOrientation(Orientation o) { orientation_ = o; }
   /// The forced orientation.
   Orientation orientation() const { return orientation_; }
   /// The app's sorting layers; the last is drawn above all others.
-  const std::vector<std::string>& sortingLayers() const { return sortingLayers_; }
+  const std::vector<std::string>& sortingLayers() const override { return sortingLayers_; }
   /// Sets the sorting layers (at least one).
   void setSortingLayers(std::vector<std::string> layers);
   /// Called for each tap after the input step; the UI kit subscribes to hit-test its controls.
-  Event<float, float>& taps() { return taps_; }
+  Event<float, float>& taps() override { return taps_; }
   /// Called for each press, release and cancel after the input step, in queue order with the taps (Input.h).
-  Event<const PointerEvent&>& presses() { return presses_; }
+  Event<const PointerEvent&>& presses() override { return presses_; }
   /// Fires as an animation trigger is set on an object, whether its controller knows the trigger or not.
-  Event<GameObject&, std::string_view>& animationTriggers() { return animationTriggers_; }
+  Event<GameObject&, std::string_view>& animationTriggers() override { return animationTriggers_; }
   /// Sets the drawing backend (none: nothing is drawn).
   void setRenderer(Renderer* renderer) { renderer_ = renderer; }
   /// Runs the application-quit hooks (once).
@@ -291,7 +299,7 @@ class Engine {
 
   World world_;  // before the parts that hold objects, so that it ends after every object has left it
   // The three refer to each other; none uses another before the engine's constructor body runs.
-  ComponentLifecycle lifecycle_{*this, world_, clock_, scenes_, scheduler_};
+  ComponentLifecycle lifecycle_{*this, *this, world_, clock_, scenes_, scheduler_};
   RoutineScheduler scheduler_{world_, lifecycle_, clock_};
   SceneManager scenes_{*this, lifecycle_, scheduler_};
   Input input_;
@@ -312,6 +320,18 @@ struct Keyboard {
   static bool wentDown(KeyCode k) { return Engine::current().input().keyDown(k); }
   /// True during the frame in which the key went up.
   static bool wentUp(KeyCode k) { return Engine::current().input().keyUp(k); }
+};
+
+/// The sound of the current engine.
+struct Audio {
+  /// The current engine's audio system.
+  static AudioSystem& system();
+  /// The current engine's device (a silent one, made on first use, unless set).
+  static AudioDevice& device();
+  /// Replaces the current engine's device.
+  static void setDevice(std::unique_ptr<AudioDevice> device);
+  /// The voices the current engine has started, in order.
+  static const std::vector<PlayedVoice>& plays();
 };
 
 /// The game clock of the current engine.

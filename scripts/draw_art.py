@@ -4,7 +4,8 @@
 Run by hand when the look changes, then scripts/export_pictures.sh turns the
 sources into the PNG files the scenes name. Everything shares one look: soft
 pastel fills, a thick dark plum outline and round shapes. Sizes are the
-display sizes in pixels of a 540 x 960 screen; the export doubles them.
+display sizes in pixels of the 540 x 960 view, and the export keeps them:
+one picture pixel for each pixel the view draws it on.
 Usage: scripts/draw_art.py [ART_DIR]
 """
 import math
@@ -17,8 +18,10 @@ STROKE = 6
 FONT = "DejaVu Sans"
 
 
-def svg(width, height, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+def svg(width, height, body, shown=None):
+    """A drawing on a width x height canvas, displayed at shown x shown pixels when given (square drawings)."""
+    w, h = (shown, shown) if shown else (width, height)
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
             f'viewBox="0 0 {width} {height}">\n{body}\n</svg>\n')
 
 
@@ -28,6 +31,9 @@ def text(x, y, size, content, fill=INK, weight="bold", anchor="middle"):
 
 
 # ---------------------------------------------------------------- characters
+
+# The scenes draw the character 3.2 world units across, at 96 view pixels a unit (a camera 10 units tall).
+CHARACTER_SHOWN = 307
 
 SKINS = {
     # name: body colour, belly colour, ear style
@@ -161,20 +167,23 @@ def character(skin, pose):
     if pose == "jump":
         extra += "".join(f'<path d="M{x} {y} l4 10 l10 4 l-10 4 l-4 10 l-4 -10 l-10 -4 l10 -4 Z" fill="#ffe066" '
                          f'stroke="{INK}" stroke-width="3" stroke-linejoin="round"/>' for x, y in ((40, 40), (248, 30)))
-    return svg(288, 288, group + extra)
+    return svg(288, 288, group + extra, CHARACTER_SHOWN)
 
 
 # ---------------------------------------------------------------- icons
 
+# A button's drawing is made on its own canvas; where the scenes draw it larger, it is displayed (and exported) at
+# that size, so that the export keeps one picture pixel for each view pixel.
+
 BUTTON_COLOURS = ["#ff8fa8", "#7fc8ff", "#b69cff", "#7fe0a6", "#ffd166"]
 
 
-def round_button(fill, glyph, size=96):
+def round_button(fill, glyph, size=96, shown=None):
     r = size / 2
     return svg(size, size,
                f'<circle cx="{r}" cy="{r + 3}" r="{r - 5}" fill="{INK}" opacity="0.25"/>'
                f'<circle cx="{r}" cy="{r}" r="{r - 6}" fill="{fill}" stroke="{INK}" stroke-width="{STROKE - 1}"/>'
-               f'<g transform="translate({r} {r})">{glyph}</g>')
+               f'<g transform="translate({r} {r})">{glyph}</g>', shown)
 
 
 W = 'stroke="white" stroke-width="7" stroke-linecap="round" stroke-linejoin="round" fill="none"'
@@ -219,10 +228,10 @@ EFFECTS = [
 ]
 
 
-def ring(size=96):
+def ring(size=96, shown=None):
     r = size / 2
     return svg(size, size, f'<circle cx="{r}" cy="{r}" r="{r - 5}" fill="none" stroke="#ffc233" stroke-width="8"/>'
-                           f'<circle cx="{r}" cy="{r}" r="{r - 5}" fill="none" stroke="{INK}" stroke-width="2"/>')
+                           f'<circle cx="{r}" cy="{r}" r="{r - 5}" fill="none" stroke="{INK}" stroke-width="2"/>', shown)
 
 
 def pill(width=200, height=64, fill="white"):
@@ -285,12 +294,12 @@ def main(argv):
     files["ui/settings.svg"] = round_button("#9a8cc2", GEAR, 80)
     files["ui/back.svg"] = round_button("#9a8cc2", BACK, 80)
     files["ui/chime.svg"] = round_button("#ffd166", BELL, 80)
-    files["ui/mic.svg"] = round_button("#ff9f7a", MIC, 64)
-    files["ui/myvoice.svg"] = round_button("#7fd6c9", MY_VOICE, 64)
-    files["ui/share.svg"] = round_button("#9a8cc2", SHARE, 64)
-    files["ui/stop.svg"] = round_button("#ff8fa8", STOP, 64)
+    files["ui/mic.svg"] = round_button("#ff9f7a", MIC, 64, 68)
+    files["ui/myvoice.svg"] = round_button("#7fd6c9", MY_VOICE, 64, 68)
+    files["ui/share.svg"] = round_button("#9a8cc2", SHARE, 64, 68)
+    files["ui/stop.svg"] = round_button("#ff8fa8", STOP, 64, 68)
     files["ui/meter.svg"] = pill(120, 16, "#7fe0a6")
-    files["ui/mark.svg"] = ring()
+    files["ui/mark.svg"] = ring(shown=150)  # the scenes draw it up to 150 px across
     files["ui/pill.svg"] = pill()
     files["ui/row.svg"] = pill(420, 80)
     files["ui/plate.svg"] = panel(330, 136)

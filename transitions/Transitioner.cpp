@@ -188,7 +188,7 @@ TransitionOrder* Transitioner::CreateTransition(TransitionType type) {
   if (!setup) setup = &gameObject().addComponent<TransitionSetup>();
   // Without any camera the setup refuses the build with a warning; the
   // manager then reports it like any other failed build and throws nothing.
-  if (!_transitionCamera) _transitionCamera = rt::Camera::main();
+  if (!_transitionCamera) _transitionCamera = rt::Camera::main(stage());
   // Reduced motion is another block, not another way of playing one: timing, groups and events stay the same.
   const rt::TemplateRef& block = _reducedMotionBlockTemplate && rt::Engine::current().reducedMotion()
                                      ? _reducedMotionBlockTemplate

@@ -1,6 +1,9 @@
 // The page's side of the program, run before it starts. It turns the page's
 // query string into the program's command line, fetches a script named there,
 // keeps the trace lines, resumes sound on the first gesture and shows errors.
+// What the address names is fetched only once the program has checked it
+// (Module.soundboardFetch, called from main); a run that cannot start says
+// why in one sentence on the splash (Module.soundboardShowError).
 //
 // Query string (all optional):
 //   script=URL    timed input as for --script (fetched relative to the page)
@@ -24,7 +27,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   if (scriptUrl) args.push('--script', '/run/input.script');
   Module.arguments = args;
   Module.canvas = document.getElementById('canvas');
-  Module.soundboardOptions = { fixed: query.get('fixed') === '1', timer: query.get('timer') === '1' };
+  var assetsBase = assetsUrl ? assetsUrl.replace(/\/$/, '') + '/' : '';
+  Module.soundboardOptions = { fixed: query.get('fixed') === '1', timer: query.get('timer') === '1',
+                               scriptUrl: scriptUrl || '', assetsUrl: assetsUrl || '', listUrl: assetsBase + 'files.json' };
 
   window.soundboardTrace = [];
   Module.print = function (line) {
@@ -49,12 +54,23 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     console.error('soundboard: the app stopped: ' + what);
     if (splash) splash.fail(splash.sentenceFor(what));
   };
+  // One sentence, in place of the app, for a run that cannot start.
+  Module.soundboardShowError = function (sentence) {
+    console.error('soundboard: ' + sentence);
+    if (splash) splash.fail(sentence);
+  };
+  function refuse(code, sentence) {
+    Module.soundboardShowError(sentence);
+    Module.soundboardExit = code;
+  }
+  // A checked relative path as a URL path: each part escaped, so that the fetch names exactly that file.
+  function urlPath(path) { return path.split('/').map(encodeURIComponent).join('/'); }
   // The loader hands the files over itself; anything else the runtime looks for lies beside the page.
   Module.locateFile = function (path) { return new URL(path, window.location.href).href; };
 
   function fetchInto(url, path, binary) {
     return fetch(url).then(function (r) {
-      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+      if (!r.ok) throw new Error('HTTP ' + r.status);
       return binary ? r.arrayBuffer() : r.text();
     }).then(function (data) {
       var parts = path.split('/').filter(Boolean);
@@ -65,40 +81,45 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       FS.writeFile(path, binary ? new Uint8Array(data) : data);
     });
   }
+  // Only the assets list is fetched before the program starts: the program checks its entries first.
   if (assetsUrl) {
     Module.preRun = Module.preRun || [];
     Module.preRun.push(function () {
-      addRunDependency('assets');
-      var base = assetsUrl.replace(/\/$/, '') + '/';
-      fetch(base + 'files.json').then(function (r) {
-        if (!r.ok) throw new Error(base + 'files.json: HTTP ' + r.status);
-        return r.json();
-      }).then(function (files) {
-        return Promise.all(files.map(function (f) { return fetchInto(base + f, '/fetched-assets/' + f, true); }));
-      }).then(function () { removeRunDependency('assets'); }, function (e) {
-        Module.setStatus('The assets cannot be fetched: ' + e.message);
-        console.error('soundboard: the assets cannot be fetched: ' + e.message);
+      addRunDependency('assets list');
+      var listUrl = Module.soundboardOptions.listUrl;
+      fetch(listUrl).then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.text();
+      }).then(function (text) {
+        if (!FS.analyzePath('/run').exists) FS.mkdir('/run');
+        FS.writeFile('/run/files.json', text);
+        removeRunDependency('assets list');
+      }, function (e) {
+        refuse(1, 'The assets list ' + listUrl + ' cannot be fetched (' + e.message + ').');
       });
     });
   }
 
-  if (scriptUrl) {
-    Module.preRun = Module.preRun || [];
-    Module.preRun.push(function () {
-      addRunDependency('script');
-      fetch(scriptUrl).then(function (r) {
-        if (!r.ok) throw new Error('HTTP ' + r.status);
-        return r.text();
-      }).then(function (text) {
-        FS.mkdir('/run');
-        FS.writeFile('/run/input.script', text);
-        removeRunDependency('script');
-      }, function (e) {
-        Module.setStatus('The script ' + scriptUrl + ' cannot be fetched: ' + e.message);
-        console.error('soundboard: the script ' + scriptUrl + ' cannot be fetched: ' + e.message);
+  // Called by the program once it has let the script's address and the assets list through.
+  Module.soundboardFetch = function () {
+    var jobs = [];
+    if (scriptUrl) {
+      jobs.push(fetchInto(urlPath(scriptUrl), '/run/input.script', false).catch(function (e) {
+        throw { code: 2, sentence: 'The script ' + scriptUrl + ' cannot be fetched (' + e.message + ').' };
+      }));
+    }
+    if (assetsUrl) {
+      JSON.parse(FS.readFile('/run/files.json', { encoding: 'utf8' })).forEach(function (f) {
+        jobs.push(fetchInto(assetsBase + urlPath(f), '/fetched-assets/' + f, true).catch(function (e) {
+          throw { code: 1, sentence: 'The asset ' + f + ' cannot be fetched from ' + assetsBase + ' (' + e.message + ').' };
+        }));
       });
+    }
+    Promise.all(jobs).then(function () { Module._soundboard_start(); }, function (e) {
+      if (e && e.sentence) refuse(e.code, e.sentence);
+      else refuse(1, 'The page cannot start: ' + e + '.');
     });
-  }
+  };
 
   // The person's recording: kept in IndexedDB (binary, replaced in one transaction) and put into the in-memory
   // file system beside the settings before the app starts, where the app reads it as on the desktop.

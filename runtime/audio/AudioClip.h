@@ -26,6 +26,9 @@ class AudioClip {
   static constexpr int kMaxSampleRate = 192000;
   /// The most channels a clip keeps; only the first two of a wider file are heard.
   static constexpr int kMaxChannels = 2;
+  /// The most decoded samples the clips in use share (the asset cache's budget): twenty minutes of 48 kHz stereo,
+  /// about 460 MB of floats, so that a scene naming many long clips cannot take the machine's memory.
+  static constexpr int64_t kMaxSamplesInUse = 2 * kMaxSamples;
 
   /// An empty clip named by its asset path (one channel at 48 kHz, no frames).
   explicit AudioClip(std::string path) : path_(std::move(path)) {}

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/audio/AudioSystem.h"
-#include "runtime/Engine.h"
+#include "runtime/core/Stage.h"
 #include "runtime/core/Reflection.h"
 
 namespace rt {
@@ -25,13 +25,13 @@ void AudioSource::setVolume(float volume) { volume_ = clampOr(volume, 0, 1); }
 
 void AudioSource::playOneShot(const ClipRef& clip, float volumeScale) {
   if (!clip) raiseMissingReference("sound clip");
-  Engine::current().audio().play(*this, clip, clampOr(volumeScale, 0, 1e6f));
+  stage().audio().play(*this, clip, clampOr(volumeScale, 0, 1e6f));
 }
 
-void AudioSource::stop() { Engine::current().audio().stopVoices(*this); }
+void AudioSource::stop() { stage().audio().stopVoices(*this); }
 
-size_t AudioSource::playingVoices() const { return Engine::current().audio().voiceCount(this); }
+size_t AudioSource::playingVoices() const { return stage().audio().voiceCount(this); }
 
-void AudioSource::onDisable() { Engine::current().audio().stopVoices(*this); }
+void AudioSource::onDisable() { stage().audio().stopVoices(*this); }
 
 }  // namespace rt

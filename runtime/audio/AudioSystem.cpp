@@ -5,7 +5,7 @@
 
 #include "runtime/audio/AudioClip.h"
 #include "runtime/audio/AudioSource.h"
-#include "runtime/Engine.h"
+#include "runtime/core/Stage.h"
 #include "runtime/core/GameObject.h"
 #include "runtime/base/Log.h"
 #include "runtime/audio/SilentAudioDevice.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr double kMaxStepSeconds = 1.0;
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine) : engine_(engine), recorder_(engine) {}
+AudioSystem::AudioSystem(Stage& stage) : stage_(stage), recorder_(stage) {}
 
 AudioSystem::~AudioSystem() {
   recorder_.setMicrophone(nullptr);
@@ -52,12 +52,12 @@ void AudioSystem::play(AudioSource& source, ClipRef clip, float volumeScale) {
     voices_.erase(voices_.begin());
   }
   const float pitch = source.pitch(), gain = source.volume() * volumeScale;
-  PlayedVoice record{source.gameObject().name(), clip->path(), pitch, gain, engine_.frameCount()};
+  PlayedVoice record{source.gameObject().name(), clip->path(), pitch, gain, stage_.frameCount()};
   if (VoiceId id = d.start(clip, pitch, gain)) voices_.push_back({id, Handle<AudioSource>(&source), clip, volumeScale, pitch, gain});
   if (plays_.size() >= kMaxKeptPlays) plays_.erase(plays_.begin(), plays_.begin() + kMaxKeptPlays / 4);
   plays_.push_back(record);
   // The record is passed by copy: a subscriber may play again and grow plays_.
-  voiceStarted_.emit([&](const auto& call) { engine_.guard(nullptr, "sound", call); }, record);
+  voiceStarted_.emit([&](const auto& call) { stage_.guard(nullptr, "sound", call); }, record);
 }
 
 void AudioSystem::endVoice(Voice& v) {
@@ -81,7 +81,7 @@ void AudioSystem::stopAll() {
     endVoice(v);
   }
   voices_.clear();
-  stoppedAll_.emit([&](const auto& call) { engine_.guard(nullptr, "stop all", call); }, playing);
+  stoppedAll_.emit([&](const auto& call) { stage_.guard(nullptr, "stop all", call); }, playing);
 }
 
 size_t AudioSystem::voiceCount(const AudioSource* source) const {
@@ -134,6 +134,11 @@ void AudioSystem::endFrame(double unscaledSeconds) {
 
 void AudioSystem::keep(const float* samples, size_t frames) {
   constexpr size_t ch = AudioDevice::kChannels;
+  if (maxKept_ == 0) {
+    mixed_.clear();
+    firstKept_ = outputFrames_;
+    return;
+  }
   mixed_.insert(mixed_.end(), samples, samples + frames * ch);
   // Drop the oldest frames in large pieces, so the cost stays linear in what is mixed.
   if (size_t kept = mixed_.size() / ch; kept > maxKept_ + maxKept_ / 2 + 1)
@@ -177,13 +182,5 @@ bool AudioSystem::finishCapture() {
   capture_.reset();
   return ok;
 }
-
-AudioSystem& Audio::system() { return Engine::current().audio(); }
-
-AudioDevice& Audio::device() { return system().device(); }
-
-void Audio::setDevice(std::unique_ptr<AudioDevice> device) { system().setDevice(std::move(device)); }
-
-const std::vector<PlayedVoice>& Audio::plays() { return system().plays(); }
 
 }  // namespace rt

@@ -34,7 +34,7 @@
 namespace rt {
 
 class AudioSource;
-class Engine;
+class Stage;
 
 /// One voice as it started: for the trace, tests and tools.
 struct PlayedVoice {
@@ -56,7 +56,7 @@ class AudioSystem {
   using CaptureOpener =
       std::function<std::unique_ptr<AudioSink>(const std::filesystem::path& file, int sampleRate, std::string& error)>;
 
-  explicit AudioSystem(Engine& engine);
+  explicit AudioSystem(Stage& stage);
   /// Ends the voices and finishes the capture.
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
@@ -96,7 +96,8 @@ class AudioSystem {
   uint64_t firstKeptFrame() const { return firstKept_; }
   /// Output frames the device has advanced by so far (kept or not).
   uint64_t outputFrames() const { return outputFrames_; }
-  /// Sets how many of the latest rendered frames mixed() keeps (default: ten seconds at 48 kHz).
+  /// Sets how many of the latest rendered frames mixed() keeps (default none: only a reader of mixed() needs them,
+  /// and ten seconds of stereo floats at 48 kHz would be 4 MB held by every run).
   void setKeptFrames(size_t frames) { maxKept_ = frames; }
   /// Forgets the recorded plays and the kept samples (playing and mixing go on).
   void clearRecord();
@@ -130,7 +131,7 @@ class AudioSystem {
   void reclaimEnded();
   void keep(const float* samples, size_t frames);
 
-  Engine& engine_;
+  Stage& stage_;
   std::unique_ptr<AudioDevice> device_;
   std::vector<Voice> voices_;
   Event<const PlayedVoice&> voiceStarted_;
@@ -138,24 +139,12 @@ class AudioSystem {
   VoiceRecorder recorder_;
   std::vector<PlayedVoice> plays_;
   std::vector<float> mixed_, scratch_;
-  size_t maxKept_ = 48000 * 10;
+  size_t maxKept_ = 0;
   uint64_t firstKept_ = 0;
   uint64_t outputFrames_ = 0;
   double clock_ = 0;  // unscaled seconds of audio steps so far
   CaptureOpener captureOpener_;
   std::unique_ptr<AudioSink> capture_;
-};
-
-/// The current engine's audio.
-struct Audio {
-  /// The current engine's audio system.
-  static AudioSystem& system();
-  /// The current engine's device (a silent one, made on first use, unless set).
-  static AudioDevice& device();
-  /// Replaces the current engine's device.
-  static void setDevice(std::unique_ptr<AudioDevice> device);
-  /// The voices the current engine has started, in order.
-  static const std::vector<PlayedVoice>& plays();
 };
 
 }  // namespace rt

@@ -5,7 +5,7 @@
 
 #include "runtime/audio/AudioClip.h"
 #include "runtime/audio/RecordingFile.h"
-#include "runtime/Engine.h"
+#include "runtime/core/Stage.h"
 #include "runtime/base/Log.h"
 
 namespace rt {
@@ -135,7 +135,7 @@ std::filesystem::path VoiceRecorder::share(float pitch) {
 }
 
 void VoiceRecorder::note(RecordingNote n) {
-  notes_.emit([&](const auto& call) { engine_.guard(nullptr, "recording", call); }, n);
+  notes_.emit([&](const auto& call) { stage_.guard(nullptr, "recording", call); }, n);
 }
 
 }  // namespace rt

@@ -22,7 +22,7 @@
 
 namespace rt {
 
-class Engine;
+class Stage;
 
 /// What happened to a take or the kept recording, for the trace and the controls.
 struct RecordingNote {
@@ -50,7 +50,7 @@ class VoiceRecorder {
   /// The asset path the recording's clip is named by (trace, plays).
   static constexpr const char* kClipName = "my-voice.wav";
 
-  explicit VoiceRecorder(Engine& engine) : engine_(engine) {}
+  explicit VoiceRecorder(Stage& stage) : stage_(stage) {}
 
   /// Sets the input (null: none, so a start is refused); a take in progress ends without being kept.
   void setMicrophone(std::unique_ptr<Microphone> microphone);
@@ -100,7 +100,7 @@ class VoiceRecorder {
   void note(RecordingNote n);
   void refuse(const std::string& sentence);
 
-  Engine& engine_;
+  Stage& stage_;
   std::unique_ptr<Microphone> mic_;
   std::filesystem::path file_;
   bool recording_ = false;

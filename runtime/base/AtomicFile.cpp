@@ -43,6 +43,7 @@ int renameNoReplace(const char* from, const char* to) {
 
 // The temporary name starts with a dot and never equals the file's own, so a leftover is never read as it.
 std::string tempPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
+constexpr size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
 
 }  // namespace
 
@@ -88,7 +89,13 @@ FileRead readWholeFile(const fs::path& file, size_t maxBytes, std::string& out, 
   return result;
 }
 
-bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string& error) {
+bool isTemporaryOf(const fs::path& file, std::string_view name) {
+  const std::string prefix = tempPrefix(file);
+  return name.size() == prefix.size() + kTempRandomChars && name.substr(0, prefix.size()) == prefix;
+}
+
+bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string& error, bool* replaced) {
+  if (replaced) *replaced = false;
   auto fail = [&](const std::string& step, int err) {
     error = step + ": " + errnoText(err);
     return false;
@@ -103,7 +110,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail("creating folder " + dir.string(), ec.value());
-  std::string tmpl = (dir / (tempPrefix(file) + "XXXXXX")).string();
+  std::string tmpl = (dir / (tempPrefix(file) + std::string(kTempRandomChars, 'X'))).string();
   std::vector<char> tmpName(tmpl.begin(), tmpl.end());
   tmpName.push_back('\0');
   int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
@@ -127,6 +134,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
   fd = -1;
   if (closed != 0) return discard("closing");
   if (::rename(tmpName.data(), file.c_str()) != 0) return discard("renaming into place");
+  if (replaced) *replaced = true;
   // Without syncing the folder the rename itself may be lost on power failure.
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return fail("opening folder " + dir.string() + " to sync it", errno);
@@ -160,12 +168,10 @@ fs::path moveFileAside(const fs::path& file, std::string& error) {
 void removeStaleTemporaries(const fs::path& file, double minAgeSeconds) {
   fs::path dir = file.parent_path();
   if (dir.empty()) dir = ".";
-  const std::string prefix = tempPrefix(file);
   std::error_code ec;
   const std::time_t now = std::time(nullptr);
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!isTemporaryOf(file, it->path().filename().string())) continue;
     struct stat st;
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (std::difftime(now, st.st_mtime) >= minAgeSeconds) ::unlink(it->path().c_str());

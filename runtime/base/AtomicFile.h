@@ -22,8 +22,13 @@ enum class FileRead { Ok, Missing, Unreadable };
 FileRead readWholeFile(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& why);
 
 /// Replaces file with bytes atomically (its folder is made when missing); false with error set (the step and
-/// the system's reason) when it cannot, in which case the file is as it was.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
+/// the system's reason) when it cannot. The file is then as it was, unless only the folder's sync after the
+/// rename failed: replaced (when given) is set once the new contents are in place.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error,
+                         bool* replaced = nullptr);
+
+/// True when name (a file name, no folder) is one writeFileAtomically gives its temporary files for file.
+bool isTemporaryOf(const std::filesystem::path& file, std::string_view name);
 
 /// Moves a regular file aside to FILE.corrupt-<UTC time>[-n] without replacing anything; returns the new path,
 /// or empty with error set.

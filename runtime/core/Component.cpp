@@ -9,6 +9,8 @@ namespace rt {
 
 Engine& Component::engine() const { return object_->lifecycle().engine(); }
 
+Stage& Component::stage() const { return object_->lifecycle().stage(); }
+
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

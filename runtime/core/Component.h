@@ -17,6 +17,7 @@
 namespace rt {
 
 class Engine;
+class Stage;
 struct TypeInfo;
 namespace detail {
 struct HookProbe;
@@ -32,6 +33,8 @@ class Component : public Object {
 
   /// The engine the component belongs to (the app's layers reach its facilities through it).
   Engine& engine() const;
+  /// The same engine as the runtime's lower layers see it (Stage.h): their components reach it through this.
+  Stage& stage() const;
   /// The object the component is attached to.
   GameObject& gameObject() const { return *object_; }
   /// The object's placement.

@@ -11,9 +11,9 @@
 
 namespace rt {
 
-ComponentLifecycle::ComponentLifecycle(Engine& engine, World& world, const GameClock& clock, SceneManager& scenes,
-                                       RoutineScheduler& routines)
-    : engine_(engine), world_(world), clock_(clock), scenes_(scenes), routines_(routines) {}
+ComponentLifecycle::ComponentLifecycle(Engine& engine, Stage& stage, World& world, const GameClock& clock,
+                                       SceneManager& scenes, RoutineScheduler& routines)
+    : engine_(engine), stage_(stage), world_(world), clock_(clock), scenes_(scenes), routines_(routines) {}
 
 ComponentLifecycle::~ComponentLifecycle() = default;
 

@@ -22,6 +22,7 @@ namespace rt {
 
 class Engine;
 class RoutineScheduler;
+class Stage;
 class SceneManager;
 class World;
 struct GameClock;
@@ -33,8 +34,8 @@ struct CloneMap;
 class ComponentLifecycle {
  public:
   /// A lifecycle whose objects belong to world, for the engine's scenes and routine table (they may be constructed
-  /// after it; it uses neither before its first object is made).
-  ComponentLifecycle(Engine& engine, World& world, const GameClock& clock, SceneManager& scenes,
+  /// after it; it uses neither before its first object is made); stage is the same engine as its lower layers see it.
+  ComponentLifecycle(Engine& engine, Stage& stage, World& world, const GameClock& clock, SceneManager& scenes,
                      RoutineScheduler& routines);
   ~ComponentLifecycle();
   ComponentLifecycle(const ComponentLifecycle&) = delete;
@@ -55,6 +56,8 @@ class ComponentLifecycle {
   bool inHook() const { return hookDepth_ > 0; }
   /// The engine this lifecycle belongs to (for the components of the top layers; this unit uses none of it).
   Engine& engine() const { return engine_; }
+  /// The same engine as the layers below it see it (for their components; this unit uses none of it).
+  Stage& stage() const { return stage_; }
   /// The engine's game clock.
   const GameClock& clock() const { return clock_; }
   /// The world the objects belong to.
@@ -138,6 +141,7 @@ class ComponentLifecycle {
   void cloneInto(const GameObject& src, GameObject& dst, CloneMap& map);
 
   Engine& engine_;
+  Stage& stage_;
   World& world_;
   const GameClock& clock_;
   SceneManager& scenes_;

@@ -137,6 +137,29 @@ json FieldTraits<SpriteRef>::write(const SpriteRef& s) { return s ? json(s->path
 
 json FieldTraits<ClipRef>::write(const ClipRef& c) { return c ? json(c->path()) : json(nullptr); }
 
+json FieldTraits<ClipRef>::schema() {
+  return {{"type", {"string", "null"}},
+          {"description", "sound clip asset path"},
+          {"$comment", "decoded at its first play to at most " + std::to_string(AudioClip::kMaxSeconds / 60) +
+                           " minutes, " + std::to_string(AudioClip::kMaxSampleRate) + " Hz and " +
+                           std::to_string(AudioClip::kMaxChannels) +
+                           " channels; the clips in use share at most " + std::to_string(AudioClip::kMaxSamplesInUse) +
+                           " decoded samples"}};
+}
+
 json FieldTraits<Handle<GameObject>>::write(const Handle<GameObject>& h) { return h ? json(h->path()) : json(nullptr); }
+
+std::size_t utf8Length(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::size_t utf8PrefixBytes(std::string_view text, std::size_t chars) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == chars) return i;
+  return text.size();
+}
 
 }  // namespace rt

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -89,6 +90,10 @@ struct FieldTraits<int> : CopyByValue<int> {
 float readFloat(const nlohmann::json& j, FieldContext& ctx);
 /// The shortest decimal text that reads back as the same value (as a float when single is set): 0.05, not 0.0500000007.
 std::string numberText(double v, bool single);
+/// The number of characters (UTF-8 code points; a byte that is no sequence's continuation starts one) in the text.
+std::size_t utf8Length(std::string_view text);
+/// The bytes of the text's first `chars` characters, so that a cut never splits a character.
+std::size_t utf8PrefixBytes(std::string_view text, std::size_t chars);
 
 template <>
 struct FieldTraits<float> : CopyByValue<float> {
@@ -182,7 +187,8 @@ struct FieldTraits<ClipRef> : CopyByValue<ClipRef> {
     out = j.is_null() ? nullptr : ctx.clip(j);
   }
   static nlohmann::json write(const ClipRef& c);
-  static nlohmann::json schema() { return {{"type", {"string", "null"}}, {"description", "sound clip asset path"}}; }
+  /// Says the clip limits too, in a comment that a field's own description does not replace.
+  static nlohmann::json schema();
 };
 
 template <>

@@ -34,6 +34,7 @@ struct FieldInfo {
   bool hidden = false;      // cloned, but not offered to scene files
   std::optional<double> min, max;
   bool zeroOutsideRange = false;  // 0 is accepted besides the range (a "none" value)
+  std::optional<std::size_t> maxLength;  // a string field's most characters (UTF-8 code points)
   virtual ~FieldInfo() = default;
   /// The value kind ("int", "float", "curve", ...).
   virtual const char* kind() const = 0;
@@ -45,6 +46,8 @@ struct FieldInfo {
   virtual nlohmann::json schema() const = 0;
   /// Copies the value from one component to another of the same type.
   virtual void copy(const Component& src, Component& dst, const CloneMap& map) const = 0;
+  /// Adds the root of each template the field's value refers to (a template field, or a list of them).
+  virtual void templateRoots(const Component& c, std::vector<const GameObject*>& out) const = 0;
 };
 
 /// A registered operation: no arguments, no result.
@@ -90,6 +93,11 @@ struct MemberField final : FieldInfo {
         ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
                  " is outside the accepted range " + rangeText());
     }
+    if constexpr (std::is_same_v<V, std::string>) {
+      if (maxLength && utf8Length(v) > *maxLength)
+        ctx.fail("a text of " + std::to_string(utf8Length(v)) + " characters is longer than the limit of " +
+                 std::to_string(*maxLength));
+    }
     static_cast<C&>(c).*member = std::move(v);
   }
   nlohmann::json write(const Component& c) const override {
@@ -98,6 +106,14 @@ struct MemberField final : FieldInfo {
   nlohmann::json schema() const override { return FieldTraits<V>::schema(); }
   void copy(const Component& src, Component& dst, const CloneMap& map) const override {
     FieldTraits<V>::copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
+  }
+  void templateRoots(const Component& c, std::vector<const GameObject*>& out) const override {
+    if constexpr (std::is_same_v<V, TemplateRef>) {
+      if (const GameObject* g = (static_cast<const C&>(c).*member).get()) out.push_back(g);
+    } else if constexpr (std::is_same_v<V, std::vector<TemplateRef>>) {
+      for (const TemplateRef& t : static_cast<const C&>(c).*member)
+        if (const GameObject* g = t.get()) out.push_back(g);
+    }
   }
   std::string rangeText() const {
     constexpr bool single = std::is_same_v<V, float>;
@@ -135,6 +151,8 @@ class FieldBuilder {
   FieldBuilder& header(std::string text) { f_.header = std::move(text); return *this; }
   /// The accepted range; scene data outside it is refused.
   FieldBuilder& range(double lo, double hi) { f_.min = lo; f_.max = hi; return *this; }
+  /// The most characters (UTF-8 code points) a string field holds; longer scene data is refused.
+  FieldBuilder& maxLength(std::size_t chars) { f_.maxLength = chars; return *this; }
   /// Also accepts 0, outside the range (for a field where 0 means "none" or "automatic").
   FieldBuilder& orZero() { f_.zeroOutsideRange = true; return *this; }
   /// Cloned with the component but not offered to scene files.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/ui/Image.h"
 
@@ -95,7 +95,7 @@ void Animator::onStart() { begin(); }
 
 void Animator::setTrigger(std::string_view name) {
   history_.emplace_back(name);
-  Engine& e = engine();
+  Stage& e = stage();
   e.animationTriggers().emit([&](const auto& call) { e.guard(this, "animation trigger", call); }, gameObject(), name);
   for (size_t i = 0; i < states_.size(); ++i)
     for (const auto& tr : states_[i].triggers)
@@ -123,7 +123,7 @@ void Animator::onUpdate() {
   if (current_ >= states_.size()) return;
   const AnimState& s = states_[current_];
   float d = s.duration();
-  time_ += engine().deltaTime();
+  time_ += stage().deltaTime();
   if (time_ >= d) {
     if (!s.loop) {
       enter(0);
@@ -145,7 +145,7 @@ void Animator::apply() {
     else if (auto* img = getComponent<Image>()) img->setSprite(frame);
   }
   // Reduced motion keeps the frames and leaves the placement at rest (entering the state put it back).
-  if (Engine::current().reducedMotion()) return;
+  if (stage().reducedMotion()) return;
   Transform& t = transform();
   if (s.positionX.length() || s.positionY.length()) {
     Vec3 p = t.localPosition();

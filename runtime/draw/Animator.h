@@ -6,7 +6,7 @@
 // state when its animation ends. Entering a state first puts back the rest
 // pose (the placement and sprite the object had when the controller started),
 // so what a state does not animate shows as at rest. Time is scaled game time.
-// While motion is reduced (Engine::reducedMotion) a state shows its frames
+// While motion is reduced (Stage::reducedMotion) a state shows its frames
 // only: its placement curves are left out, so each state is a still pose.
 //
 // Scene data, field "states": an array of

@@ -1,7 +1,7 @@
 #include "runtime/draw/Camera.h"
 
-#include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
@@ -21,10 +21,9 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.field("backgroundColor", &Camera::background_).describe("Clear colour of the view");
 }
 
-Camera* Camera::main() {
-  Engine& e = Engine::current();
+Camera* Camera::main(const Stage& stage) {
   Camera* found = nullptr;
-  e.forEachObject([&](GameObject& g) {
+  stage.forEachObject([&](GameObject& g) {
     if (found || g.tag() != "MainCamera") return;
     if (auto* c = g.getComponent<Camera>(); c && c->isActiveAndEnabled()) found = c;
   });
@@ -33,7 +32,7 @@ Camera* Camera::main() {
 
 float Camera::aspect() const {
   if (aspect_ > 0) return aspect_;
-  Engine& e = Engine::current();
+  const Stage& e = stage();
   return e.screenHeight() > 0 ? static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight()) : 1.0f;
 }
 

@@ -30,8 +30,8 @@ class Camera : public Component {
   static constexpr float MaxOrthographicSize = 100000;
 
   static void Reflect(TypeBuilder<Camera>& t);
-  /// The main camera of the loaded scenes, or null.
-  static Camera* main();
+  /// The main camera of a stage's loaded scenes, or null.
+  static Camera* main(const Stage& stage);
 
   /// True for an orthographic projection.
   bool orthographic() const { return orthographic_; }

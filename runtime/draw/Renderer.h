@@ -4,14 +4,14 @@
 
 namespace rt {
 
-class Engine;
+class Stage;
 
 /// Draws the loaded scenes.
 class Renderer {
  public:
   virtual ~Renderer() = default;
   /// Draws one frame.
-  virtual void draw(Engine& engine) = 0;
+  virtual void draw(Stage& stage) = 0;
 };
 
 }  // namespace rt

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "runtime/draw/Camera.h"
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Scene.h"
+#include "runtime/core/Stage.h"
 #include "runtime/draw/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
@@ -22,8 +23,8 @@ namespace rt {
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 
-int layerIndex(const Engine& engine, const std::string& name) {
-  const auto& layers = engine.sortingLayers();
+int layerIndex(const Stage& stage, const std::string& name) {
+  const auto& layers = stage.sortingLayers();
   for (size_t i = 0; i < layers.size(); ++i)
     if (layers[i] == name) return static_cast<int>(i);
   return 0;
@@ -109,15 +110,15 @@ uint8_t SceneDrawer::kindOf(const Component& c) {
   return kind;
 }
 
-int SceneDrawer::layerOf(const Engine& engine, const std::string& name) {
+int SceneDrawer::layerOf(const Stage& stage, const std::string& name) {
   // Neighbouring renderers mostly share their layer: one compare instead of a search.
   if (lastLayer_ >= 0 && name == lastLayerName_) return lastLayer_;
   lastLayerName_ = name;
-  lastLayer_ = layerIndex(engine, name);
+  lastLayer_ = layerIndex(stage, name);
   return lastLayer_;
 }
 
-void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, bool root, const Canvas* canvas) {
+void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, bool root, const Canvas* canvas) {
   if (g.isDestroying() || !g.activeSelf()) return;
   const Transform::Local& t = g.transform().localStorage();
   Placement p;
@@ -136,7 +137,7 @@ void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, 
     if (kind & kSprite) {
       auto* r = static_cast<const SpriteRenderer*>(c.get());
       if (!r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
-      items_.push_back({false, layerOf(engine, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p});
+      items_.push_back({false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p});
     }
     if ((kind & kCanvas) && !own && !c->isDestroying()) own = static_cast<const Canvas*>(c.get());
     if ((kind & kControl) && c->isActiveAndEnabled()) control = true;
@@ -144,21 +145,21 @@ void SceneDrawer::visit(Engine& engine, GameObject& g, const Placement& parent, 
   if (own) canvas = own;
   // A UI object sorts by its nearest canvas (none: the first layer, order 0); a switched-off canvas hides it.
   if (control && (!canvas || canvas->enabled()))
-    items_.push_back({canvas && canvas->overlay(), canvas ? layerOf(engine, canvas->sortingLayerName()) : 0,
+    items_.push_back({canvas && canvas->overlay(), canvas ? layerOf(stage, canvas->sortingLayerName()) : 0,
                       canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, {}});
-  for (Transform* child : g.transform().children()) visit(engine, child->gameObject(), p, false, canvas);
+  for (Transform* child : g.transform().children()) visit(stage, child->gameObject(), p, false, canvas);
 }
 
-void SceneDrawer::collect(Engine& engine) {
+void SceneDrawer::collect(Stage& stage) {
   items_.clear();
   uiCount_ = 0;
   lastLayer_ = -1;
   // One walk in hierarchy order (the loaded scenes in load order, then the objects that survive loads):
   // placement is derived top-down once per object, and the UI objects come in the UI's drawing order.
   const Placement none{{}, {}, {1, 1, 1}};
-  for (const auto& scene : engine.scenes().loaded())
-    for (GameObject* r : scene->roots) visit(engine, *r, none, true, nullptr);
-  for (GameObject* r : engine.scenes().survivors().roots) visit(engine, *r, none, true, nullptr);
+  for (const auto& scene : stage.scenes().loaded())
+    for (GameObject* r : scene->roots) visit(stage, *r, none, true, nullptr);
+  for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, true, nullptr);
 
   // Sort keys: overlay, layer, order and kind packed into one word, then the rank. Ranks are unique within a
   // kind, so no two keys tie. The order is sorted again only when the keys changed since the last frame.
@@ -181,18 +182,18 @@ void SceneDrawer::collect(Engine& engine) {
   });
 }
 
-void SceneDrawer::build(Engine& engine, DrawList& out) {
+void SceneDrawer::build(Stage& stage, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
-  letterbox_ = Letterbox::fit(engine.screenWidth(), engine.screenHeight(), outW, outH);
-  Camera* camera = Camera::main();
+  letterbox_ = Letterbox::fit(stage.screenWidth(), stage.screenHeight(), outW, outH);
+  Camera* camera = Camera::main(stage);
   out.reset(outW, outH, letterbox_.viewRect(), camera ? toRgba8(camera->backgroundColor()) : Rgba8{0, 0, 0, 255});
   if (!(letterbox_.scale > 0)) return;
-  collect(engine);
+  collect(stage);
 
   Projection proj;
-  proj.viewWidth = static_cast<float>(engine.screenWidth());
-  proj.viewHeight = static_cast<float>(engine.screenHeight());
+  proj.viewWidth = static_cast<float>(stage.screenWidth());
+  proj.viewHeight = static_cast<float>(stage.screenHeight());
   if (camera) {
     proj.position = camera->transform().position();
     proj.toView = Mat3(camera->transform().rotation().inverse());
@@ -273,8 +274,8 @@ void SceneDrawer::build(Engine& engine, DrawList& out) {
   }
 }
 
-void SceneDrawer::draw(Engine& engine) {
-  build(engine, next_);
+void SceneDrawer::draw(Stage& stage) {
+  build(stage, next_);
   presented_ = !shown_ || !(next_ == list_) || device_.needsRedraw();
   // list_ keeps its address: the device may hold it as the frame it shows (to redraw it for a screenshot).
   std::swap(list_, next_);

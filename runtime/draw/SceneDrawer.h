@@ -41,9 +41,9 @@ class SceneDrawer : public Renderer {
   /// A drawer presenting on device (which must outlive it).
   explicit SceneDrawer(VideoDevice& device) : device_(device) {}
   /// Builds the frame's list and presents it, unless it draws what the last presented list drew.
-  void draw(Engine& engine) override;
+  void draw(Stage& stage) override;
   /// Builds the frame's list without presenting it.
-  void build(Engine& engine) { build(engine, list_); }
+  void build(Stage& stage) { build(stage, list_); }
   /// The list of the latest frame (while the device shows it: the list it was given, whose address stays).
   const DrawList& list() const { return list_; }
   /// True when the latest draw() presented its frame; false when the frame was the same as the one shown.
@@ -78,11 +78,11 @@ class SceneDrawer : public Renderer {
   // What a component type is to the walk, as bits.
   static constexpr uint8_t kSprite = 1, kControl = 2, kCanvas = 4;
   uint8_t kindOf(const Component& c);
-  int layerOf(const Engine& engine, const std::string& name);
-  void visit(Engine& engine, GameObject& g, const Placement& parent, bool root, const Canvas* canvas);
+  int layerOf(const Stage& stage, const std::string& name);
+  void visit(Stage& stage, GameObject& g, const Placement& parent, bool root, const Canvas* canvas);
   const Textured& textureOf(const Sprite& sprite);
-  void collect(Engine& engine);
-  void build(Engine& engine, DrawList& list);
+  void collect(Stage& stage);
+  void build(Stage& stage, DrawList& list);
 
   VideoDevice& device_;
   DrawList list_;

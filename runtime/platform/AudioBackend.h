@@ -11,23 +11,23 @@
 #include <string>
 
 namespace rt {
-class Engine;
+class Stage;
 }
 
 namespace rt::platform {
 
-/// Makes the engine's asset cache decode clips through libsndfile, its audio captures write WAV files and its
+/// Makes a stage's (an engine's) asset cache decode clips through libsndfile, its audio captures write WAV files and its
 /// recording shared as MP3 files (VoiceShare.h).
-void installSoundFiles(Engine& engine);
+void installSoundFiles(Stage& stage);
 /// For a windowed run: installSoundFiles(), then plays through the system's default output device and records
 /// from its default capture device (opened at the first recording).
 /// When there is none, the engine keeps a silent device (plays are still recorded) and the one-line
 /// warning to show is returned; empty when the device opened.
-std::string installDefaultAudio(Engine& engine);
+std::string installDefaultAudio(Stage& stage);
 /// For a headless run: installSoundFiles(), then mixes through OpenAL Soft's loopback device at
 /// sampleRate, rendered into memory each frame (the frame's unscaled seconds; AudioSystem::mixed()).
 /// When the library offers no loopback device, the engine keeps a silent device and the one-line
 /// warning to show is returned; empty when the device opened.
-std::string installHeadlessAudio(Engine& engine, int sampleRate = 48000);
+std::string installHeadlessAudio(Stage& stage, int sampleRate = 48000);
 
 }  // namespace rt::platform

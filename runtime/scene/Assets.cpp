@@ -5,7 +5,8 @@
 
 namespace rt {
 
-Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
+Assets::Assets(std::filesystem::path root)
+    : root_(std::move(root)), clips_(std::make_shared<ClipTable>(ClipTable{{}, {}, AudioClip::kMaxSamplesInUse})) {}
 
 std::string fileProblem(const std::filesystem::path& file) {
   namespace fs = std::filesystem;
@@ -91,16 +92,50 @@ SpriteRef Assets::sprite(std::string_view path, std::string& error) {
 
 ClipRef Assets::clip(std::string_view path, std::string& error) {
   std::string key(path);
-  if (auto it = clips_.find(key); it != clips_.end()) return it->second;
+  // A clip that failed (no sound, or over the budget then) and that nothing holds any more is tried afresh.
+  if (auto it = clips_->clips.find(key); it != clips_->clips.end()) {
+    const ClipRef& held = it->second;
+    if (held->pending() || held->error().empty() || held.use_count() > 1) return held;
+  }
   auto file = resolve(path, error);
   if (file.empty()) return nullptr;
   // Decoded at its first use: a scene names every clip of every button, and plays few of them soon.
-  ClipRef c = !clipLoader_ ? std::make_shared<AudioClip>(key)
-                           : std::make_shared<AudioClip>(key, [loader = clipLoader_, key, file](std::string& err) {
-                               return loader(key, file, err);
-                             });
-  clips_[key] = c;
+  ClipRef c = !clips_->loader ? std::make_shared<AudioClip>(key)
+                              : std::make_shared<AudioClip>(key, [table = std::weak_ptr<ClipTable>(clips_),
+                                                                  loader = clips_->loader, key, file](std::string& err) {
+                                  if (auto t = table.lock()) return t->decodeWithin(key, file, loader, err);
+                                  return loader(key, file, err);
+                                });
+  clips_->clips[key] = c;
   return c;
+}
+
+int64_t Assets::ClipTable::decodedSamples() const {
+  int64_t total = 0;
+  for (const auto& [key, clip] : clips)
+    if (!clip->pending()) total += static_cast<int64_t>(clip->samples().size());
+  return total;
+}
+
+ClipRef Assets::ClipTable::decodeWithin(const std::string& key, const std::filesystem::path& file,
+                                        const ClipLoader& load, std::string& error) {
+  ClipRef decoded = load(key, file, error);
+  if (!decoded) return nullptr;
+  const auto size = static_cast<int64_t>(decoded->samples().size());
+  if (decodedSamples() + size > budget) {
+    // What only this table holds belongs to no scene and no voice any more; the clip being decoded (still in the
+    // table, its decoding under way) is never one of them, as its user holds it.
+    std::erase_if(clips, [&](const auto& entry) {
+      return entry.first != key && entry.second.use_count() == 1 && !entry.second->pending();
+    });
+  }
+  if (const int64_t total = decodedSamples() + size; total > budget) {
+    error = "sound clip '" + key + "' is over the decoded-sound budget: its " + std::to_string(size) +
+            " samples would take the clips in use to " + std::to_string(total) + " samples, and they share at most " +
+            std::to_string(budget);
+    return nullptr;
+  }
+  return decoded;
 }
 
 }  // namespace rt

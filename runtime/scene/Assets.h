@@ -4,8 +4,10 @@
 // One containment rule holds for every path under the folder (the scene list,
 // scene, template, sprite and clip files alike): with every symbolic link on
 // the way followed, the file must still lie inside the assets folder.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,9 +16,12 @@
 
 namespace rt {
 
-/// Loads and caches sprites and clips by asset path.
+/// Loads and caches sprites and clips by asset path. The clips it hands out share a budget of decoded samples: a
+/// clip whose decoding would take them over it drops first the decoded clips that only the cache still holds (no
+/// scene, template or voice), then, if still over, is refused with one error (it plays no sound).
 class Assets {
  public:
+
   /// Decodes a clip file; returns null and sets error on failure.
   using ClipLoader = std::function<ClipRef(const std::string& path, const std::filesystem::path& file, std::string& error)>;
 
@@ -34,13 +39,27 @@ class Assets {
   /// at its first use (AudioClip.h), so a file that is no sound shows then.
   ClipRef clip(std::string_view path, std::string& error);
   /// Sets the clip decoder (the audio module installs one).
-  void setClipLoader(ClipLoader loader) { clipLoader_ = std::move(loader); }
+  void setClipLoader(ClipLoader loader) { clips_->loader = std::move(loader); }
+  /// Sets the decoded-sample budget of the cache's clips (AudioClip::kMaxSamplesInUse unless set).
+  void setClipBudget(int64_t samples) { clips_->budget = samples; }
+  /// The decoded samples the cache's clips hold now.
+  int64_t decodedSamples() const { return clips_->decodedSamples(); }
 
  private:
+  // The clip table; a clip still waiting for its first use reaches it weakly, as the clip may outlive the cache.
+  struct ClipTable {
+    std::unordered_map<std::string, ClipRef> clips;
+    ClipLoader loader;
+    int64_t budget;
+    int64_t decodedSamples() const;
+    // Decodes the clip at key through load within the budget, or null with error set.
+    ClipRef decodeWithin(const std::string& key, const std::filesystem::path& file, const ClipLoader& load,
+                         std::string& error);
+  };
+
   std::filesystem::path root_;
   std::unordered_map<std::string, SpriteRef> sprites_;
-  std::unordered_map<std::string, ClipRef> clips_;
-  ClipLoader clipLoader_;
+  std::shared_ptr<ClipTable> clips_;
 };
 
 /// A path as a message shows it: a NUL character, which would end the line, written as \u0000.

@@ -84,6 +84,8 @@ void buildScene(Engine& engine, SceneBuilder& builder, const fs::path& file, con
 
 bool loadSceneFile(Engine& engine, TemplateLibrary& templates, const fs::path& file, const std::string& label,
                    Scene& scene) {
+  // Templates a previous load replaced go once nothing refers to them: the scene they were built for has gone.
+  templates.collect(engine);
   SceneBuilder builder(engine, templates);
   try {
     buildScene(engine, builder, file, label, scene);

@@ -118,6 +118,7 @@ json componentSchema(const TypeInfo& type) {
     if (f->max) range["maximum"] = shortFloats(*f->max);
     if (f->zeroOutsideRange && !range.empty()) s["anyOf"] = {{{"const", 0}}, range};
     else s.update(range);
+    if (f->maxLength) s["maxLength"] = *f->maxLength;
     if (fresh) s["default"] = shortFloats(f->write(*fresh));
     fields[f->name] = std::move(s);
   }

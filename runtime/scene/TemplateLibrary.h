@@ -3,6 +3,11 @@
 // them (a component may hold one), so a loader keeps them per file for as long
 // as it lives and rebuilds a file's set only when its definitions change, when
 // a set they may name has been rebuilt, or when their engine has gone.
+// A set rebuilt in place is retired, not dropped: objects that outlive scene
+// loads (the transition manager) may still refer to its templates. collect()
+// frees the retired sets that nothing outside them refers to any more, so a
+// scene rebuilt again and again (live editing) holds its templates once, plus
+// those its survivors still use.
 //
 // One rule resolves a template name, for instances and template-reference
 // fields alike: the scene's own templates first, then its template files in
@@ -19,6 +24,7 @@
 
 namespace rt {
 
+class Engine;
 class GameObject;
 
 /// Templates built from one set of definitions (a scene's own, or a template file's).
@@ -56,13 +62,20 @@ class TemplateLibrary {
   std::shared_ptr<TemplateSet> reuse(const std::string& key, const std::string& source) const;
   /// A new empty set with an id of this library.
   std::shared_ptr<TemplateSet> make(std::string label, std::string source);
-  /// Keeps a set under key, in place of the one before.
-  void keep(const std::string& key, std::shared_ptr<TemplateSet> set) { sets_[key] = std::move(set); }
-  /// Forgets the set under key if it is this one (a refused load takes back what it kept).
+  /// Keeps a set under key, in place of the one before, which is retired.
+  void keep(const std::string& key, std::shared_ptr<TemplateSet> set);
+  /// Forgets the set under key if it is this one (a refused load takes back what it kept); the set it retired is
+  /// kept again.
   void forget(const std::string& key, const TemplateSet* set);
+  /// Frees the templates of the retired sets that no component outside them refers to (through a template field),
+  /// nor one of a retired set still referred to.
+  void collect(Engine& engine);
+  /// The sets kept and the retired ones not yet freed.
+  std::size_t setCount() const { return sets_.size() + retired_.size(); }
 
  private:
   std::unordered_map<std::string, std::shared_ptr<TemplateSet>> sets_;
+  std::vector<std::pair<std::string, std::shared_ptr<TemplateSet>>> retired_;  // in the order they were replaced
   uint64_t lastId_ = 0;
 };
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/base/AtomicFile.h"
 #include "runtime/base/Log.h"
 
 namespace rt {
@@ -57,21 +58,6 @@ int renameNoReplace(const char* from, const char* to) {
     return -1;
   }
   return ::rename(from, to);
-}
-
-bool writeAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 enum class ReadResult { Ok, Missing, Unreadable, NotRegular };
@@ -141,13 +127,6 @@ ReadResult readFile(const fs::path& file, std::string& out, std::string& why) {
   ::close(fd);
   return result;
 }
-
-// The temporary name starts with a dot and never equals the store's name, so
-// a leftover from a crash is never read as the settings.
-constexpr const char* kTempInfix = ".tmp-";
-constexpr std::size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
-
-std::string tempPrefix(const fs::path& target) { return "." + target.filename().string() + kTempInfix; }
 
 // The lock file beside the target. Its name never matches the temporary pattern, and it is never removed:
 // removing it would let two instances lock two different files of one name.
@@ -271,10 +250,8 @@ void SettingsStore::removeStaleTemporaries() const {
   // it, any temporary file present belongs to a writer that died. Without the lock, nothing is removed.
   FileLock lock(lockPath(target), kLockWait);
   if (!lock.locked()) return;
-  const std::string prefix = tempPrefix(target);
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + kTempRandomChars || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!isTemporaryOf(target, it->path().filename().string())) continue;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
     ::unlink(it->path().c_str());
@@ -462,41 +439,13 @@ bool SettingsStore::write(std::string& failure) {
   // the bad bytes keeps every other setting saveable.
   const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-  std::string tmpl = (dir / (tempPrefix(target) + std::string(kTempRandomChars, 'X'))).string();
-  std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-  tmpName.push_back('\0');
-  int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    return fail("creating a temporary file in " + dir.string(), err);
-  }
-
-  auto discard = [&](const std::string& step) {
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmpName.data());
-    return fail(step, err);
-  };
-  if (!writeAll(fd, text)) return discard("writing");
-  if (::fsync(fd) != 0) return discard("syncing");
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return discard("closing");
-  if (::rename(tmpName.data(), file.c_str()) != 0) return discard("renaming into place");
-  // The file now holds this store's changes; a failed folder sync below writes them again, which is harmless.
-  pending_.clear();
-
-  // Without syncing the folder the rename itself may be lost on power failure.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
-    int err = errno;
-    return fail("opening folder " + dir.string() + " to sync it", err);
-  }
-  int synced = ::fsync(dirFd);
-  int syncErr = errno;
-  ::close(dirFd);
-  if (synced != 0) return fail("syncing folder " + dir.string(), syncErr);
-  return true;
+  std::string error;
+  bool replaced = false;
+  const bool written = writeFileAtomically(target, text, error, &replaced);
+  // Once renamed into place the file holds this store's changes; a failed folder sync after that writes them
+  // again, which is harmless.
+  if (replaced) pending_.clear();
+  return written || refuse(error);
 }
 
 fs::path SettingsStore::defaultPath(std::string_view app) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/Engine.h"
+#include "runtime/core/Stage.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Selector.h"
 #include "runtime/ui/UIControl.h"
@@ -62,9 +62,9 @@ void readingOrder(std::vector<AccessibleNode>& nodes) {
 }
 }  // namespace
 
-std::vector<AccessibleNode> Accessibility::nodes(Engine& engine, bool includeHidden) {
+std::vector<AccessibleNode> Accessibility::nodes(Stage& stage, bool includeHidden) {
   std::vector<AccessibleNode> shown, hidden;
-  engine.forEachObject([&](GameObject& g) {
+  stage.forEachObject([&](GameObject& g) {
     const auto* a = g.getComponent<Accessible>();
     if (!a || a->isDestroying()) return;
     AccessibleNode n = describe(*a);
@@ -72,7 +72,7 @@ std::vector<AccessibleNode> Accessibility::nodes(Engine& engine, bool includeHid
     else if (includeHidden) hidden.push_back(std::move(n));
   });
   if (!shown.empty()) {
-    const std::vector<UIElement> list = UI::drawList(engine);
+    const std::vector<UIElement> list = UI::drawList(stage);
     for (auto& n : shown) n.covered = UI::hitTest(list, n.pressX(), n.pressY()) != n.control;
   }
   readingOrder(shown);
@@ -80,11 +80,11 @@ std::vector<AccessibleNode> Accessibility::nodes(Engine& engine, bool includeHid
   return shown;
 }
 
-bool Accessibility::nodeOf(Engine& engine, GameObject& object, AccessibleNode& out) {
+bool Accessibility::nodeOf(Stage& stage, GameObject& object, AccessibleNode& out) {
   const auto* a = object.getComponent<Accessible>();
   if (!a) return false;
   out = describe(*a);
-  if (out.shown) out.covered = UI::hitTest(engine, out.pressX(), out.pressY()) != out.control;
+  if (out.shown) out.covered = UI::hitTest(stage, out.pressX(), out.pressY()) != out.control;
   return true;
 }
 

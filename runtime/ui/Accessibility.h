@@ -18,7 +18,7 @@
 
 namespace rt {
 
-class Engine;
+class Stage;
 
 /// One accessible control as the UI shows it this frame.
 struct AccessibleNode {
@@ -43,9 +43,9 @@ struct AccessibleNode {
 class Accessibility {
  public:
   /// The accessible controls, shown ones in reading order; with includeHidden, the hidden ones follow.
-  static std::vector<AccessibleNode> nodes(Engine& engine, bool includeHidden = false);
+  static std::vector<AccessibleNode> nodes(Stage& stage, bool includeHidden = false);
   /// The node of one object's Accessible (shown or not), or none when it has none.
-  static bool nodeOf(Engine& engine, GameObject& object, AccessibleNode& out);
+  static bool nodeOf(Stage& stage, GameObject& object, AccessibleNode& out);
 };
 
 /// Finds what to announce after a change: the spoken names of announcing controls that changed since they

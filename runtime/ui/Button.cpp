@@ -1,8 +1,8 @@
 #include "runtime/ui/Button.h"
 
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
@@ -69,7 +69,6 @@ void Button::press() {
 
 void Button::call(const std::vector<ButtonBinding>& list, const char* why) {
   if (list.empty()) return;
-  Engine& engine = Engine::current();
   // An operation may change this button's bindings or destroy it: walk a copy.
   auto bindings = list;
   for (size_t i = 0; i < bindings.size(); ++i) {
@@ -87,7 +86,7 @@ void Button::call(const std::vector<ButtonBinding>& list, const char* why) {
       Log::error(where + ": '" + target->path() + "' has no " + b.component + " component");
       continue;
     }
-    engine.callOperation(*c, b.operation, why);
+    stage().callOperation(*c, b.operation, why);
   }
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "runtime/Engine.h"
+#include "runtime/core/Input.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/UIRect.h"
 
@@ -29,8 +30,7 @@ bool KeyboardFocus::ringShown() const {
 }
 
 bool KeyboardFocus::move(int direction) {
-  Engine& e = Engine::current();
-  std::vector<AccessibleNode> all = Accessibility::nodes(e);
+  std::vector<AccessibleNode> all = Accessibility::nodes(stage());
   std::vector<AccessibleNode> nodes;
   for (auto& n : all)
     if (n.focusable()) nodes.push_back(std::move(n));
@@ -68,39 +68,38 @@ bool KeyboardFocus::move(int direction) {
 
 bool KeyboardFocus::focusedNode(AccessibleNode& n) const {
   GameObject* g = focused_.get();
-  return g && Accessibility::nodeOf(Engine::current(), *g, n) && n.focusable();
+  return g && Accessibility::nodeOf(stage(), *g, n) && n.focusable();
 }
 
 bool KeyboardFocus::press() {
   AccessibleNode n;
   if (!focusedNode(n)) return false;
   if (press_) press_(n.pressX(), n.pressY(), *n.control);
-  else Engine::current().input().tap(n.pressX(), n.pressY());
+  else stage().input().tap(n.pressX(), n.pressY());
   return true;
 }
 
 void KeyboardFocus::onUpdate() {
-  if (Keyboard::wentDown({KeyCode::Tab}))
-    move(Keyboard::held({KeyCode::Shift}) ? -1 : 1);
-  else if (Keyboard::wentDown({KeyCode::Down}) || Keyboard::wentDown({KeyCode::Right}))
+  const Input& keys = stage().input();
+  if (keys.keyDown({KeyCode::Tab}))
+    move(keys.key({KeyCode::Shift}) ? -1 : 1);
+  else if (keys.keyDown({KeyCode::Down}) || keys.keyDown({KeyCode::Right}))
     move(1);
-  else if (Keyboard::wentDown({KeyCode::Up}) || Keyboard::wentDown({KeyCode::Left}))
+  else if (keys.keyDown({KeyCode::Up}) || keys.keyDown({KeyCode::Left}))
     move(-1);
-  if (heldKey_ && !Keyboard::held({heldKey_})) {
-    Engine::current().input().release(heldX_, heldY_, kKeyPointer);
+  if (heldKey_ && !keys.key({heldKey_})) {
+    stage().input().release(heldX_, heldY_, kKeyPointer);
     heldKey_ = 0;
   }
-  const int down = Keyboard::wentDown({KeyCode::Return}) ? KeyCode::Return
-                   : Keyboard::wentDown({KeyCode::Space}) ? KeyCode::Space
-                                                          : 0;
+  const int down = keys.keyDown({KeyCode::Return}) ? KeyCode::Return : keys.keyDown({KeyCode::Space}) ? KeyCode::Space : 0;
   if (down) {
     // The held press goes first, so a control reached by both knows of it when the tap comes.
     AccessibleNode n;
-    if (!heldKey_ && Keyboard::held({down}) && focusedNode(n)) {
+    if (!heldKey_ && keys.key({down}) && focusedNode(n)) {
       heldKey_ = down;
       heldX_ = n.pressX();
       heldY_ = n.pressY();
-      Engine::current().input().press(heldX_, heldY_, kKeyPointer);
+      stage().input().press(heldX_, heldY_, kKeyPointer);
     }
     press();
   }
@@ -109,16 +108,16 @@ void KeyboardFocus::onUpdate() {
 
 void KeyboardFocus::onDisable() {
   // The key's press ends with the focus that started it.
-  if (heldKey_) Engine::current().input().cancel(kKeyPointer);
+  if (heldKey_) stage().input().cancel(kKeyPointer);
   heldKey_ = 0;
 }
 
 void KeyboardFocus::onDestroy() {
-  if (GameObject* r = ring_.get()) Engine::current().destroy(*r);
+  if (GameObject* r = ring_.get()) stage().destroy(*r);
 }
 
 void KeyboardFocus::buildRing() {
-  Engine& e = Engine::current();
+  Stage& e = stage();
   GameObject& ring = e.createObject("Focus ring", &gameObject());
   auto& canvas = ring.addComponent<Canvas>();
   canvas.setOverlay(true);
@@ -141,7 +140,7 @@ void KeyboardFocus::placeRing() {
   GameObject& ring = *ring_.get();
   GameObject* g = focused_.get();
   AccessibleNode n;
-  bool show = keyUsed_ && g && Accessibility::nodeOf(Engine::current(), *g, n) && n.focusable();
+  bool show = keyUsed_ && g && Accessibility::nodeOf(stage(), *g, n) && n.focusable();
   if (ring.activeSelf() != show) ring.setActive(show);
   if (!show) return;
   lastRect_ = n.rect;

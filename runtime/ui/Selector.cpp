@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
+#include "runtime/settings/SettingsStore.h"
 
 namespace rt {
 
@@ -28,7 +29,7 @@ void Selector::setEntries(std::vector<std::string> entries) {
 void Selector::setIndex(int index) {
   restored_ = true;  // an explicit choice wins over the saved one
   index_ = entries_.empty() ? 0 : std::clamp(index, 0, static_cast<int>(entries_.size()) - 1);
-  if (!settingsKey_.empty()) Engine::current().settings().setInt(settingsKey_, index_);
+  if (!settingsKey_.empty()) stage().settings().setInt(settingsKey_, index_);
   show();
 }
 
@@ -55,7 +56,7 @@ void Selector::onStart() { restore(); }
 void Selector::restore() {
   if (restored_) return;
   restored_ = true;
-  SettingsStore& store = Engine::current().settings();
+  SettingsStore& store = stage().settings();
   int saved = !settingsKey_.empty() && store.hasKey(settingsKey_) ? store.getInt(settingsKey_) : index_;
   index_ = entries_.empty() ? 0 : std::clamp(saved, 0, static_cast<int>(entries_.size()) - 1);
   show();

@@ -2,6 +2,7 @@
 // Text labels: a string drawn in the object's rectangle at a pixel size,
 // colour and alignment.
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "runtime/core/ReflectFwd.h"
@@ -24,8 +25,11 @@ class Text : public UIControl {
   static void Reflect(TypeBuilder<Text>& t);
   /// The string shown.
   const std::string& text() const { return text_; }
-  /// Sets the string shown.
-  void setText(std::string s) { text_ = std::move(s); }
+  /// The most characters (UTF-8 code points) a text holds: far beyond any label, and what keeps a frame's layout of
+  /// it cheap. Scene data over it is refused at load.
+  static constexpr std::size_t kMaxLength = 4096;
+  /// Sets the string shown; one longer than kMaxLength is cut there, with one warning per text.
+  void setText(std::string s);
   /// Glyph height in pixels.
   int size() const { return size_; }
   /// Sets the glyph height in pixels (at least 1).
@@ -47,6 +51,7 @@ class Text : public UIControl {
   Color color_{0, 0, 0, 1};
   TextAlignment alignment_ = TextAlignment::MiddleCenter;
   bool catchTaps_ = false;
+  bool warnedCut_ = false;
 };
 
 }  // namespace rt

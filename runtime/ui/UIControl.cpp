@@ -5,31 +5,31 @@
 #include <string>
 #include <unordered_map>
 
-#include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
 namespace {
-// The tap subscription of the current engine. The callback holds the token, so
-// the token expires when the engine (and its tap notification) is gone, even if
-// no disable hook ran; the next engine then gets a subscription of its own.
-std::weak_ptr<int> g_subscribed;
+// The key of the UI's one subscription to each engine's taps: it lives as long as that engine's tap notification.
+constexpr char kTapListener = 0;
+// The same for its presses.
+constexpr char kPressListener = 0;
 
-int layerIndex(const Engine& engine, const std::string& name) {
-  const auto& layers = engine.sortingLayers();
+int layerIndex(const Stage& stage, const std::string& name) {
+  const auto& layers = stage.sortingLayers();
   for (size_t i = 0; i < layers.size(); ++i)
     if (layers[i] == name) return static_cast<int>(i);
   return 0;
 }
 
 // Where an object's canvas sorts; false when a canvas above it is switched off.
-bool canvasPlace(const Engine& engine, const GameObject& g, UIElement& e) {
+bool canvasPlace(const Stage& stage, const GameObject& g, UIElement& e) {
   for (const Transform* t = &g.transform(); t; t = t->parent())
     if (const auto* c = t->gameObject().getComponent<Canvas>()) {
       e.canvasOrder = c->sortingOrder();
-      e.canvasLayer = layerIndex(engine, c->sortingLayerName());
+      e.canvasLayer = layerIndex(stage, c->sortingLayerName());
       e.overlay = c->overlay();
       return c->enabled();
     }
@@ -62,20 +62,20 @@ void UIControl::pressed(float, float, const ScreenRect&) {}
 void UIControl::released(bool) {}
 
 void UIControl::onEnable() {
-  if (!g_subscribed.expired()) return;
-  Engine& e = Engine::current();
-  auto token = std::make_shared<int>(0);
-  g_subscribed = token;
-  e.taps().subscribe([&e, token](float x, float y) { UI::tap(e, x, y); });
-  auto presses = std::make_shared<UIPresses>();
-  e.presses().subscribe([&e, token, presses](const PointerEvent& p) { presses->deliver(e, p); });
+  Stage& s = stage();
+  s.taps().subscribeOnce(&kTapListener, [&s](float x, float y) { UI::tap(s, x, y); });
+  // The presses in progress live with the one subscription, made at the first press.
+  s.presses().subscribeOnce(&kPressListener, [&s, presses = std::shared_ptr<UIPresses>()](const PointerEvent& p) mutable {
+    if (!presses) presses = std::make_shared<UIPresses>();
+    presses->deliver(s, p);
+  });
 }
 
-std::vector<UIElement> UI::drawList(Engine& engine) {
+std::vector<UIElement> UI::drawList(Stage& stage) {
   std::vector<UIElement> list;
-  engine.forEachObject([&](GameObject& g) {
+  stage.forEachObject([&](GameObject& g) {
     UIElement e{&g, {}, 0};
-    if (!hasLiveControl(g, false) || !g.activeInHierarchy() || !canvasPlace(engine, g, e)) return;
+    if (!hasLiveControl(g, false) || !g.activeInHierarchy() || !canvasPlace(stage, g, e)) return;
     if (const auto* r = g.getComponent<UIRect>()) e.rect = r->screenRect();
     list.push_back(e);
   });
@@ -87,7 +87,7 @@ std::vector<UIElement> UI::drawList(Engine& engine) {
   return list;
 }
 
-GameObject* UI::hitTest(Engine& engine, float x, float y) { return hitTest(drawList(engine), x, y); }
+GameObject* UI::hitTest(Stage& stage, float x, float y) { return hitTest(drawList(stage), x, y); }
 
 GameObject* UI::hitTest(const std::vector<UIElement>& list, float x, float y) {
   for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -111,51 +111,51 @@ ScreenRect rectOf(const GameObject& g) {
 }
 }  // namespace
 
-void UI::tap(Engine& engine, float x, float y) {
-  GameObject* target = hitTest(engine, x, y);
+void UI::tap(Stage& stage, float x, float y) {
+  GameObject* target = hitTest(stage, x, y);
   if (!target) return;
   ScreenRect rect = rectOf(*target);
   for (const auto& h : liveControls(*target))
     if (UIControl* u = h.get(); u && u->isActiveAndEnabled())
-      engine.guard(u, "tap", [&] { u->tapped(x, y, rect); });
+      stage.guard(u, "tap", [&] { u->tapped(x, y, rect); });
 }
 
-void UIPresses::deliver(Engine& engine, const PointerEvent& e) {
+void UIPresses::deliver(Stage& stage, const PointerEvent& e) {
   switch (e.kind) {
     case PointerEvent::Kind::Tap: return;
     case PointerEvent::Kind::Press: {
-      if (held_.count(e.pointer)) end(engine, e.pointer, false);
-      GameObject* target = UI::hitTest(engine, e.x, e.y);
+      if (held_.count(e.pointer)) end(stage, e.pointer, false);
+      GameObject* target = UI::hitTest(stage, e.x, e.y);
       if (!target) return;
       const ScreenRect rect = rectOf(*target);
-      Held& h = held_[e.pointer];
-      h.object = Handle<GameObject>(target);
-      h.controls = liveControls(*target);
-      // A control's press may add or destroy components: walk the list as it was when the press reached them.
-      const auto controls = h.controls;
-      for (const auto& c : controls)
-        if (UIControl* u = c.get(); u && u->isActiveAndEnabled())
-          engine.guard(u, "press", [&] { u->pressed(e.x, e.y, rect); });
+      held_[e.pointer].object = Handle<GameObject>(target);
+      // A control's press may add or destroy components: walk the list as it was when the press reached them. The
+      // press's end goes to the controls that were told of it.
+      for (const auto& c : liveControls(*target))
+        if (UIControl* u = c.get(); u && u->isActiveAndEnabled()) {
+          held_[e.pointer].controls.push_back(c);
+          stage.guard(u, "press", [&] { u->pressed(e.x, e.y, rect); });
+        }
       return;
     }
     case PointerEvent::Kind::Release: {
       auto it = held_.find(e.pointer);
       if (it == held_.end()) return;
       GameObject* object = it->second.object.get();
-      end(engine, e.pointer, object && UI::hitTest(engine, e.x, e.y) == object);
+      end(stage, e.pointer, object && UI::hitTest(stage, e.x, e.y) == object);
       return;
     }
-    case PointerEvent::Kind::Cancel: end(engine, e.pointer, false); return;
+    case PointerEvent::Kind::Cancel: end(stage, e.pointer, false); return;
   }
 }
 
-void UIPresses::end(Engine& engine, int pointer, bool over) {
+void UIPresses::end(Stage& stage, int pointer, bool over) {
   auto it = held_.find(pointer);
   if (it == held_.end()) return;
   const std::vector<Handle<UIControl>> controls = std::move(it->second.controls);
   held_.erase(it);
   for (const auto& c : controls)
-    if (UIControl* u = c.get()) engine.guard(u, "release", [&] { u->released(over); });
+    if (UIControl* u = c.get()) stage.guard(u, "release", [&] { u->released(over); });
 }
 
 GameObject* UIPresses::pressed(int pointer) const {

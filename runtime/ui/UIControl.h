@@ -9,7 +9,7 @@
 // the objects that survive scene loads last).
 //
 // Taps: once a control has been enabled, the UI listens to the engine's taps
-// (Engine::taps, emitted in the frame's input step). A tap goes to the topmost visible object whose rectangle
+// (Stage::taps, emitted in the frame's input step). A tap goes to the topmost visible object whose rectangle
 // contains it and that carries an active, enabled control that catches taps;
 // every active, enabled control of that object is told of it (each inside its
 // own error boundary). Nothing beneath it is reached, and a tap that hits
@@ -34,7 +34,7 @@
 
 namespace rt {
 
-class Engine;
+class Stage;
 
 /// Base of the UI controls: buttons, selectors, images, panels and text.
 class UIControl : public Component {
@@ -53,7 +53,7 @@ class UIControl : public Component {
   virtual void pressed(float x, float y, const ScreenRect& rect);
   /// The press this control was told of ended; over: released on its object (false: elsewhere, or cancelled).
   virtual void released(bool over);
-  /// Subscribes the UI to the engine's taps on first use; overrides must call it.
+  /// Subscribes the UI to its engine's taps and presses on first use there; overrides must call it.
   void onEnable() override;
 };
 
@@ -69,26 +69,26 @@ struct UIElement {
 /// The UI's view of the loaded scenes: drawing order and tap delivery.
 class UI {
  public:
-  /// The visible UI objects of the engine, in drawing order (later on top).
-  static std::vector<UIElement> drawList(Engine& engine);
+  /// The visible UI objects of a stage, in drawing order (later on top).
+  static std::vector<UIElement> drawList(Stage& stage);
   /// The object a tap at (x, y) reaches, or null.
-  static GameObject* hitTest(Engine& engine, float x, float y);
+  static GameObject* hitTest(Stage& stage, float x, float y);
   /// The object a tap at (x, y) reaches among the elements of a drawList() of this frame, or null.
   static GameObject* hitTest(const std::vector<UIElement>& list, float x, float y);
   /// Delivers a tap at (x, y) as the frame's input step does.
-  static void tap(Engine& engine, float x, float y);
+  static void tap(Stage& stage, float x, float y);
 };
 
 /// The presses in progress, by pointer: which controls each one reached.
 class UIPresses {
  public:
   /// Delivers a press, release or cancel as the frame's input step does.
-  void deliver(Engine& engine, const PointerEvent& e);
+  void deliver(Stage& stage, const PointerEvent& e);
   /// The object pointer's press reached, or null (none, or it is gone).
   GameObject* pressed(int pointer) const;
 
  private:
-  void end(Engine& engine, int pointer, bool over);
+  void end(Stage& stage, int pointer, bool over);
   struct Held {
     Handle<GameObject> object;
     std::vector<Handle<UIControl>> controls;

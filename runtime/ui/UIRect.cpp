@@ -1,7 +1,7 @@
 #include "runtime/ui/UIRect.h"
 
-#include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/Stage.h"
 
 namespace rt {
 
@@ -43,7 +43,7 @@ void UIRect::place(float x, float y, float width, float height) {
 }
 
 ScreenRect UIRect::screenRect() const {
-  const Engine& e = Engine::current();
+  const Stage& e = stage();
   ScreenRect screen{0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
   if (getComponent<Canvas>()) return screen;
   ScreenRect parent = screen;

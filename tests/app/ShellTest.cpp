@@ -17,6 +17,7 @@
 #include "app/Script.h"
 #include "app/camColor.h"
 #include "runtime/base/KeyCode.h"
+#include "runtime/core/Reflection.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "tests/support/FakeVideo.h"
@@ -524,6 +525,61 @@ TEST_F(Shell, WatchNeverOpensAFifoAndFollowsALinkAsItIs) {
     EXPECT_EQ(errors, fifo ? 1 : 0);
     EXPECT_EQ(size, fifo ? 5 : 7) << (fifo ? "the refused FIFO leaves the scene" : "the link now names another file");
   }
+}
+
+// Templates edited again and again are held once: each rebuild frees the templates that the one before it
+// replaced, once nothing refers to them, while those the surviving transition manager still uses stay.
+TEST_F(Shell, WatchFreesTheTemplatesThatRebuildsReplace) {
+  fs::path assets = dir / "edited";
+  fs::remove_all(assets);
+  fs::copy(TEST_SCENES, assets, fs::copy_options::recursive);
+  fs::path board = assets / "scenes" / "board.json";
+  const std::string original = readText(board);
+  auto edition = [&](int n) {
+    std::string t = std::regex_replace(original, std::regex(R"("Block": \{)"), "\"Block\": {\"tag\": \"v" + std::to_string(n) + "\",");
+    EXPECT_NE(t, original);
+    return t;
+  };
+  app::RunSetup s = setup("");
+  s.options.assets = assets;
+  s.options.watch = true;
+  s.options.seconds = 5;
+  s.options.trace = (dir / "edits.jsonl").string();
+  constexpr int kEdits = 14, kEvery = 20;  // frames between edits: more than a look's 15
+  // The objects that no scene holds: the templates (nothing awaits destruction between frames).
+  auto templateObjects = [](rt::Engine& e) {
+    size_t live = 0;
+    e.forEachObject([&](rt::GameObject&) { ++live; });
+    return e.objectCount() - live;
+  };
+  std::vector<size_t> held;
+  bool survivorHasItsTemplate = false;
+  s.afterFrame = [&](rt::Engine& e) {
+    const uint64_t f = e.frameCount();
+    if (f < 10 || (f - 10) % kEvery != 0) return;
+    const int n = static_cast<int>((f - 10) / kEvery);
+    if (n > 0) held.push_back(templateObjects(e));
+    if (n < kEdits) writeText(board, edition(n + 1), n + 1);
+    if (n == kEdits)
+      e.forEachObject([&](rt::GameObject& g) {
+        auto* t = g.getComponent<transitions::Transitioner>();
+        if (!t) return;
+        std::vector<const rt::GameObject*> roots;
+        t->type().field("_transitionBlockTemplate")->templateRoots(*t, roots);
+        survivorHasItsTemplate = roots.size() == 1 && roots[0]->isTemplate();
+      });
+  };
+  ASSERT_EQ(app::runApp(s), 0);
+  int loads = 0;
+  std::istringstream trace(readText(dir / "edits.jsonl"));
+  for (std::string line; std::getline(trace, line);)
+    if (nlohmann::json::parse(line)["event"] == "scene_loaded") ++loads;
+  EXPECT_EQ(loads, 1 + kEdits) << "every edit rebuilt the scene";
+  ASSERT_EQ(held.size(), static_cast<size_t>(kEdits));
+  // The first load's templates (the survivor's), the current ones and those the last rebuild replaced.
+  for (size_t i = 2; i < held.size(); ++i) EXPECT_EQ(held[i], held[1]) << "after edit " << i + 1;
+  EXPECT_GT(held[1], 0u);
+  EXPECT_TRUE(survivorHasItsTemplate) << "the surviving transition manager keeps the templates it was built with";
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ class App {
     const auto& s = require(app::names::kCharacterObject).requireComponent<rt::SpriteRenderer>().sprite();
     return s ? s->path : "";
   }
-  rt::Camera& camera() { return *rt::Camera::main(); }
+  rt::Camera& camera() { return *rt::Camera::main(engine_); }
   std::string sceneName() { return engine_.scenes().loaded().back()->name; }
   bool panelShown() { return require(app::names::kSettingsPanel).activeSelf(); }
 
@@ -320,6 +320,7 @@ TEST(ShippedScenes, ScriptedRunTapsEveryButtonOfEveryScene) {
   App a(settings.file());
   ASSERT_TRUE(a.runUntil([&] { return a.ready(); })) << "the opening transition clears";
   rt::AudioSystem* device = &a.engine().audio();
+  device->setKeptFrames(device->device().sampleRate() * 2);  // the mix after each tap is read back
   // The second voice effect tap takes an interstitial turn; close it as a person would.
   auto closeAdIfShown = [&] {
     if (!App::ads().interstitialShowing()) return;

@@ -15,17 +15,13 @@
 #include "runtime/base/Random.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/Renderer.h"
+#include "tests/support/EngineTrace.h"
 
 using rt::LogCapture;
 using rt::LogLevel;
+using testsupport::note;
 
 namespace {
-
-std::vector<std::string>* g_trace = nullptr;
-
-void note(std::string line) {
-  if (g_trace) g_trace->push_back(std::move(line));
-}
 
 // Records its lifecycle hooks as "<hook> <object name>"; with `ticks` set also
 // its fixed-step and frame hooks. Tests hang extra work on the hooks.
@@ -135,15 +131,10 @@ struct LateWriter : rt::Component {
 };
 
 struct TraceRenderer : rt::Renderer {
-  void draw(rt::Engine& e) override { note(std::string("draw, settings ") + (e.settings().dirty() ? "unsaved" : "saved")); }
+  void draw(rt::Stage& e) override { note(std::string("draw, settings ") + (e.settings().dirty() ? "unsaved" : "saved")); }
 };
 
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_trace = &trace; }
-  void TearDown() override { g_trace = nullptr; }
-  std::vector<std::string> trace;
-};
+class EngineTest : public testsupport::TraceTest {};
 
 Probe& addProbe(rt::Engine& e, const std::string& name, bool survive = false) {
   rt::GameObject& go = e.createObject(name);

@@ -8,6 +8,8 @@
 
 #include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/ui/UIControl.h"
+#include "runtime/ui/UIRect.h"
 
 namespace {
 
@@ -25,6 +27,23 @@ struct Counter : rt::Component {
     ownSeen = &engine();
   }
 };
+
+// A control over the whole screen that counts the taps reaching it.
+struct TapCounter : rt::UIControl {
+  static void Reflect(rt::TypeBuilder<TapCounter>& t) { t.name("SideBySideTapCounter").requires_<rt::UIRect>(); }
+  bool catchesTaps() const override { return true; }
+  int taps = 0;
+
+ protected:
+  void tapped(float, float, const rt::ScreenRect&) override { ++taps; }
+};
+
+TapCounter& fullScreenControl(rt::Engine& e) {
+  rt::GameObject& g = e.createObject("Control");
+  auto& control = g.addComponent<TapCounter>();
+  g.getComponent<rt::UIRect>()->setAnchors({0, 0}, {1, 1});
+  return control;
+}
 
 rt::Routine waitLong() {
   co_await rt::WaitSeconds{1000};
@@ -142,4 +161,24 @@ TEST(EnginesSideBySideTest, IdsOfAnEngineThatEndedReachNothingEvenInALaterEngine
   for (const auto& h : made) EXPECT_NE(h.get(), nullptr);
   EXPECT_EQ(c.find("Stays"), nullptr);
   EXPECT_EQ(b.find("New 0"), nullptr);
+}
+
+TEST(EnginesSideBySideTest, EachEngineDeliversItsOwnTapsToItsOwnControls) {
+  rt::Engine a, b;
+  TapCounter& inA = fullScreenControl(a);
+  TapCounter& inB = fullScreenControl(b);
+  a.input().tap(100, 100);
+  a.step();
+  EXPECT_EQ(inA.taps, 1) << "the first engine's controls hear its taps, though a second engine lives";
+  EXPECT_EQ(inB.taps, 0);
+  b.input().tap(100, 100);
+  b.step();
+  EXPECT_EQ(inA.taps, 1);
+  EXPECT_EQ(inB.taps, 1);
+  // Each engine listens once, however many controls it has.
+  TapCounter& secondInA = fullScreenControl(a);
+  a.input().tap(100, 100);
+  a.step();
+  EXPECT_EQ(inA.taps + secondInA.taps, 2) << "one tap reaches the topmost control alone";
+  EXPECT_EQ(a.taps().size(), 1u);
 }

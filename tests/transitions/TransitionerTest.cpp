@@ -247,7 +247,7 @@ TEST_F(TransitionerTest, AppOpensCoveredAndASceneChangeFollowsTheTimeline) {
   ManagerWorld w(threeScenes());
   Tracer t(w);
   Transitioner& m = t.manager();
-  rt::Camera* mainCamera = rt::Camera::main();
+  rt::Camera* mainCamera = rt::Camera::main(w.engine);
 
   // The first scene's arrival has built a covering in-transition already.
   ASSERT_EQ(t.builds.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(TransitionerTest, AppOpensCoveredAndASceneChangeFollowsTheTimeline) {
   ASSERT_EQ(t.builds.size(), 3u);
   EXPECT_EQ(t.builds[2].type, TransitionType::In);
   EXPECT_EQ(t.builds[2].builtAt, in);
-  rt::Camera* secondCamera = rt::Camera::main();
+  rt::Camera* secondCamera = rt::Camera::main(w.engine);
   ASSERT_NE(secondCamera, nullptr);
   EXPECT_TRUE(m._transitionCamera == rt::Handle<rt::Camera>(secondCamera));
   EXPECT_TRUE(t.builds[2].parent == rt::Handle<rt::GameObject>(&secondCamera->gameObject()));
@@ -731,7 +731,7 @@ TEST_F(TransitionerTest, WithoutAnyCameraTheTransitionIsNotCreatedAndNothingIsTh
   ManagerWorld w(threeScenes());
   Transitioner& m = w.sharedManager();
   ASSERT_TRUE(w.runUntilReady());
-  rt::Camera* camera = rt::Camera::main();
+  rt::Camera* camera = rt::Camera::main(w.engine);
   ASSERT_NE(camera, nullptr);
   w.engine.destroy(camera->gameObject());
   log.clear();

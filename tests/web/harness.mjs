@@ -19,10 +19,10 @@ const listFiles = (dir, prefix = '') => readdirSync(join(dir, prefix), { withFil
 // Serves site at /, testsDir at /tests/ and an assets folder at /bench-assets/ (with its files.json). Sends a
 // file's .br or .gz copy when the browser accepts it, as a static host would. Every request is logged in
 // `requests` (path, bytes sent, encoding); with `refusing` set, each connection is dropped unanswered and its
-// path kept in `refused`.
+// path kept in `refused`. `routes` maps a path to a body of its own ({ type, body }), served in place of any file.
 export async function startServer({ site, testsDir, benchAssets }) {
   const server = {
-    site, requests: [], refused: [], refusing: false, failPaths: new Set(),
+    site, requests: [], refused: [], refusing: false, failPaths: new Set(), routes: new Map(),
     sent(filter = () => true) { return this.requests.filter(filter).reduce((a, r) => a + r.bytes, 0); },
   };
   const http = createServer((req, res) => {
@@ -32,6 +32,12 @@ export async function startServer({ site, testsDir, benchAssets }) {
       return;
     }
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    if (server.routes.has(path)) {
+      const { type, body } = server.routes.get(path);
+      server.requests.push({ path, bytes: body.length, encoding: 'identity' });
+      res.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
+      return;
+    }
     if (path === '/bench-assets/files.json') {
       const body = JSON.stringify(listFiles(benchAssets));
       server.requests.push({ path, bytes: body.length, encoding: 'identity' });

@@ -2,7 +2,8 @@
 // Serves the built folder on 127.0.0.1, opens the page on fresh profiles and checks: the installable app
 // (manifest, icons, service worker), the splash and its failures, the first visit's transfer, offline starts
 // and updates, a scripted run's trace and the browser's OpenAL, storage across reloads, WebGL loss, touches
-// on a phone, the sound's unlocking, and the compressed serving of web/serve.py.
+// on a phone, the sound's unlocking, the compressed serving of web/serve.py, the recording, and the refusal of
+// what the address names against the path rule, in one sentence on the page.
 // Prints one line per check and "N passed, N failed" at the end; exits non-zero on any failure.
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdirSync, cpSync, mkdtempSync, rmSync, appendFileSync } from 'node:fs';
@@ -86,7 +87,7 @@ try {
               `first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock)`);
   check('the first visit fetches each of the app\'s files once (the worker caches them as they pass)',
         LOADED.every((p) => fetched(p) === 1), LOADED.map((p) => `${p} ${fetched(p)}x`).join(', '));
-  check('the files go out compressed, under 3 MB in all', sent < 3e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
+  check('the files go out compressed, under 1.2 MB in all', sent < 1.2e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
         `${sent} bytes; ${firstVisit.filter((r) => LOADED.includes(r.path)).map((r) => `${r.path} ${r.encoding}`).join(', ')}`);
   const splash = await b.evaluate('({ history: soundboardSplash.history, worker: soundboardSplash.worker })');
   const h = splash.history;
@@ -452,6 +453,46 @@ try {
         held.some((e) => e.action === 'start') && heldEnd && heldEnd.captured > heldMs / 1000 - 0.5 && heldEnd.captured < heldMs / 1000 + 0.5,
         JSON.stringify(held));
   await voicePage.close();
+
+  // 12. What the address names keeps the desktop's path rule, and a run that cannot start says why in one
+  // sentence on the page, naming what the person gave, before its first frame. An assets list with one entry
+  // that climbs out of its folder to the page's settings file (served, so that a page that obeyed the list would
+  // take it) is refused whole: nothing of it is written, so the settings stay as they were (none: a fresh profile).
+  const benchList = await (await fetch(`${base}bench-assets/files.json`)).json();
+  server.routes.set('/settings/settings.json', { type: 'application/json', body: '{"background_index": 5, "skin_index": 2}' });
+  const refusal = async (query, list) => {
+    if (list) server.routes.set('/bench-assets/files.json', { type: 'application/json', body: JSON.stringify(list) });
+    const r = await open({ width: WIDTH, height: HEIGHT });
+    await r.goto(`${base}index.html?${query}&trace=1&timer=1`);
+    const code = await r.waitFor('window.Module && Module.soundboardExit !== undefined && String(Module.soundboardExit)', 20000,
+                                 `the end of ?${query}`).catch(() => undefined);
+    await sleep(300);  // what a run that went on would save
+    const shown = await r.evaluate(`(() => { const s = document.getElementById('splash'), m = document.getElementById('message');
+      return !s.hidden && getComputedStyle(s).opacity === '1' && m.getBoundingClientRect().height > 0 ? m.textContent : null; })()`);
+    const state = await r.evaluate(`({ keys: Object.keys(localStorage),
+      scenes: window.soundboardTrace.filter((l) => l.includes('"scene_loaded"')).length })`);
+    server.routes.delete('/bench-assets/files.json');
+    await r.close();
+    const oneSentence = typeof shown === 'string' && /\.$/.test(shown) && !/[.:;]\s+[A-Z]/.test(shown) && !shown.includes('\n');
+    return { code: code === undefined ? undefined : Number(code), shown, oneSentence, ...state };
+  };
+  for (const climb of ['../settings/settings.json', 'scenes/../../settings/settings.json', '/settings/settings.json']) {
+    const r = await refusal('assets=/bench-assets', [...benchList, climb]);
+    check(`an assets list naming ${climb} is refused whole, in one sentence on the page naming the entry`,
+          r.code === 1 && r.oneSentence && r.shown.includes(`'${climb}'`) && r.scenes === 0 && r.keys.length === 0, JSON.stringify(r));
+  }
+  const refused = [
+    { query: 'script=tests/bad-line.script', names: ['Line 3 of the script tests/bad-line.script', 'jump'] },
+    { query: 'script=../tests/board.script', names: ['../tests/board.script'] },
+    { query: 'frames=abc', names: ['frames=abc'] },
+  ];
+  for (const c of refused) {
+    const r = await refusal(c.query);
+    check(`?${c.query} is refused in one sentence on the page naming what was given`,
+          r.code === 2 && r.oneSentence && c.names.every((n) => r.shown.includes(n)) && !r.shown.includes('/run/') && r.scenes === 0,
+          JSON.stringify(r));
+  }
+  server.routes.delete('/settings/settings.json');
 } catch (e) {
   check('the page test ran to its end', false, e.stack || String(e));
   if (last) for (const c of last.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);

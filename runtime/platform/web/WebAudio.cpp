@@ -2,7 +2,7 @@
 
 #include "runtime/scene/Assets.h"
 #include "runtime/audio/AudioSystem.h"
-#include "runtime/Engine.h"
+#include "runtime/core/Stage.h"
 #include "runtime/audio/SilentAudioDevice.h"
 #include "runtime/platform/web/StbClipDecoder.h"
 #include "runtime/platform/web/WebAlDevice.h"
@@ -10,12 +10,12 @@
 
 namespace rt::platform {
 
-std::string installWebAudio(Engine& engine) {
-  engine.assets().setClipLoader(&decodeVorbisClip);
-  installWebRecording(engine);
+std::string installWebAudio(Stage& stage) {
+  stage.assets().setClipLoader(&decodeVorbisClip);
+  installWebRecording(stage);
   std::string error;
   auto device = WebAlDevice::open(error);
-  return useDeviceOrSilence(engine.audio(), std::move(device), error, "the app goes on without sound");
+  return useDeviceOrSilence(stage.audio(), std::move(device), error, "the app goes on without sound");
 }
 
 }  // namespace rt::platform

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace rt {
-class Engine;
+class Stage;
 }
 
 namespace rt::platform {
@@ -14,6 +14,6 @@ namespace rt::platform {
 /// (WebRecording.h). When the browser has no sound output the
 /// engine keeps a silent device (plays are still recorded) and the one-line warning to show is returned; empty
 /// when the device opened.
-std::string installWebAudio(Engine& engine);
+std::string installWebAudio(Stage& stage);
 
 }  // namespace rt::platform

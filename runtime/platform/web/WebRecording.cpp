@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "runtime/Engine.h"
+#include "runtime/core/Stage.h"
 #include "runtime/audio/AudioClip.h"
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/platform/web/WebMicrophone.h"
@@ -28,8 +28,8 @@ EM_JS(int, sb_share_take, (const float* samples, int n, int rate, float pitch, c
 
 }  // namespace
 
-void installWebRecording(Engine& engine) {
-  VoiceRecorder& recorder = engine.audio().recorder();
+void installWebRecording(Stage& stage) {
+  VoiceRecorder& recorder = stage.audio().recorder();
   recorder.setMicrophone(std::make_unique<WebMicrophone>());
   recorder.notes().subscribe([](const RecordingNote& n) {
     if (n.kind == RecordingNote::Kind::Kept) sb_keep_file(n.file.c_str());

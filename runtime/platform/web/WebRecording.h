@@ -7,12 +7,12 @@
 // plays through) into a WAV file handed to the Web Share API where the browser
 // has it (phones), downloaded otherwise.
 namespace rt {
-class Engine;
+class Stage;
 }
 
 namespace rt::platform {
 
 /// Installs the page's microphone, sharing and IndexedDB mirror of the kept recording into the engine.
-void installWebRecording(Engine& engine);
+void installWebRecording(Stage& stage);
 
 }  // namespace rt::platform

@@ -224,6 +224,24 @@ TEST_F(AudioTest, AnotherDeviceReplacesTheSilentOneAndItsMixIsKeptAndCaptured) {
   EXPECT_FALSE(audio.capturing());
 }
 
+// A run that nobody reads the mix of (the app, headless or windowed) keeps none of it: it is captured as it comes,
+// and the memory stays flat however long the run.
+TEST_F(AudioTest, TheMixIsNotKeptUnlessAsked) {
+  audio.setDevice(std::make_unique<FakeDevice>());
+  std::vector<float> captured;
+  bool finished = false;
+  auto sink = std::make_unique<MemorySink>();
+  sink->samples = &captured;
+  sink->finished = &finished;
+  audio.setCapture(std::move(sink));
+  speaker.playOneShot(memClip("clips/x.wav", 100));
+  engine.run(30);
+  EXPECT_EQ(captured.size(), 2u * 30 * 8000 / 60);
+  EXPECT_TRUE(audio.mixed().empty());
+  EXPECT_EQ(audio.firstKeptFrame(), audio.outputFrames());
+  audio.setDevice(nullptr);
+}
+
 TEST_F(AudioTest, ADeviceThatFailsIsReportedOnceAndTheRunGoesOn) {
   struct LosingDevice : FakeDevice {
     int warnings = 1;

@@ -120,7 +120,7 @@ class NextSource : public rt::SceneSource {
 };
 
 struct FireRenderer : rt::Renderer {
-  void draw(rt::Engine&) override { fire(Hook::Drawing); }
+  void draw(rt::Stage&) override { fire(Hook::Drawing); }
 };
 
 // A few objects whose components the walks go over, an actor among them, and a dormant tree; every root is marked

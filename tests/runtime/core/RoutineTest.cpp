@@ -11,17 +11,13 @@
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
+#include "tests/support/EngineTrace.h"
 
 using rt::LogCapture;
 using rt::LogLevel;
+using testsupport::note;
 
 namespace {
-
-std::vector<std::string>* g_trace = nullptr;
-
-void note(std::string line) {
-  if (g_trace) g_trace->push_back(std::move(line));
-}
 
 struct Host : rt::Component {
   static void Reflect(rt::TypeBuilder<Host>& t) {
@@ -84,13 +80,11 @@ rt::Routine waitUntilFlag(const bool* flag, int* tests, uint64_t* resumedFrame) 
   *resumedFrame = rt::Engine::current().frameCount();
 }
 
-struct RoutineTest : ::testing::Test {
+struct RoutineTest : testsupport::TraceTest {
   void SetUp() override {
-    g_trace = &trace;
+    TraceTest::SetUp();
     FrameGuard::live = 0;
   }
-  void TearDown() override { g_trace = nullptr; }
-  std::vector<std::string> trace;
   rt::Engine engine;
   Host& host(const std::string& name = "H", rt::GameObject* parent = nullptr) {
     return engine.createObject(name, parent).addComponent<Host>();

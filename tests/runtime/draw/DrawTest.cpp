@@ -212,7 +212,7 @@ TEST_F(DrawScene, AFrameThatDrawsWhatTheLastDrewIsNotPresented) {
       {"still", [] {}, false},
       {"moved less than a pixel", [&] { s.transform().setPosition({1.0001f, 0, 0}); }, false},
       {"tinted", [&] { s.setColor({1, 0, 0, 1}); }, true},
-      {"the background", [&] { rt::Camera::main()->setBackgroundColor({0, 0, 1, 1}); }, true},
+      {"the background", [&] { rt::Camera::main(engine)->setBackgroundColor({0, 0, 1, 1}); }, true},
       {"the device lost its picture", [&] { video.lostPicture = true; }, true},
       {"hidden", [&] { s.gameObject().setActive(false); }, true},
       {"the output resized", [&] { video.width = 600; }, true},
@@ -257,7 +257,7 @@ TEST_F(DrawScene, ProjectsOrthographicAndPerspectiveCameras) {
   EXPECT_NEAR(ox, 270 + 270 * (1 / (5 * 0.5625f)), 1);
   EXPECT_NEAR(oy, 480 - 480 * (2 / 5.0f), 1);
   // Perspective, 90 degrees, 10 units away: the half view is 10 units high.
-  auto* cam = rt::Camera::main();
+  auto* cam = rt::Camera::main(engine);
   cam->setOrthographic(false);
   cam->setFieldOfView(90);
   drawer.build(engine);

@@ -383,4 +383,48 @@ TEST_F(UiTest, ABindingToWhatDoesNotExistRefusesTheScene) {
   }
 }
 
+
+// A text holds up to its limit in characters, not bytes: scene data beyond it is refused with its place, and a text
+// set from code beyond it is cut there (never inside a character) with one warning.
+TEST_F(UiTest, ATextHoldsAtMostItsLimitOfCharacters) {
+  auto repeat = [](const std::string& piece, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  auto scene = [](const std::string& text) {
+    return json{{"name", "Ui"},
+                {"objects", {{{"name", "Label"}, {"components", {{{"type", "Text"}, {"fields", {{"text", text}}}}}}}}}};
+  };
+  const std::string wide = "\xc3\xa9";  // two bytes, one character
+  {
+    rt::LogCapture log;
+    ASSERT_TRUE(load(scene(repeat(wide, rt::Text::kMaxLength))));
+    EXPECT_EQ(engine.find("Label")->getComponent<rt::Text>()->text().size(), 2 * rt::Text::kMaxLength);
+    EXPECT_TRUE(log.lines().empty());
+  }
+  {
+    rt::LogCapture log;
+    EXPECT_FALSE(load(scene(repeat("a", rt::Text::kMaxLength + 1))));
+    ASSERT_EQ(log.count(rt::LogLevel::Error), 1);
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "object 'Label', component 'Text', field 'text'"), 1)
+        << log.at(rt::LogLevel::Error)[0];
+    EXPECT_EQ(log.count(rt::LogLevel::Error, "4097 characters is longer than the limit of 4096"), 1);
+  }
+
+  rt::Text& text = engine.createObject("Shown").addComponent<rt::Text>();
+  rt::LogCapture log;
+  text.setText(repeat(wide, rt::Text::kMaxLength));
+  EXPECT_EQ(text.text().size(), 2 * rt::Text::kMaxLength);
+  EXPECT_TRUE(log.lines().empty());
+  for (int round = 0; round < 3; ++round) {
+    text.setText("a" + repeat(wide, 10 * rt::Text::kMaxLength));
+    EXPECT_EQ(text.text(), "a" + repeat(wide, rt::Text::kMaxLength - 1));
+  }
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.count(rt::LogLevel::Warning, "text of object 'Shown' cut from 40961 characters to the limit of 4096"),
+            1)
+      << log.lines()[0].text;
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "runtime/RegisterTypes.h"
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/base/Log.h"
+#include "runtime/draw/Letterbox.h"
 #include "runtime/draw/SceneDrawer.h"
 #include "runtime/scene/SceneLoader.h"
 #include "transitions/Register.h"
@@ -40,8 +41,6 @@ rt::EngineConfig engineConfig(const AppOptions& o) {
   config.assetsDir = o.assets ? *o.assets : std::filesystem::path(SOUNDBOARD_ASSETS_DIR);
   config.seed = o.seed;
   config.frameDelta = kFrame;
-  config.screenWidth = o.viewWidth;
-  config.screenHeight = o.viewHeight;
   config.prefersReducedMotion = o.prefersReducedMotion;
   return config;
 }
@@ -130,6 +129,16 @@ bool deliver(const std::vector<rt::InputEvent>& events, const rt::SceneDrawer* d
   return quit;
 }
 
+// The engine's screen follows the device's output: its shape (ScreenFit) and its covered edges.
+void fitScreen(rt::Engine& e, const rt::VideoDevice* video) {
+  if (!video) return;
+  int w = 0, h = 0;
+  video->outputSize(w, h);
+  const rt::ScreenFit f = rt::ScreenFit::fit(e.referenceWidth(), e.referenceHeight(), w, h, video->safeInsets());
+  if (f.width != e.screenWidth() || f.height != e.screenHeight() || !(f.safe == e.safeInsets()))
+    e.setScreen(f.width, f.height, f.safe);
+}
+
 // Opens the options' scene list in the engine and loads its first scene; false with the exit code set when it cannot.
 bool openScenes(rt::Engine& e, const AppOptions& o, int& exitCode) {
   std::filesystem::path dir = o.assets ? *o.assets : std::filesystem::path(SOUNDBOARD_ASSETS_DIR);
@@ -177,7 +186,7 @@ class Run final : private ScriptTarget {
       : setup_(s),
         o_(s.options),
         player_(s.script),
-        capture_(s.video, s.openAnimation, s.options.viewWidth, s.options.viewHeight),
+        capture_(s.video, s.openAnimation, s.options.outputWidth, s.options.outputHeight),
         clock_(s.windowed && !s.fixedFrames) {}
   // Process-wide hooks are undone before the engine goes, so nothing reaches a finished run.
   ~Run() override {
@@ -300,6 +309,8 @@ int Run::begin() {
     e.setRenderer(drawer_.get());
     capture_.setDrawer(drawer_.get());
   }
+  // The first scene lays itself out, and builds its opening transition, for the output's shape.
+  fitScreen(e, setup_.video);
   int exitCode = 0;
   if (!openScenes(e, o_, exitCode)) return exitCode;
   clock_.start();
@@ -316,6 +327,8 @@ bool Run::frame() {
     closed_ = deliver(events_, drawer_.get(), *this);
     if (closed_) return false;
   }
+  // After the taps were mapped through the view they were made on: a resized output reshapes the next frame.
+  fitScreen(e, setup_.video);
   double delta = clock_.beginFrame();
   e.step(delta);
   if (setup_.sleepWhenUnchanged && drawer_ && !drawer_->presented()) clock_.sleepToNextFrame();

@@ -67,7 +67,7 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string
       ->type_name("FILE");
   cli.add_flag("--watch", out.watch,
                "Rebuild the current scene when its scene file or a template file it names changes on disk");
-  cli.add_option("--size", size, "View size in pixels (default 540x960)")->type_name("WxH");
+  cli.add_option("--size", size, "Window or offscreen size (default 540x960); the view takes its shape")->type_name("WxH");
   cli.add_option("--settings", settings,
                  "Settings file (default: $SOUNDBOARD_SETTINGS, else $XDG_CONFIG_HOME/soundboard/settings.json, "
                  "else ~/.config/soundboard/settings.json)")
@@ -107,7 +107,7 @@ int parseOptions(int argc, const char* const* argv, AppOptions& out, std::string
     if (!parseDigits(seed, n)) return bad("--seed", seed, "a whole number (digits only)");
     out.seed = n;
   }
-  if (cli.count("--size") && !parseSize(size, out.viewWidth, out.viewHeight))
+  if (cli.count("--size") && !parseSize(size, out.outputWidth, out.outputHeight))
     return bad("--size", size, "WxH with each side from 1 to 8192");
   auto path = [&](const char* option, const std::string& value, std::filesystem::path& to) {
     if (!cli.count(option)) return true;

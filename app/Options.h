@@ -20,7 +20,7 @@ struct AppOptions {
   std::filesystem::path micIn;      // a sound file heard in place of the microphone ("" for the real one)
   bool watch = false;               // rebuild the current scene when its files change on disk
   bool prefersReducedMotion = false;  // the system asks for less motion (used until the panel saves a choice)
-  int viewWidth = 540, viewHeight = 960;
+  int outputWidth = 540, outputHeight = 960;  // the window (in points) or the offscreen target (in pixels)
   std::optional<std::filesystem::path> settings;
   std::optional<uint64_t> seed;
   std::optional<std::filesystem::path> assets;  // set only when given

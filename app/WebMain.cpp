@@ -87,8 +87,8 @@ void exportControls(Page& page, rt::Engine& engine) {
   }
   int w = 0, h = 0;
   page.video->outputSize(w, h);
-  const auto& o = page.setup.options;
-  std::string text = nlohmann::json{{"view", {o.viewWidth, o.viewHeight}}, {"output", {w, h}}, {"controls", list}}.dump();
+  std::string text =
+      nlohmann::json{{"view", {engine.screenWidth(), engine.screenHeight()}}, {"output", {w, h}}, {"controls", list}}.dump();
   if (text == page.controls) return;
   page.controls = std::move(text);
   EM_ASM({ if (Module.soundboardControls) Module.soundboardControls(UTF8ToString($0)); }, page.controls.c_str());

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<rt::SdlVideoDevice> video;
   if (!o.headless) {
-    video = rt::SdlVideoDevice::openWindow("Sound board", o.viewWidth, o.viewHeight, error);
+    video = rt::SdlVideoDevice::openWindow("Sound board", o.outputWidth, o.outputHeight, error);
     if (video) {
       setup.windowed = true;
       setup.sleepWhenUnchanged = true;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!video) {
-    video = rt::SdlVideoDevice::openOffscreen(o.viewWidth, o.viewHeight, error);
+    video = rt::SdlVideoDevice::openOffscreen(o.outputWidth, o.outputHeight, error);
     if (!video) {
       std::fprintf(stderr, "soundboard: the offscreen renderer cannot start: %s\n", error.c_str());
       return 1;

@@ -23,6 +23,8 @@ constexpr double kTimeEpsilon = 1e-9;
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   RT_ASSERT(config_.fixedDelta > 0, "the fixed step must be positive");
+  screenWidth_ = config_.screenWidth;
+  screenHeight_ = config_.screenHeight;
   clock_.fixedDelta = config_.fixedDelta;
   g_live.push_back(this);
   if (config_.seed) Random::seed(*config_.seed);
@@ -56,6 +58,13 @@ Engine* Engine::currentOrNull() { return g_stepping ? g_stepping : g_live.empty(
 void Engine::setFixedDeltaTime(float seconds) {
   RT_ASSERT(seconds > 0, "the fixed step must be positive");
   config_.fixedDelta = clock_.fixedDelta = seconds;
+}
+
+void Engine::setScreen(int width, int height, Insets safe) {
+  RT_ASSERT(width > 0 && height > 0, "a screen has at least one pixel a side");
+  screenWidth_ = width;
+  screenHeight_ = height;
+  safeInsets_ = safe;
 }
 
 void Engine::setSortingLayers(std::vector<std::string> layers) {

@@ -68,6 +68,7 @@
 #include "runtime/core/GameClock.h"
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/base/Event.h"
+#include "runtime/base/Math.h"
 #include "runtime/core/GameObject.h"
 #include "runtime/core/Input.h"
 #include "runtime/core/Routine.h"
@@ -236,10 +237,22 @@ class Engine final : public Stage {
   Assets& assets() override { return *assets_; }
   /// The voices, the output device and the capture (AudioSystem.h).
   AudioSystem& audio() override { return *audio_; }
-  /// The screen size in pixels.
-  int screenWidth() const override { return config_.screenWidth; }
-  /// The screen size in pixels.
-  int screenHeight() const override { return config_.screenHeight; }
+  /// The screen's width in view pixels: the reference width, or more on an output wider than it (setScreen).
+  int screenWidth() const override { return screenWidth_; }
+  /// The screen's height in view pixels: the reference height, or more on an output taller than it.
+  int screenHeight() const override { return screenHeight_; }
+  /// The size the scenes are laid out for (the configured screen size); one view pixel is the same world size at
+  /// any screen size.
+  int referenceWidth() const { return config_.screenWidth; }
+  /// The reference height.
+  int referenceHeight() const { return config_.screenHeight; }
+  float screenGrowth() const override {
+    return config_.screenHeight > 0 ? static_cast<float>(screenHeight_) / static_cast<float>(config_.screenHeight) : 1;
+  }
+  Insets safeInsets() const override { return safeInsets_; }
+  /// Sets the screen's size in view pixels (each side at least 1) and its covered edges; the host calls it between
+  /// frames as its output changes shape. Takes effect at once: layout, hit tests and cameras read it.
+  void setScreen(int width, int height, Insets safe = {});
   /// Forces a screen orientation (the window backend honours it).
   void setOrientation(Orientation o) { orientation_ = o; }
   /// The forced orientation.
@@ -295,6 +308,8 @@ class Engine final : public Stage {
   bool inStep_ = false;
   bool quitDone_ = false;
   Orientation orientation_ = Orientation::Portrait;
+  int screenWidth_ = 0, screenHeight_ = 0;
+  Insets safeInsets_;
   std::vector<std::string> sortingLayers_{"Default"};
 
   World world_;  // before the parts that hold objects, so that it ends after every object has left it

@@ -66,6 +66,7 @@
   function make(c) {
     var pressable = c.role !== 'group' && c.role !== 'status';
     var el = document.createElement(pressable ? 'button' : 'div');
+    el.dataset.control = c.id;
     if (pressable) {
       el.type = 'button';
       el.addEventListener('click', function () { press(el); });
@@ -103,15 +104,16 @@
     }
   }
 
-  // Places every element over its control: the view is letterboxed in the canvas as the program draws it
-  // (the largest scale that fits, whole-pixel offsets), and canvas pixels map to the canvas's CSS box.
+  // Places every element over its control: the view (of the canvas's shape, or the nearest portrait one) sits in
+  // the canvas as the program draws it (the largest scale that fits, whole-pixel offsets), and canvas pixels map
+  // to the canvas's CSS box.
   function place() {
     if (!last || !layer) return;
     var canvas = Module.canvas, box = canvas.getBoundingClientRect();
     var ow = last.output[0], oh = last.output[1], vw = last.view[0], vh = last.view[1];
     if (!(ow > 0 && oh > 0 && box.width > 0)) return;
     var scale = Math.min(ow / vw, oh / vh);
-    var ox = Math.floor((ow - vw * scale) / 2), oy = Math.floor((oh - vh * scale) / 2);
+    var ox = Math.max(0, Math.floor((ow - vw * scale) / 2)), oy = Math.max(0, Math.floor((oh - vh * scale) / 2));
     var css = box.width / ow;
     elements.forEach(function (el) {
       var r = el.soundboardRect;

@@ -50,4 +50,10 @@ struct Color {
   }
 };
 
+/// Widths of the four edges of a rectangle that are kept clear (a notch, rounded corners, a home bar).
+struct Insets {
+  float top = 0, right = 0, bottom = 0, left = 0;
+  friend bool operator==(Insets, Insets) = default;
+};
+
 }  // namespace rt

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/base/Event.h"
+#include "runtime/base/Math.h"
 
 namespace rt {
 
@@ -29,10 +30,16 @@ class SettingsStore;
 class Stage {
  public:
   // --- screen ---
-  /// The screen size in pixels.
+  /// The screen's width in view pixels (it follows the output's shape).
   virtual int screenWidth() const = 0;
-  /// The screen size in pixels.
+  /// The screen's height in view pixels.
   virtual int screenHeight() const = 0;
+  /// How much taller than the reference the screen is (1 at the reference height): cameras that follow the
+  /// screen's aspect show that much more world height, so the world keeps its size on the screen.
+  virtual float screenGrowth() const = 0;
+  /// The screen's edges that a notch, rounded corners or system bars cover, in view pixels; UI controls stay
+  /// clear of them.
+  virtual Insets safeInsets() const = 0;
   /// The app's sorting layers; the last is drawn above all others.
   virtual const std::vector<std::string>& sortingLayers() const = 0;
   /// True when motion is to be reduced (the saved choice, else the system's wish).

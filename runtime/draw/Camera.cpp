@@ -1,9 +1,15 @@
 #include "runtime/draw/Camera.h"
 
+#include <cmath>
+
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Stage.h"
 
 namespace rt {
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+}  // namespace
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.name("Camera").describe("Draws the scene; tag its object MainCamera to make it the main camera.");
@@ -28,6 +34,18 @@ Camera* Camera::main(const Stage& stage) {
     if (auto* c = g.getComponent<Camera>(); c && c->isActiveAndEnabled()) found = c;
   });
   return found;
+}
+
+float Camera::growth() const {
+  if (aspect_ > 0) return 1;
+  const float g = stage().screenGrowth();
+  return std::isfinite(g) && g > 0 ? g : 1;
+}
+
+float Camera::fieldOfView() const {
+  const float g = growth();
+  if (g == 1) return fieldOfView_;
+  return 2 * std::atan(std::tan(fieldOfView_ * 0.5f * kDegToRad) * g) / kDegToRad;
 }
 
 float Camera::aspect() const {

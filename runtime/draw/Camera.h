@@ -37,13 +37,16 @@ class Camera : public Component {
   bool orthographic() const { return orthographic_; }
   /// Switches between orthographic and perspective.
   void setOrthographic(bool o) { orthographic_ = o; }
-  /// Half the view height in world units (orthographic).
-  float orthographicSize() const { return orthographicSize_; }
-  /// Sets half the view height.
+  /// Half the view height in world units (orthographic): the set size on a screen of the reference height; a camera
+  /// that follows the screen's aspect grows it with a taller screen (Engine::screenGrowth), so the world keeps its
+  /// size on the screen.
+  float orthographicSize() const { return orthographicSize_ * growth(); }
+  /// Sets half the view height at the reference screen height.
   void setOrthographicSize(float s) { orthographicSize_ = s; }
-  /// Vertical field of view in degrees (perspective).
-  float fieldOfView() const { return fieldOfView_; }
-  /// Sets the vertical field of view.
+  /// Vertical field of view in degrees (perspective): the set one at the reference height, widened with a taller
+  /// screen as the orthographic size grows.
+  float fieldOfView() const;
+  /// Sets the vertical field of view at the reference screen height.
   void setFieldOfView(float f) { fieldOfView_ = f; }
   /// View width / view height: the set aspect, or the screen's when none is set.
   float aspect() const;
@@ -61,6 +64,9 @@ class Camera : public Component {
   void setBackgroundColor(Color c) { background_ = c; }
 
  private:
+  // How much more of the world's height the screen shows than the reference screen: 1 for a fixed aspect.
+  float growth() const;
+
   bool orthographic_ = true;
   float orthographicSize_ = 5;
   float fieldOfView_ = 60;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/Math.h"
 #include "runtime/draw/DrawList.h"
 
 namespace rt {
@@ -58,6 +59,8 @@ class VideoDevice : public GlyphSource {
  public:
   /// The drawable size in pixels (a HiDPI window has more pixels than points).
   virtual void outputSize(int& width, int& height) const = 0;
+  /// The output's edges, in its pixels, that a notch, rounded corners or system bars cover (none by default).
+  virtual Insets safeInsets() const { return {}; }
   /// Uploads (once) the image at a file; false with error set when it cannot be read.
   virtual bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) = 0;
   /// Draws a frame and shows it.

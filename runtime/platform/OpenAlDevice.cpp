@@ -64,6 +64,11 @@ struct OpenAlDevice::Mixer {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   bool loopback = false;
+  // A loopback mixer makes its context (several MB of the library's voice state) at its first voice: until then
+  // it renders silence itself. failure holds why the context could not be made, once.
+  std::vector<ALCint> attributes;
+  bool failed = false;
+  std::string failure;
   int rate = 0;
   ALint resampler = -1;  // -1: the library's default
   std::string resamplerName = "default";
@@ -172,7 +177,15 @@ struct OpenAlDevice::Mixer {
     return id;
   }
 
+  // Makes the deferred context; false when there is none and cannot be.
+  bool ready() {
+    if (context || failed) return context && !failed;
+    if (!init(attributes.data(), failure)) failed = true;
+    return !failed;
+  }
+
   bool play(size_t slot, const ClipRef& clip, float pitch, float gain) {
+    if (!ready()) return false;
     makeCurrent();
     ALuint b = buffer(clip);
     if (!b) return false;
@@ -216,7 +229,12 @@ struct OpenAlDevice::Mixer {
     return state == AL_PLAYING;
   }
 
-  void render(float* out, size_t frames) const { alcRenderSamplesSOFT(device, out, static_cast<ALCsizei>(frames)); }
+  void render(float* out, size_t frames) const {
+    if (context && !failed)
+      alcRenderSamplesSOFT(device, out, static_cast<ALCsizei>(frames));
+    else
+      std::fill(out, out + frames * AudioDevice::kChannels, 0.0f);  // no voice has played: the mix is silence
+  }
 
   bool connected() const {
     if (!alcIsExtensionPresent(device, "ALC_EXT_disconnect")) return true;
@@ -247,9 +265,9 @@ std::unique_ptr<OpenAlDevice::Mixer> OpenAlDevice::openLoopbackMixer(int sampleR
     error = "OpenAL cannot render stereo floats at " + std::to_string(sampleRate) + " Hz";
     return nullptr;
   }
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
-  if (!m->init(attributes, error)) return nullptr;
+  m->attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                   ALC_FREQUENCY,            sampleRate,      ALC_HRTF_SOFT,        ALC_FALSE,     0};
+  m->rate = sampleRate;  // the format was found supported, rate included
   return m;
 }
 
@@ -299,7 +317,10 @@ int OpenAlDevice::pickResampler(const std::vector<std::string>& names) {
   return best >= 0 ? best : static_cast<int>(names.size()) - 1;
 }
 
-const std::string& OpenAlDevice::resamplerName() const { return out_->resamplerName; }
+const std::string& OpenAlDevice::resamplerName() const {
+  out_->ready();
+  return out_->resamplerName;
+}
 
 bool OpenAlDevice::isLoopback() const { return out_->loopback; }
 
@@ -316,6 +337,9 @@ VoiceId OpenAlDevice::start(const ClipRef& clip, float pitch, float gain) {
   if (!started) {
     out_->stop(id.slot);
     voices_.release(id.slot);
+    for (Mixer* m : {out_.get(), twin_.get()})
+      if (m && m->failed && !m->failure.empty())
+        warning_ = std::exchange(m->failure, {}) + "; the run goes on without mixed sound";
     return {};
   }
   return {id.slot, id.generation};

@@ -12,6 +12,29 @@
 namespace rt {
 
 namespace {
+// True when every pixel of the decoded picture has full alpha (no colour key, and a format without alpha or a
+// palette of opaque colours); false when it cannot tell.
+bool isOpaque(SDL_Surface* image) {
+  const SDL_PixelFormat* f = image->format;
+  if (SDL_HasColorKey(image)) return false;
+  if (f->palette) {
+    for (int i = 0; i < f->palette->ncolors; ++i)
+      if (f->palette->colors[i].a != 255) return false;
+    return true;
+  }
+  if (f->Amask == 0) return true;
+  if (f->BytesPerPixel != 4) return false;
+  for (int y = 0; y < image->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(image->pixels) + y * image->pitch);
+    for (int x = 0; x < image->w; ++x)
+      if ((row[x] & f->Amask) != f->Amask) return false;
+  }
+  return true;
+}
+}  // namespace
+
+
+namespace {
 static_assert(sizeof(Rgba8) == sizeof(SDL_Color) && offsetof(SDL_Color, r) == offsetof(Rgba8, r) &&
                   offsetof(SDL_Color, a) == offsetof(Rgba8, a),
               "a draw vertex's colour must have SDL's colour layout, so the list is submitted without copying");
@@ -109,6 +132,7 @@ std::string SdlVideoDevice::rendererName() const {
 
 uint32_t SdlVideoDevice::addTexture(SDL_Texture* texture) {
   textures_.push_back(texture);
+  opaque_.push_back(false);
   return static_cast<uint32_t>(textures_.size() - 1);
 }
 
@@ -145,6 +169,7 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
   }
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
   TextureInfo info{0, image->w, image->h};
+  const bool opaque = t && isOpaque(image);
   SDL_FreeSurface(image);
   if (!t) {
     error = SDL_GetError();
@@ -153,6 +178,7 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   info.id = addTexture(t);
+  opaque_[info.id] = opaque;
   byFile_[key] = info;
   out = info;
   return true;
@@ -176,6 +202,13 @@ void SdlVideoDevice::render(const DrawList& list) {
   for (const DrawBatch& b : list.batches()) {
     SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
     const DrawVertex* base = vertices.data() + b.firstVertex;
+    // An opaque picture at full alpha covers what is below it exactly as blending would, so it is copied: the
+    // software renderer's blended copy costs several times a plain one, and the covering blocks are such pictures.
+    if (t) {
+      bool covers = opaque_[b.texture];
+      for (uint32_t k = 0; covers && k < b.vertexCount; ++k) covers = base[k].color.a == 255;
+      SDL_SetTextureBlendMode(t, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
     SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, reinterpret_cast<const SDL_Color*>(&base->color), stride,
                           &base->u, stride, static_cast<int>(b.vertexCount), list.indices().data() + b.firstIndex,
                           static_cast<int>(b.indexCount), sizeof(int));

@@ -64,6 +64,7 @@ class SdlVideoDevice : public VideoDevice {
   SDL_Renderer* renderer_ = nullptr;
   bool videoStarted_ = false;
   std::vector<SDL_Texture*> textures_{nullptr};  // by id; id 0 is no texture
+  std::vector<bool> opaque_{false};              // by id: a picture whose every pixel has full alpha
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<SdlGlyphAtlas> glyphs_;
   const DrawList* last_ = nullptr;

@@ -1,5 +1,7 @@
 #include "runtime/ui/UIRect.h"
 
+#include <algorithm>
+
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Stage.h"
 
@@ -46,7 +48,9 @@ ScreenRect UIRect::screenRect() const {
   const Stage& e = stage();
   ScreenRect screen{0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
   if (getComponent<Canvas>()) return screen;
-  ScreenRect parent = screen;
+  const Insets safe = e.safeInsets();
+  ScreenRect parent{safe.left, safe.top, std::max(0.0f, screen.width - safe.left - safe.right),
+                    std::max(0.0f, screen.height - safe.top - safe.bottom)};
   for (const Transform* t = transform().parent(); t; t = t->parent()) {
     const GameObject& g = t->gameObject();
     if (g.getComponent<Canvas>()) break;

@@ -3,9 +3,11 @@
 // screen, x to the right and y down from the top-left corner.
 //
 // A UIRect places its object's rectangle inside its parent rectangle: the
-// rectangle of the nearest ancestor carrying a UIRect, or the whole screen
-// when there is none or a Canvas comes first (an object carrying a Canvas
-// always spans the screen). Anchors are fractions of the parent rectangle:
+// rectangle of the nearest ancestor carrying a UIRect, or the screen's safe
+// area (the screen less the edges a notch, rounded corners or system bars
+// cover, Engine::safeInsets) when there is none or a Canvas comes first. An
+// object carrying a Canvas always spans the whole screen, so what it draws
+// itself (a dimming panel) reaches every edge while its controls stay clear. Anchors are fractions of the parent rectangle:
 // with anchorMin == anchorMax the rectangle has `size` and its pivot sits at
 // `position` from the anchor point; with anchorMin != anchorMax it stretches
 // over the anchors' span, plus `size`. The pivot is a fraction of the

@@ -32,8 +32,8 @@ TEST(Options, ViewSizeAcceptsOneTo8192ASide) {
       continue;
     }
     EXPECT_EQ(code, -1) << c.size;
-    EXPECT_EQ(o.viewWidth, c.width) << c.size;
-    EXPECT_EQ(o.viewHeight, c.height) << c.size;
+    EXPECT_EQ(o.outputWidth, c.width) << c.size;
+    EXPECT_EQ(o.outputHeight, c.height) << c.size;
   }
 }
 

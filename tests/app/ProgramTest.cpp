@@ -1,6 +1,7 @@
 // End-to-end runs of the soundboard program, headless, on the small test scenes under tests/scenes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -379,6 +380,43 @@ TEST_F(Program, ViewSizeSetsTheScreenshot) {
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p.width(), 300);
   EXPECT_EQ(p.height(), 400);
+}
+
+// The shipped board on headless targets of two portrait shapes: the screenshot is the whole target, its top,
+// left and right edges and its corners are the saved background colour (no band of another colour), and a tap
+// on each sound button, through the hit test at its centre, plays it.
+TEST_F(Program, TheShippedBoardFillsATallHeadlessTargetAndItsSoundButtonsPlay) {
+  std::string taps;
+  for (int b = 0; b < 5; ++b) taps += "2." + std::to_string(5 + b) + " tap SoundButton" + std::to_string(b) + "\n";
+  const fs::path s = script("taps.script", taps + "3 screenshot " + file("shot.png").string() + "\n3 quit\n");
+  for (auto [w, h] : {std::pair{1080, 1920}, {600, 1300}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::ofstream(file("shipped.json")) << R"({"background_index": 2})";
+    ProgramRun r = runProgram("--headless --assets " + std::string(SOUNDBOARD_ASSETS_DIR) + " --settings " +
+                              file("shipped.json").string() + " --seed 3 --size " + std::to_string(w) + "x" +
+                              std::to_string(h) + " --trace " + file("trace.jsonl").string() + " --script " + s.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Picture shot(file("shot.png"));
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.width(), w);
+    EXPECT_EQ(shot.height(), h);
+    const Rgb red{236, 48, 48};
+    int off = 0;
+    for (int x = 0; x < shot.width(); ++x) off += !(shot.at(x, 0) == red);
+    for (int y = 0; y < shot.height(); ++y) off += !(shot.at(0, y) == red) + !(shot.at(shot.width() - 1, y) == red);
+    EXPECT_EQ(off, 0) << "edge pixels off the background colour";
+    EXPECT_EQ(shot.at(0, h - 1), red);
+    EXPECT_EQ(shot.at(w - 1, h - 1), red);
+    // The middle sound button sits 260 view pixels above the bottom edge, a view pixel being w / 540 pixels.
+    const float scale = static_cast<float>(w) / 540;
+    const int viewHeight = static_cast<int>(std::lround(h / scale));
+    EXPECT_FALSE(shot.at(w / 2, static_cast<int>((viewHeight - 260) * scale)) == red) << "the button is drawn there";
+    auto trace = readTrace(file("trace.jsonl"));
+    int hits = 0;
+    for (const auto& t : eventsOf(trace, "tap")) hits += t["hit"] == true;
+    EXPECT_EQ(hits, 5);
+    EXPECT_EQ(eventsOf(trace, "sound").size(), 5u);
+  }
 }
 
 TEST_F(Program, WithoutADisplayItSaysSoAndRunsHeadless) {

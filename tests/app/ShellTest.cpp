@@ -94,13 +94,14 @@ TEST_F(Shell, ASquareOutputLetterboxesTheView) {
   video.height = 1080;
   ASSERT_EQ(app::runApp(setup("0.5 screenshot a.png\n0.5 quit\n")), 0);
   const rt::DrawList& f = video.frames.back();
-  // 1080 / 960 = 1.125 output pixels per view pixel; the 607.5-pixel-wide view is centred.
-  EXPECT_EQ(f.view(), (rt::PixelRect{236, 0, 608, 1080}));
+  // Wider than 3:4: the view keeps that shape, 720 x 960 view pixels at 1080 / 960 = 1.125 output pixels
+  // each, 810 pixels wide and centred.
+  EXPECT_EQ(f.view(), (rt::PixelRect{135, 0, 810, 1080}));
   ASSERT_EQ(video.screenshots.size(), 1u);
   EXPECT_EQ(video.screenshots[0].second, f.view());
   for (const auto& v : f.vertices()) {
-    EXPECT_GE(v.x, 236 - 80.f) << "the grid's margin may reach past the view, not much further";
-    EXPECT_LE(v.x, 236 + 608 + 80.f);
+    EXPECT_GE(v.x, 135 - 80.f) << "the grid's margin may reach past the view, not much further";
+    EXPECT_LE(v.x, 135 + 810 + 80.f);
   }
 }
 
@@ -121,13 +122,13 @@ TEST_F(Shell, AHiDpiOutputKeepsTheLetterboxAndTheTapsOnTheView) {
   TappingVideo hidpi;
   hidpi.width = 2160;
   hidpi.height = 1920;
-  // Two output pixels per view pixel; bars of 540 pixels left and right.
+  // The widest view, 720 x 960, at two output pixels per view pixel; bars of 360 pixels left and right.
   auto at = [](float viewX, float viewY) {
-    return rt::InputEvent{rt::InputEvent::Kind::Tap, 540 + 2 * viewX, 2 * viewY};
+    return rt::InputEvent{rt::InputEvent::Kind::Tap, 360 + 2 * viewX, 2 * viewY};
   };
   // Frame 151 starts at 2.5 s, after the opening transition.
-  hidpi.due = {{151, at(270, 480)}, {152, at(10.5f, 900.25f)}, {153, {rt::InputEvent::Kind::Tap, 539, 960}},
-               {154, {rt::InputEvent::Kind::Tap, 1620, 960}}};
+  hidpi.due = {{151, at(270, 480)}, {152, at(10.5f, 900.25f)}, {153, {rt::InputEvent::Kind::Tap, 359, 960}},
+               {154, {rt::InputEvent::Kind::Tap, 1800, 960}}};
   app::RunSetup s = setup("2.6 quit\n");
   s.video = &hidpi;
   s.options.headless = false;
@@ -141,7 +142,7 @@ TEST_F(Shell, AHiDpiOutputKeepsTheLetterboxAndTheTapsOnTheView) {
   ASSERT_EQ(run.end(), 0);
 
   ASSERT_FALSE(hidpi.frames.empty());
-  EXPECT_EQ(hidpi.frames.back().view(), (rt::PixelRect{540, 0, 1080, 1920}));
+  EXPECT_EQ(hidpi.frames.back().view(), (rt::PixelRect{360, 0, 1440, 1920}));
   std::vector<nlohmann::json> taps;
   std::ifstream in(dir / "hidpi.jsonl");
   for (std::string line; std::getline(in, line);)

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<rt::SdlVideoDevice> video;
   if (draw) {
-    video = rt::SdlVideoDevice::openOffscreen(setup.options.viewWidth, setup.options.viewHeight, error);
+    video = rt::SdlVideoDevice::openOffscreen(setup.options.outputWidth, setup.options.outputHeight, error);
     if (!video) return fail("the offscreen renderer cannot start: " + error);
     setup.video = video.get();
   }

@@ -48,3 +48,47 @@ width, height = struct.unpack(">II", png[16:24])
 assert (width, height) == (540, 960), (width, height)
 print("window run ok:", len(events), "events")
 CHECK
+
+# The window resized to 1080 x 1920 and then 600 x 1300: the view takes each shape and fills the window (the
+# last screenshot, the view's pixels, is the whole 600 x 1300 window), and a click lands on the view as shown.
+resized="$work/resized"
+mkdir -p "$resized"
+cat >"$resized/session.sh" <<SESSION
+set -euo pipefail
+"$program" --assets "$scenes" --settings "$resized/settings.json" --seed 5 --trace "$resized/trace.jsonl" \
+  --screenshot "$resized/window.png" --seconds 60 >"$resized/out.txt" 2>&1 &
+pid=\$!
+window=\$(timeout 20 xdotool search --sync --name "Sound board" | head -n 1)
+waitFor() { for i in \$(seq 300); do [ "\$(grep -c "\$1" "$resized/trace.jsonl" 2>/dev/null)" -ge "\$2" ] && return 0; sleep 0.1; done; return 1; }
+waitFor '"phase":"end"' 1
+# View (270, 480), the centre button, at 1080 / 540 and then 600 / 540 output pixels per view pixel.
+xdotool windowsize --sync "\$window" 1080 1920
+sleep 1
+xdotool mousemove --window "\$window" 540 960 click 1
+waitFor '"event":"tap"' 1
+xdotool windowsize --sync "\$window" 600 1300
+sleep 1
+xdotool mousemove --window "\$window" 300 533 click 1
+waitFor '"event":"tap"' 2
+"$closer" "\$window"
+wait "\$pid"
+SESSION
+
+if ! xvfb-run -a -s "-screen 0 1200x2000x24" bash "$resized/session.sh"; then
+  echo "the resized windowed run failed:"; cat "$resized/out.txt"; exit 1
+fi
+
+python3 - "$resized" <<'CHECK'
+import json, struct, sys
+work = sys.argv[1]
+events = [json.loads(l) for l in open(f"{work}/trace.jsonl")]
+taps = [e for e in events if e["event"] == "tap"]
+assert len(taps) == 2, taps
+for tap in taps:
+    assert tap["hit"] and tap["object"] == "Canvas/Centre", tap
+    assert abs(tap["x"] - 270) <= 1 and abs(tap["y"] - 480) <= 1, tap
+png = open(f"{work}/window.png", "rb").read()
+width, height = struct.unpack(">II", png[16:24])
+assert (width, height) == (600, 1300), (width, height)
+print("resized window run ok:", len(taps), "taps")
+CHECK

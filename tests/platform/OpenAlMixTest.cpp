@@ -1,6 +1,7 @@
 // Mixing through OpenAL Soft's loopback device, as a headless run does.
 #include <gtest/gtest.h>
 
+#include <AL/alc.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -183,6 +184,19 @@ TEST_F(OpenAlMixTest, ATapsClipStartsWithinTheFrameOfTheTap) {
   ASSERT_LT(first, audio().mixed().size() / 2) << "no sound at all";
   EXPECT_GE(audio().firstKeptFrame() + first, frameStart);
   EXPECT_LT(audio().firstKeptFrame() + first, frameStart + kFramesPerStep);
+}
+
+// The library's context holds several MB of voice state from its creation: a run that plays nothing never makes
+// it, and the first voice, which makes it, is still heard from the frame it starts in.
+TEST_F(OpenAlMixTest, TheMixerIsMadeAtTheFirstVoiceAndIsSilentUntilThen) {
+  engine->run(3);
+  EXPECT_EQ(alcGetCurrentContext(), nullptr) << "a context before any voice";
+  ASSERT_EQ(audio().mixed().size(), 2u * 3 * kFramesPerStep);
+  for (float s : audio().mixed()) ASSERT_EQ(s, 0.0f);
+  speaker.playOneShot(tone::constant("clips/first.wav", kRate, 0.5f));
+  EXPECT_NE(alcGetCurrentContext(), nullptr);
+  const std::vector<double> x = record(1);
+  EXPECT_NEAR(x.back(), 0.5, 0.02) << "the first voice is heard in the frame it starts in";
 }
 
 TEST_F(OpenAlMixTest, TheCaptureReadsBackWithTheSameSamples) {

@@ -1,6 +1,6 @@
 // Sprite pictures through the SDL device's texture upload: PNG files only,
 // and a header that claims more than a sprite may have is refused before the
-// picture is decoded.
+// picture is decoded; and what they look like drawn, opaque or not.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/base/PngHeader.h"
+#include "runtime/draw/DrawList.h"
 #include "runtime/platform/SdlVideoDevice.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,67 @@ TEST(SdlVideoDeviceTexture, TakesPngPicturesOnlyWithinTheSideLimit) {
   rt::TextureInfo info;
   EXPECT_FALSE(device->texture(dir / "missing.png", info, error));
   EXPECT_EQ(error, "it cannot be opened");
+  fs::remove_all(dir);
+}
+
+// An 8-bit RGBA PNG of width x height from its pixels, four bytes each, row by row.
+std::string rgbaPng(uint32_t width, uint32_t height, const std::string& pixels) {
+  std::string ihdr = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+  std::string raw;
+  for (uint32_t y = 0; y < height; ++y) raw += std::string(1, '\0') + pixels.substr(y * width * 4, width * 4);
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string idat(size, '\0');
+  compress(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+           static_cast<uLong>(raw.size()));
+  idat.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// A picture whose every pixel has full alpha may be copied rather than blended, but only where that draws the
+// same: a translucent quad of it, or a picture with a see-through pixel, still blends with what is below.
+TEST(SdlVideoDeviceDrawing, OpaquePicturesDrawAsBlendedOnes) {
+  const fs::path dir = fs::temp_directory_path() / ("sdl-opaque-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error;
+  auto device = rt::SdlVideoDevice::openOffscreen(8, 2, error);
+  ASSERT_NE(device, nullptr) << error;
+  const std::string blue4 = std::string("\x00\x00\xff\xff", 4);
+  std::ofstream(dir / "blue.png", std::ios::binary) << rgbaPng(2, 2, blue4 + blue4 + blue4 + blue4);
+  // Blue with one see-through pixel (top left).
+  std::ofstream(dir / "holed.png", std::ios::binary)
+      << rgbaPng(2, 2, std::string("\x00\x00\xff\x00", 4) + blue4 + blue4 + blue4);
+  std::ofstream(dir / "green.png", std::ios::binary) << rgbaPng(1, 1, std::string("\x00\xff\x00\xff", 4));
+  rt::TextureInfo blue, holed, green;
+  ASSERT_TRUE(device->texture(dir / "blue.png", blue, error)) << error;
+  ASSERT_TRUE(device->texture(dir / "holed.png", holed, error)) << error;
+  ASSERT_TRUE(device->texture(dir / "green.png", green, error)) << error;
+
+  // Over red: blue whole at x 0-1, blue at half alpha at x 2-3 (a batch of its own, after a green one at x 4-5),
+  // the holed picture at x 6-7.
+  rt::DrawList list;
+  list.reset(8, 2, {0, 0, 8, 2}, {255, 0, 0, 255});
+  list.addRect(blue.id, 0, 0, 2, 2, {255, 255, 255, 255});
+  list.addRect(green.id, 4, 0, 2, 2, {255, 255, 255, 255});
+  list.addRect(blue.id, 2, 0, 2, 2, {255, 255, 255, 128});
+  list.addRect(holed.id, 6, 0, 2, 2, {255, 255, 255, 255});
+  ASSERT_EQ(list.batches().size(), 4u);
+  device->present(list);
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(device->readPixels({0, 0, 8, 2}, rgba, error)) << error;
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &rgba[static_cast<size_t>((y * 8 + x) * 4)];
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+  };
+  EXPECT_EQ(at(0, 0), "0,0,255");
+  EXPECT_EQ(at(1, 1), "0,0,255");
+  EXPECT_EQ(at(4, 0), "0,255,0");
+  for (int x : {2, 3}) {
+    const uint8_t* p = &rgba[static_cast<size_t>(x * 4)];
+    EXPECT_NEAR(p[0], 127, 2) << "half alpha blends with the red below, x " << x;
+    EXPECT_NEAR(p[2], 128, 2) << x;
+  }
+  EXPECT_EQ(at(6, 0), "255,0,0") << "the see-through pixel shows the red below";
+  EXPECT_EQ(at(7, 1), "0,0,255");
   fs::remove_all(dir);
 }
 

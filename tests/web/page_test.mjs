@@ -56,8 +56,9 @@ const traceOf = (b) => b.evaluate('window.soundboardTrace').then((lines) => line
 const versionOf = (dir) => /const VERSION = '([0-9a-f]+)'/.exec(readFileSync(join(dir, 'sw.js'), 'utf8'))[1];
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
 
-// Where a view position (the portrait view's pixels, as the trace gives them) lies in CSS pixels: the
-// view sits whole and centred in the page, scaled as large as fits.
+// Where a view position (the portrait view's pixels, as the trace gives them) lies in CSS pixels on a page of
+// the reference's 9:16 shape, where the view is the reference; other shapes read the controls' places from
+// the page.
 function viewToCss([x, y], css) {
   const s = Math.min(css[0] / WIDTH, css[1] / HEIGHT);
   return [(css[0] - WIDTH * s) / 2 + x * s, (css[1] - HEIGHT * s) / 2 + y * s];
@@ -253,27 +254,66 @@ try {
   rmSync(site2, { recursive: true, force: true });
   await b.close();
 
-  // 6. A phone: 360 x 740 CSS pixels at a device pixel ratio of 2, with touch. The canvas has the screen's own
-  // pixels, the portrait view is letterboxed in it, and a real touch on a sound button plays it.
-  const PHONE = { width: 360, height: 740, deviceScaleFactor: 2, mobile: true };
-  const phone = await open(PHONE);
-  await phone.goto(`${base}index.html?trace=1&timer=1`);
-  await phone.waitFor(FIRST_FRAME, 15000, 'the first frame on the phone');
-  await phone.waitFor(OPENED, 15000, 'the opening transition to end on the phone');
-  const canvas = await phone.evaluate('[Module.canvas.width, Module.canvas.height, window.devicePixelRatio]');
-  check('the canvas has the phone\'s device pixels', canvas[0] === PHONE.width * 2 && canvas[1] === PHONE.height * 2, `${canvas}`);
-  const [px, py] = viewToCss(SOUND_BUTTON_0, [PHONE.width, PHONE.height]);
-  const before = (await traceOf(phone)).length;
-  await phone.touch(px, py);
-  await phone.waitFor(traceHas('sound'), 5000, 'the touched button\'s sound').catch(() => {});
-  const touchedTrace = (await traceOf(phone)).slice(before);
-  const touched = touchedTrace.find((e) => e.event === 'tap');
-  check('a touch on the phone taps the sound button through the letterbox', touched && touched.hit && /SoundButton0$/.test(touched.object),
-        JSON.stringify(touched));
-  check('the touched button plays its sound', touchedTrace.some((e) => e.event === 'sound' && e.object === 'SoundButton0'),
-        JSON.stringify(touchedTrace.filter((e) => e.event !== 'ad').slice(0, 4)));
-  writeFileSync(join(outDir, 'phone.png'), await phone.screenshot());
-  await phone.close();
+  // 6. Phones and a tablet, with touch: 390 x 844 CSS pixels at a device pixel ratio of 3 (with and without a
+  // notch and a home bar, emulated through the page's test insets), 360 x 740 at 2 and 768 x 1024 at 2. The
+  // canvas has the screen's own pixels and the view takes its shape: the background colour reaches every edge
+  // with no band, the sound buttons keep their size and their distance from the bottom edge, no control lies
+  // under an inset, and a real touch on each sound button plays it.
+  const SCREENS = [
+    { name: '390 x 844 at 3', width: 390, height: 844, deviceScaleFactor: 3 },
+    { name: '390 x 844 at 3 with a notch and a home bar', width: 390, height: 844, deviceScaleFactor: 3, insets: { top: 47, right: 0, bottom: 34, left: 0 } },
+    { name: '360 x 740 at 2', width: 360, height: 740, deviceScaleFactor: 2 },
+    { name: '768 x 1024 at 2', width: 768, height: 1024, deviceScaleFactor: 2, insets: { top: 24, right: 0, bottom: 20, left: 0 } },
+  ];
+  const CONTROLS = `[...document.querySelectorAll('#soundboard-controls > [data-control]')].map((el) => {
+    const r = el.getBoundingClientRect(); return { id: el.dataset.control, x: r.left, y: r.top, w: r.width, h: r.height }; })`;
+  for (const screen of SCREENS) {
+    const phone = await open({ ...screen, mobile: true });
+    await phone.goto(`${base}index.html?trace=1&timer=1`);
+    await phone.waitFor(FIRST_FRAME, 20000, `the first frame on ${screen.name}`);
+    const inset = screen.insets || { top: 0, right: 0, bottom: 0, left: 0 };
+    if (screen.insets) {
+      await phone.evaluate(`Object.entries(${JSON.stringify(inset)}).forEach(([k, v]) =>
+        document.documentElement.style.setProperty('--test-inset-' + k, v + 'px')) || true`);
+    }
+    await phone.waitFor(OPENED, 20000, `the opening transition to end on ${screen.name}`);
+    await sleep(300);  // the banner is up and the controls are laid out for the insets
+    const canvas = await phone.evaluate('[Module.canvas.width, Module.canvas.height]');
+    check(`${screen.name}: the canvas has the screen's device pixels`,
+          canvas[0] === screen.width * screen.deviceScaleFactor && canvas[1] === screen.height * screen.deviceScaleFactor, `${canvas}`);
+    const shot = await phone.screenshot();
+    const file = `screen-${screen.width}x${screen.height}${screen.insets ? '-insets' : ''}.png`;
+    writeFileSync(join(outDir, file), shot);
+    const picture = decodePng(shot), bands = blackBands(picture), misses = edgeMisses(picture, WHITE);
+    const corner = (x, y) => { const i = (y * picture.width + x) * 4; return near([...picture.pixels.slice(i, i + 3)], WHITE, 3); };
+    const corners = [corner(0, 0), corner(picture.width - 1, 0), corner(0, picture.height - 1), corner(picture.width - 1, picture.height - 1)];
+    check(`${screen.name}: no band: the background colour reaches the top, left and right edges and every corner`,
+          Object.values(bands).every((d) => d === 0) && misses.top === 0 && misses.left === 0 && misses.right === 0 && corners.every(Boolean),
+          `${file}: black bands ${JSON.stringify(bands)}, edge pixels off the background ${JSON.stringify(misses)}, corners ${corners}`);
+    const controls = await phone.evaluate(CONTROLS);
+    const buttons = [0, 1, 2, 3, 4].map((k) => controls.find((c) => c.id.endsWith(`/SoundButton${k}`)));
+    // 96 view pixels a button, its centre 260 view pixels above the bottom of the safe area.
+    const placed = buttons.every((c) => c && Math.abs((screen.height - inset.bottom) - (c.y + c.h / 2) - 260 * c.w / 96) < 2);
+    check(`${screen.name}: the sound buttons keep their size and their place above the bottom edge`, placed,
+          JSON.stringify(buttons.map((c) => c && [c.x, c.y, c.w, c.h].map(Math.round))));
+    const under = controls.filter((c) => c.x < inset.left - 0.5 || c.y < inset.top - 0.5 ||
+                                         c.x + c.w > screen.width - inset.right + 0.5 || c.y + c.h > screen.height - inset.bottom + 0.5);
+    check(`${screen.name}: no control lies under an inset`, controls.length > 5 && under.length === 0,
+          `${controls.length} controls; ${JSON.stringify(under.map((c) => c.id))}`);
+    const played = [];
+    for (let k = 0; k < buttons.length && buttons[k]; ++k) {
+      const before = (await traceOf(phone)).length;
+      await phone.touch(buttons[k].x + buttons[k].w / 2, buttons[k].y + buttons[k].h / 2);
+      await phone.waitFor(`window.soundboardTrace.length > ${before} && ` +
+                          `window.soundboardTrace.slice(${before}).some((l) => JSON.parse(l).event === 'sound')`, 5000, 'the sound').catch(() => {});
+      const events = (await traceOf(phone)).slice(before);
+      const tapped = events.find((e) => e.event === 'tap');
+      played.push(!!tapped && tapped.hit && String(tapped.object).endsWith(`SoundButton${k}`) &&
+                  events.some((e) => e.event === 'sound' && e.object === `SoundButton${k}`));
+    }
+    check(`${screen.name}: a touch on each sound button plays it`, played.length === 5 && played.every(Boolean), `${played}`);
+    await phone.close();
+  }
 
   // A phone held sideways (844 x 390): the portrait view stays whole in the middle, and the bars beside it
   // are the background's colour, not black.

@@ -258,6 +258,21 @@ void WebGlVideoDevice::fitCanvas() {
     width_ = w;
     height_ = h;
   }
+  // The page's #safe-area probe sits at the screen's env(safe-area-inset-*) from each edge (or at what a test
+  // sets in their place); its offsets are the insets in CSS pixels. A page without it has none.
+  float css[4] = {0, 0, 0, 0};
+  EM_ASM({
+    var probe = document.getElementById("safe-area");
+    if (!probe) return;
+    var style = getComputedStyle(probe);
+    var sides = "top right bottom left".split(" ");
+    for (var i = 0; i < 4; ++i) {
+      var v = parseFloat(style[sides[i]]);
+      HEAPF32[($0 >> 2) + i] = isFinite(v) && v > 0 ? v : 0;
+    }
+  }, css);
+  const float r = static_cast<float>(ratio);
+  insets_ = {css[0] * r, css[1] * r, css[2] * r, css[3] * r};
 }
 
 void WebGlVideoDevice::outputSize(int& width, int& height) const {

@@ -33,6 +33,8 @@ class WebGlVideoDevice : public VideoDevice {
   WebGlVideoDevice& operator=(const WebGlVideoDevice&) = delete;
 
   void outputSize(int& width, int& height) const override;
+  /// The page's safe-area insets (its #safe-area probe) in canvas pixels, as fitCanvas last read them.
+  Insets safeInsets() const override { return insets_; }
   bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) override;
   /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
   void present(const DrawList& list) override;
@@ -43,7 +45,8 @@ class WebGlVideoDevice : public VideoDevice {
   FontMetrics fontMetrics(int pixelSize) override;
   bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) override;
 
-  /// Sets the canvas's drawing-buffer size to its CSS size times the device pixel ratio; called once a frame.
+  /// Sets the canvas's drawing-buffer size to its CSS size times the device pixel ratio, and reads the page's
+  /// safe-area insets; called once a frame.
   void fitCanvas();
   /// Queues a pointer's start (kind 0), end (1) or cancel (2) at CSS pixel (x, y) of a canvas of that CSS size.
   void queuePointer(int kind, int pointer, double x, double y, double cssW, double cssH);
@@ -68,6 +71,7 @@ class WebGlVideoDevice : public VideoDevice {
   unsigned program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   int aPos_ = -1, aColor_ = -1, aUv_ = -1, uOutput_ = -1, uTexture_ = -1;
   int width_ = 1, height_ = 1;
+  Insets insets_;
   bool indices32_ = false;
   bool lost_ = false;
   bool redraw_ = false;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "runtime/draw/Camera.h"
@@ -51,6 +53,101 @@ TEST(Letterbox, MapsOutputPositionsToTheView) {
   rt::Letterbox hidpi = rt::Letterbox::fit(540, 960, 1080, 1920);
   ASSERT_TRUE(hidpi.toView(1079, 1919, x, y));
   EXPECT_FLOAT_EQ(x, 539.5f);
+}
+
+// The view takes the output's shape at the reference's scale: the width stays on taller outputs, the height on
+// wider ones, up to the tallest and widest shapes; the view then fills the output, or keeps bars beyond them.
+TEST(ScreenFit, TheViewTakesThePortraitOutputsShapeAndFillsIt) {
+  struct Case {
+    const char* what;
+    int outW, outH;
+    int viewW, viewH;
+    bool fills;  // the view reaches every edge of the output (to the pixel)
+  };
+  const Case cases[] = {
+      {"the reference's shape", 540, 960, 540, 960, true},
+      {"9:16 at two pixels a point", 1080, 1920, 540, 960, true},
+      {"390 x 844 points at three pixels a point", 1170, 2532, 540, 1169, true},
+      {"600 x 1300", 600, 1300, 540, 1170, true},
+      {"9:21", 1080, 2520, 540, 1260, true},
+      {"3:4 tablet", 768, 1024, 720, 960, true},
+      {"3:4 at two pixels a point", 1536, 2048, 720, 960, true},
+      {"between 9:16 and 3:4", 700, 1000, 672, 960, true},
+      {"taller than the tallest: bars above and below", 100, 1000, 540, 1350, false},
+      {"square: the widest portrait view, bars at the sides", 1080, 1080, 720, 960, false},
+      {"landscape phone", 2532, 1170, 720, 960, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const rt::ScreenFit f = rt::ScreenFit::fit(540, 960, c.outW, c.outH);
+    EXPECT_EQ(f.width, c.viewW);
+    EXPECT_EQ(f.height, c.viewH);
+    EXPECT_EQ(f.safe, rt::Insets{});
+    const rt::Letterbox box = rt::Letterbox::fit(f.width, f.height, c.outW, c.outH);
+    const rt::PixelRect v = box.viewRect();
+    const bool fills = v.x <= 0 && v.y <= 0 && v.x + v.width >= c.outW && v.y + v.height >= c.outH;
+    EXPECT_EQ(fills, c.fills) << v.x << "," << v.y << " " << v.width << "x" << v.height;
+    // Whatever the output, the view stays portrait and whole inside it.
+    EXPECT_LT(f.width, f.height);
+    EXPECT_LE(v.width, c.outW + 1);
+    EXPECT_LE(v.height, c.outH + 1);
+  }
+  // A reference of a shape outside the range keeps its own shape; a degenerate output changes nothing.
+  const rt::ScreenFit square = rt::ScreenFit::fit(500, 500, 500, 500);
+  EXPECT_EQ(square.width, 500);
+  EXPECT_EQ(square.height, 500);
+  const rt::ScreenFit none = rt::ScreenFit::fit(540, 960, 0, 0, {10, 10, 10, 10});
+  EXPECT_EQ(none.width, 540);
+  EXPECT_EQ(none.height, 960);
+  EXPECT_EQ(none.safe, rt::Insets{});
+}
+
+// The output's insets become the view's covered edges, in view pixels; the part of an inset that a bar
+// already keeps clear of the view does not count, and nonsense insets are bounded.
+TEST(ScreenFit, TheOutputsInsetsBecomeTheViewsCoveredEdges) {
+  // 390 x 844 points at three pixels a point: a notch of 47 points and a home bar of 34.
+  const rt::ScreenFit phone = rt::ScreenFit::fit(540, 960, 1170, 2532, {141, 0, 102, 0});
+  const float scale = 2532.0f / 1169.0f;
+  EXPECT_NEAR(phone.safe.top, 141 / scale, 0.01f);
+  EXPECT_NEAR(phone.safe.bottom, 102 / scale, 0.01f);
+  EXPECT_FLOAT_EQ(phone.safe.left, 0);
+  EXPECT_FLOAT_EQ(phone.safe.right, 0);
+  // The same phone turned: the view sits between bars of about 827 pixels, wider than the 141-pixel notch
+  // on the left; the home bar at the bottom still covers the view's bottom edge.
+  const rt::ScreenFit turned = rt::ScreenFit::fit(540, 960, 2532, 1170, {0, 141, 63, 141});
+  EXPECT_FLOAT_EQ(turned.safe.left, 0);
+  EXPECT_FLOAT_EQ(turned.safe.right, 0);
+  EXPECT_NEAR(turned.safe.bottom, 63 / (1170.0f / 960.0f), 0.01f);
+  // Negative, endless or not-a-number insets count as none; one past half the output counts as half of it.
+  const rt::ScreenFit odd = rt::ScreenFit::fit(540, 960, 540, 960, {-5, std::numeric_limits<float>::infinity(),
+                                                                     std::numeric_limits<float>::quiet_NaN(), 5000});
+  EXPECT_FLOAT_EQ(odd.safe.top, 0);
+  EXPECT_FLOAT_EQ(odd.safe.right, 0);
+  EXPECT_FLOAT_EQ(odd.safe.bottom, 0);
+  EXPECT_FLOAT_EQ(odd.safe.left, 270);
+}
+
+// A camera that follows the screen's aspect shows more world height on a taller screen, in step with the
+// screen, so the world keeps its size on the screen and its width in view; a fixed aspect keeps its settings.
+TEST(Camera, ATallerScreenShowsMoreWorldHeightAtTheSameScale) {
+  rt::Engine engine;
+  auto& camera = engine.createObject("Camera").addComponent<rt::Camera>();
+  camera.setOrthographicSize(5);
+  camera.setFieldOfView(60);
+  EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
+  EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
+  engine.setScreen(540, 1170);
+  EXPECT_FLOAT_EQ(camera.orthographicSize(), 5 * 1170.0f / 960.0f);
+  // The world's width in view stays that of the reference screen.
+  EXPECT_NEAR(2 * camera.orthographicSize() * camera.aspect(), 10 * 540.0f / 960.0f, 1e-4f);
+  EXPECT_NEAR(std::tan(camera.fieldOfView() * 0.5f * 0.017453292f), std::tan(30 * 0.017453292f) * 1170 / 960, 1e-5f);
+  engine.setScreen(720, 960);  // wider: the height stays, more world shows at the sides
+  EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
+  EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
+  engine.setScreen(540, 1170);
+  camera.setAspect(0.5625f);
+  EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
+  EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
 }
 
 TEST(TextLayout, DecodesUtf8AndReplacesWhatIsMalformed) {

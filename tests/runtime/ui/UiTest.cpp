@@ -118,6 +118,42 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotAndParents) {
   EXPECT_EQ(cr.screenRect(), (rt::ScreenRect{350, 540, 50, 60}));
 }
 
+// On a screen with covered edges, what is laid out on the screen (under a canvas or with no parent) keeps to
+// the safe area, anchored to its edges; a canvas itself, and what it draws, still spans the whole screen.
+TEST_F(UiTest, ControlsKeepToTheSafeAreaWhileTheCanvasSpansTheScreen) {
+  engine.setScreen(540, 1170, {60, 10, 40, 20});  // the safe area: x 20..530, y 60..1130
+  rt::GameObject& canvas = engine.createObject("Canvas");
+  canvas.addComponent<rt::Canvas>();
+  canvas.addComponent<rt::Image>();
+  auto& canvasRect = canvas.addComponent<rt::UIRect>();
+  struct Case {
+    const char* what;
+    rt::Float2 anchorMin, anchorMax, pivot, position, size;
+    rt::ScreenRect expected;
+  };
+  const Case cases[] = {
+      {"top-left corner", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {80, 80}, {20, 60, 80, 80}},
+      {"top-right corner", {1, 0}, {1, 0}, {1, 0}, {-16, 16}, {80, 80}, {434, 76, 80, 80}},
+      {"bottom centre", {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -260}, {96, 96}, {227, 822, 96, 96}},
+      {"stretched", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {20, 60, 510, 1070}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (rt::GameObject* parent : {&canvas, static_cast<rt::GameObject*>(nullptr)}) {
+      auto& r = engine.createObject(c.what, parent).addComponent<rt::UIRect>();
+      r.setAnchors(c.anchorMin, c.anchorMax);
+      r.setPivot(c.pivot);
+      r.setPosition(c.position);
+      r.setSize(c.size);
+      EXPECT_EQ(r.screenRect(), c.expected) << (parent ? "under the canvas" : "with no parent");
+    }
+  }
+  EXPECT_EQ(canvasRect.screenRect(), (rt::ScreenRect{0, 0, 540, 1170}));
+  // The canvas's own image catches taps to the very edge, under the covered strip too.
+  EXPECT_EQ(rt::UI::hitTest(engine, 1, 1), &canvas);
+  EXPECT_EQ(rt::UI::hitTest(engine, 539, 1169), &canvas);
+}
+
 TEST_F(UiTest, ATapCallsTheBoundOperationsInOrder) {
   rt::GameObject& x = probe("X");
   rt::GameObject& y = probe("Y");

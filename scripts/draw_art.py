@@ -246,10 +246,11 @@ def panel(width=500, height=720):
                f'stroke="{INK}" stroke-width="{STROKE}"/>')
 
 
-def block(size=64, shown=60):
+def block(size=64, shown=66):
     # White so that the manager's block colour tints it; square to the edge, so that
     # a covering grid leaves no gaps, with a soft inner edge that reads as a tile.
-    # Shown at the size a covering block has: nine across the 540-pixel view.
+    # Shown at the size a covering block has: nine across a grid 1.1 times as wide as
+    # the 540-pixel view.
     return svg(size, size, f'<rect x="0" y="0" width="{size}" height="{size}" fill="white"/>'
                            f'<rect x="6" y="6" width="{size - 12}" height="{size - 12}" rx="10" fill="none" '
                            f'stroke="#e8e0f4" stroke-width="4"/>', shown)

@@ -198,7 +198,12 @@ void SdlVideoDevice::render(const DrawList& list) {
   const auto& vertices = list.vertices();
   if (vertices.empty()) return;
   const int stride = static_cast<int>(sizeof(DrawVertex));
-  // One call per batch, given only the batch's own vertices (SDL checks every vertex it is given).
+  // What later covers hide is left out: under a screen of blocks, the whole scene.
+  const std::vector<bool>& hidden = occlusion_.hiddenQuads(list, [this](uint32_t id) {
+    return id == DrawList::kNoTexture || (id < opaque_.size() && opaque_[id]);
+  });
+  // One call per run of seen quads of a batch, given only the vertices up to the run's end (SDL checks every vertex
+  // it is given).
   for (const DrawBatch& b : list.batches()) {
     SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
     const DrawVertex* base = vertices.data() + b.firstVertex;
@@ -209,9 +214,27 @@ void SdlVideoDevice::render(const DrawList& list) {
       for (uint32_t k = 0; covers && k < b.vertexCount; ++k) covers = base[k].color.a == 255;
       SDL_SetTextureBlendMode(t, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, reinterpret_cast<const SDL_Color*>(&base->color), stride,
-                          &base->u, stride, static_cast<int>(b.vertexCount), list.indices().data() + b.firstIndex,
-                          static_cast<int>(b.indexCount), sizeof(int));
+    auto submit = [&](uint32_t firstIndex, uint32_t indexCount, uint32_t vertexCount) {
+      SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, reinterpret_cast<const SDL_Color*>(&base->color), stride,
+                            &base->u, stride, static_cast<int>(vertexCount), list.indices().data() + b.firstIndex + firstIndex,
+                            static_cast<int>(indexCount), sizeof(int));
+    };
+    const bool quads = b.firstVertex % 4 == 0 && b.vertexCount % 4 == 0 && b.indexCount == b.vertexCount / 4 * 6;
+    if (!quads) {
+      submit(0, b.indexCount, b.vertexCount);
+      continue;
+    }
+    const uint32_t first = b.firstVertex / 4, count = b.vertexCount / 4;
+    for (uint32_t k = 0; k < count;) {
+      if (hidden[first + k]) {
+        ++k;
+        continue;
+      }
+      uint32_t end = k + 1;
+      while (end < count && !hidden[first + end]) ++end;
+      submit(6 * k, 6 * (end - k), 4 * end);
+      k = end;
+    }
   }
 }
 

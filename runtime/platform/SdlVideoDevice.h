@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/draw/VideoDevice.h"
+#include "runtime/platform/Occlusion.h"
 #include "runtime/platform/SdlGlyphAtlas.h"
 
 namespace rt {
@@ -65,6 +66,7 @@ class SdlVideoDevice : public VideoDevice {
   bool videoStarted_ = false;
   std::vector<SDL_Texture*> textures_{nullptr};  // by id; id 0 is no texture
   std::vector<bool> opaque_{false};              // by id: a picture whose every pixel has full alpha
+  Occlusion occlusion_;                          // what the frame's covers hide
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<SdlGlyphAtlas> glyphs_;
   const DrawList* last_ = nullptr;

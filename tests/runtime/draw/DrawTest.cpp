@@ -112,19 +112,48 @@ TEST(ScreenFit, TheOutputsInsetsBecomeTheViewsCoveredEdges) {
   EXPECT_NEAR(phone.safe.bottom, 102 / scale, 0.01f);
   EXPECT_FLOAT_EQ(phone.safe.left, 0);
   EXPECT_FLOAT_EQ(phone.safe.right, 0);
-  // The same phone turned: the view sits between bars of about 827 pixels, wider than the 141-pixel notch
-  // on the left; the home bar at the bottom still covers the view's bottom edge.
+  // The same phone turned: the view sits between bars of about 800 pixels, wider than the 141-pixel notch
+  // on the left; the home bar at the bottom still covers the view's bottom edge, and the view grows by it.
   const rt::ScreenFit turned = rt::ScreenFit::fit(540, 960, 2532, 1170, {0, 141, 63, 141});
   EXPECT_FLOAT_EQ(turned.safe.left, 0);
   EXPECT_FLOAT_EQ(turned.safe.right, 0);
-  EXPECT_NEAR(turned.safe.bottom, 63 / (1170.0f / 960.0f), 0.01f);
-  // Negative, endless or not-a-number insets count as none; one past half the output counts as half of it.
+  EXPECT_EQ(turned.height, 1015);  // 960 / (1 - 63 / 1170), the covered strip added
+  EXPECT_NEAR(turned.safe.bottom, 63 / (1170.0f / 1015.0f), 0.01f);
+  // Whatever covers the output's edges, the view's safe area holds the reference's 540 x 960, and the view keeps
+  // the output's shape; where nothing covers it, the view is as without insets.
+  struct Case {
+    const char* what;
+    int outW, outH;
+    rt::Insets insets;
+  };
+  const Case cases[] = {
+      {"9:16 with a status bar", 1080, 1920, {72, 0, 0, 0}},
+      {"3:4 with a status bar and a home bar", 768, 1024, {24, 0, 20, 0}},
+      {"9:21 with a notch and a home bar", 1080, 2520, {120, 0, 60, 0}},
+      {"390 x 844 points, notch and home bar", 1170, 2532, {141, 0, 102, 0}},
+      {"a phone held sideways, notch and home bar", 2532, 1170, {0, 141, 63, 141}},
+      {"insets on every side", 1080, 1920, {100, 60, 100, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const rt::ScreenFit f = rt::ScreenFit::fit(540, 960, c.outW, c.outH, c.insets);
+    EXPECT_GE(static_cast<float>(f.width) - f.safe.left - f.safe.right, 539.5f);
+    EXPECT_GE(static_cast<float>(f.height) - f.safe.top - f.safe.bottom, 959.5f);
+    const rt::ScreenFit bare = rt::ScreenFit::fit(540, 960, c.outW, c.outH);
+    const double shape = static_cast<double>(f.width) / f.height, bareShape = static_cast<double>(bare.width) / bare.height;
+    EXPECT_NEAR(shape, bareShape, 0.002) << f.width << "x" << f.height;
+    EXPECT_GE(f.height, bare.height);
+  }
+  EXPECT_EQ(rt::ScreenFit::fit(540, 960, 1170, 2532, {141, 0, 102, 0}).height, 1169) << "already tall enough";
+  // Negative, endless or not-a-number insets count as none; one past half the output counts as half of it
+  // (the view doubles its width to hold the reference beside it).
   const rt::ScreenFit odd = rt::ScreenFit::fit(540, 960, 540, 960, {-5, std::numeric_limits<float>::infinity(),
                                                                      std::numeric_limits<float>::quiet_NaN(), 5000});
   EXPECT_FLOAT_EQ(odd.safe.top, 0);
   EXPECT_FLOAT_EQ(odd.safe.right, 0);
   EXPECT_FLOAT_EQ(odd.safe.bottom, 0);
-  EXPECT_FLOAT_EQ(odd.safe.left, 270);
+  EXPECT_EQ(odd.width, 1080);
+  EXPECT_FLOAT_EQ(odd.safe.left, 540);
 }
 
 // A camera that follows the screen's aspect shows more world height on a taller screen, in step with the

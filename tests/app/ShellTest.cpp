@@ -207,7 +207,7 @@ TEST_F(Shell, TheRecordingKeepsPressesReleasesAndCancelsInOrderWithTheTaps) {
   device.width = 2160;
   device.height = 1920;
   auto at = [](rt::InputEvent::Kind kind, float viewX, float viewY, int pointer) {
-    return rt::InputEvent{kind, 540 + 2 * viewX, 2 * viewY, 0, pointer};
+    return rt::InputEvent{kind, 360 + 2 * viewX, 2 * viewY, 0, pointer};
   };
   device.due = {{31, at(rt::InputEvent::Kind::PointerDown, 270, 480, 0)},
                 {40, at(rt::InputEvent::Kind::PointerUp, 10.5f, 900.25f, 0)},

@@ -198,6 +198,8 @@ class Run final : private ScriptTarget {
   int begin();
   /// Runs one frame; false once the run is over (then call end()).
   bool frame();
+  /// True when the latest frame presented its picture (false too without a video device).
+  bool presented() const { return drawer_ && drawer_->presented(); }
   /// Finishes the run (last screenshot, recording, quit, settings); returns the exit code.
   int end();
   int execute();
@@ -392,6 +394,7 @@ SteppedRun::SteppedRun(const RunSetup& setup) : run_(std::make_unique<Run>(setup
 SteppedRun::~SteppedRun() = default;
 int SteppedRun::begin() { return run_->begin(); }
 bool SteppedRun::frame() { return !ended_ && run_->frame(); }
+bool SteppedRun::presented() const { return run_->presented(); }
 void SteppedRun::tap(float x, float y) {
   if (!ended_) run_->tapAt(x, y);
 }

@@ -109,6 +109,19 @@ bool deliver(const std::vector<rt::InputEvent>& events, const rt::SceneDrawer* d
         if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.tap(vx, vy, {}, "");
         break;
       }
+      case rt::InputEvent::Kind::PointerDown: {
+        float vx, vy;
+        if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.press(vx, vy, {}, "", ev.pointer);
+        break;
+      }
+      case rt::InputEvent::Kind::PointerUp: {
+        // Released on a bar: the press still ends, over nothing.
+        float vx, vy;
+        if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.release(vx, vy, "", ev.pointer);
+        else run.cancelPress(ev.pointer);
+        break;
+      }
+      case rt::InputEvent::Kind::PointerCancel: run.cancelPress(ev.pointer); break;
       case rt::InputEvent::Kind::KeyDown: run.pressKey(ev.key); break;
       case rt::InputEvent::Kind::KeyUp: run.releaseKey(ev.key); break;
     }
@@ -184,12 +197,21 @@ class Run final : private ScriptTarget {
   int begin();
   /// Runs one frame; false once the run is over (then call end()).
   bool frame();
+  /// True when the latest frame presented its picture (false too without a video device).
+  bool presented() const { return drawer_ && drawer_->presented(); }
   /// Finishes the run (last screenshot, recording, quit, settings); returns the exit code.
   int end();
   int execute();
   /// Queues a tap at view pixel (x, y) as a person's (the page's accessibility layer).
   void tapAt(float x, float y) {
     if (engine_) tap(x, y, {}, "");
+  }
+  /// Queues the start and the end of a press at view pixel (x, y) as a person's (the page's accessibility layer).
+  void pressAt(float x, float y, int pointer) {
+    if (engine_) press(x, y, {}, "", pointer);
+  }
+  void releaseAt(float x, float y, int pointer) {
+    if (engine_) release(x, y, "", pointer);
   }
 
  private:
@@ -198,6 +220,9 @@ class Run final : private ScriptTarget {
 
   // What the script's commands and the device's input act on.
   void tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) override;
+  void press(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name, int pointer) override;
+  void release(float x, float y, const std::string& name, int pointer) override;
+  void cancelPress(int pointer) override;
   void pressKey(int key) override;
   void releaseKey(int key) override;
   void screenshot(const std::filesystem::path& file) override { capture_.screenshotAfterFrame(file); }
@@ -225,6 +250,21 @@ void Run::tap(float x, float y, rt::Handle<rt::GameObject> target, const std::st
   engine_->input().tap(x, y);
   recorder_.tap(clock_.now(), x, y, name);
   tracer_.noteTap(std::move(target), name);
+}
+
+void Run::press(float x, float y, rt::Handle<rt::GameObject>, const std::string& name, int pointer) {
+  engine_->input().press(x, y, pointer);
+  recorder_.press(clock_.now(), x, y, name);
+}
+
+void Run::release(float x, float y, const std::string& name, int pointer) {
+  engine_->input().release(x, y, pointer);
+  recorder_.release(clock_.now(), x, y, name);
+}
+
+void Run::cancelPress(int pointer) {
+  engine_->input().cancel(pointer);
+  recorder_.cancel(clock_.now());
 }
 
 void Run::pressKey(int key) {
@@ -356,8 +396,15 @@ SteppedRun::SteppedRun(const RunSetup& setup) : run_(std::make_unique<Run>(setup
 SteppedRun::~SteppedRun() = default;
 int SteppedRun::begin() { return run_->begin(); }
 bool SteppedRun::frame() { return !ended_ && run_->frame(); }
+bool SteppedRun::presented() const { return run_->presented(); }
 void SteppedRun::tap(float x, float y) {
   if (!ended_) run_->tapAt(x, y);
+}
+void SteppedRun::press(float x, float y, int pointer) {
+  if (!ended_) run_->pressAt(x, y, pointer);
+}
+void SteppedRun::release(float x, float y, int pointer) {
+  if (!ended_) run_->releaseAt(x, y, pointer);
 }
 int SteppedRun::end() {
   if (ended_) return exitCode_;

@@ -65,10 +65,16 @@ class SteppedRun {
   int begin();
   /// Runs one frame; false once the run is over (its limit, its script's quit, a Quit event).
   bool frame();
+  /// True when the latest frame presented a picture; false when it drew what was already shown.
+  bool presented() const;
   /// Finishes the run (last screenshot, recording, quit event, settings flush) once; returns the exit code.
   int end();
   /// Queues a tap at view pixel (x, y) for the next frame, as a person's tap is (traced and recorded).
   void tap(float x, float y);
+  /// Queues the start of pointer's press at view pixel (x, y) for the next frame, as a person's is (recorded).
+  void press(float x, float y, int pointer);
+  /// Queues the end of pointer's press at view pixel (x, y) for the next frame (recorded).
+  void release(float x, float y, int pointer);
 
  private:
   std::unique_ptr<Run> run_;

@@ -1,6 +1,7 @@
 #include "app/OtherSound.h"
 
 #include "app/AdCounter.h"
+#include "runtime/audio/ClipField.h"
 #include "runtime/core/Reflection.h"
 
 namespace app {

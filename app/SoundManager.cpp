@@ -4,6 +4,7 @@
 #include "app/Lookup.h"
 #include "app/Names.h"
 #include "app/PlayMode.h"
+#include "runtime/audio/ClipField.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 

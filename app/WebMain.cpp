@@ -28,6 +28,7 @@
 #include "runtime/platform/web/WebAudio.h"
 #include "runtime/platform/web/WebGlVideoDevice.h"
 #include "runtime/ui/Accessibility.h"
+#include "runtime/ui/KeyboardFocus.h"
 
 // A text of the page's options (Module.soundboardOptions), malloc'ed, or null when it has none.
 EM_JS(char*, sb_page_option, (const char* name), {
@@ -65,7 +66,29 @@ struct Page {
   std::unique_ptr<app::SteppedRun> run;
   bool firstFrame = true;
   std::string controls;  // the accessible controls as last handed to the page
+  bool timerOnly = false;   // timer=1: frames by timer throughout
+  bool onTimer = false;     // frames come by timer now, not by the display's refresh
+  bool lastPresented = true;
+  int quietFrames = 0;      // frames in a row that presented nothing
 };
+
+// A page left alone waits for its frames on a timer rather than on the display's refresh: a refresh callback costs
+// the browser a composited frame even when the canvas is unchanged. Two frames in a row that present go back to
+// the refresh, so anything that moves every frame (a transition, a jump) is drawn in step with the display; a lone
+// present between quiet frames, as a slow breath moving an edge by one pixel, is drawn from the timer.
+constexpr int kQuietFramesForTimer = 3;
+void pace(Page& page, bool presented) {
+  if (page.timerOnly) return;
+  page.quietFrames = presented ? 0 : page.quietFrames + 1;
+  if (page.onTimer && presented && page.lastPresented) {
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    page.onTimer = false;
+  } else if (!page.onTimer && page.quietFrames >= kQuietFramesForTimer) {
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 16);
+    page.onTimer = true;
+  }
+  page.lastPresented = presented;
+}
 
 Page* g_page = nullptr;
 
@@ -116,6 +139,7 @@ void frame(void* arg) {
   page.video->fitCanvas();
   const double start = emscripten_get_now();
   const bool more = page.run->frame();
+  if (more) pace(page, page.run->presented());
   // The frame's own time (update, draw list, WebGL submission), kept for the page's benchmark.
   EM_ASM({
     var t = Module.soundboardFrameMs || (Module.soundboardFrameMs = []);
@@ -140,6 +164,17 @@ void frame(void* arg) {
 /// touch. Called from JavaScript as Module._soundboard_tap(x, y).
 extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_tap(float x, float y) {
   if (g_page && g_page->run) g_page->run->tap(x, y);
+}
+
+/// The page's accessibility layer holds a control by a key (Enter or Space down on its element): the start of the
+/// key's press at view pixel (x, y), ended by soundboard_release. Called as Module._soundboard_press(x, y).
+extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_press(float x, float y) {
+  if (g_page && g_page->run) g_page->run->press(x, y, rt::KeyboardFocus::kKeyPointer);
+}
+
+/// The end of that press, where it began (the key went up). Called as Module._soundboard_release(x, y).
+extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_release(float x, float y) {
+  if (g_page && g_page->run) g_page->run->release(x, y, rt::KeyboardFocus::kKeyPointer);
 }
 
 namespace {
@@ -179,9 +214,9 @@ void start(Page* page) {
     return;
   }
   if (page->settings) page->settings->keepAside();
-  const bool timer = EM_ASM_INT({ return Module.soundboardOptions && Module.soundboardOptions.timer ? 1 : 0; });
+  page->timerOnly = EM_ASM_INT({ return Module.soundboardOptions && Module.soundboardOptions.timer ? 1 : 0; });
   emscripten_set_main_loop_arg(&frame, page, 0, false);
-  if (timer) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 16);
+  if (page->timerOnly) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 16);
 }
 
 }  // namespace

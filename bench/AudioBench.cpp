@@ -87,7 +87,7 @@ void BM_MixFrame(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     audio.endFrame(1.0 / 60);
-    if (++frames == 60 * 50) {  // start again before the clip's end
+    if (++frames == 60 * 30) {  // start again before the clip's end: its minute lasts 40 s at pitch 1.5
       state.PauseTiming();
       speaker.setEnabled(false);
       speaker.setEnabled(true);

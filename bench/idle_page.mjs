@@ -1,9 +1,9 @@
 // The CPU a page left alone takes in headless Chromium, every browser process together, as a percentage of
 // one core over a measured time (scripts/idle_cpu.sh runs it):
-//   node --experimental-websocket bench/idle_page.mjs URL SETTLE_SECONDS MEASURE_SECONDS [SETTINGS_JSON]
+//   node bench/idle_page.mjs URL SETTLE_SECONDS MEASURE_SECONDS [SETTINGS_JSON]
 // SETTINGS_JSON, when given, is stored as the app's saved settings before the page loads.
 import { readdirSync, readFileSync } from 'node:fs';
-import { launchBrowser, openPage } from '../tests/web/cdp.mjs';
+import { launch } from '../tests/web/harness.mjs';
 
 const [url, settle, measure, settings] = process.argv.slice(2);
 const tick = 100;  // USER_HZ on Linux
@@ -32,9 +32,8 @@ function treeTicks(root) {
 }
 
 const sleep = (s) => new Promise((r) => setTimeout(r, s * 1000));
-const browser = await launchBrowser({ width: 540, height: 960 });
+const page = await launch({ width: 540, height: 960 });
 try {
-  const page = await openPage(browser);
   if (settings) {
     const origin = new URL(url).origin;
     await page.goto(origin + '/favicon.ico');
@@ -43,10 +42,10 @@ try {
   }
   await page.goto(url);
   await sleep(Number(settle));
-  const before = treeTicks(browser.pid);
+  const before = treeTicks(page.pid);
   await sleep(Number(measure));
-  const after = treeTicks(browser.pid);
+  const after = treeTicks(page.pid);
   console.log(((after - before) / tick / Number(measure) * 100).toFixed(2));
 } finally {
-  await browser.close();
+  await page.close();
 }

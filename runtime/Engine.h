@@ -13,7 +13,7 @@
 //   destroy hook   at the end-of-frame destruction of the component or its object
 //
 // One frame (step), in this order:
-//   1. input state; taps call their bound operations
+//   1. input state; taps, presses and releases reach the controls, in queue order
 //   2. pending start-ups
 //   3. each due fixed step: pending start-ups, fixed-step hooks, then the
 //      routines waiting for that step
@@ -52,7 +52,7 @@
 //   stopRoutine(s), invoke,
 //   dontDestroyOnLoad, quit, find,
 //   forEachObject, settings, input,
-//   taps, audio, setRenderer, ...    at once
+//   taps, presses, audio, ...        at once
 //   the engine's destructor          refused (assert)
 // Refusals are programmer errors (an assert with its message), in every build.
 #include <cstdint>
@@ -264,6 +264,8 @@ class Engine final : public Stage {
   void setSortingLayers(std::vector<std::string> layers);
   /// Called for each tap after the input step; the UI kit subscribes to hit-test its controls.
   Event<float, float>& taps() override { return taps_; }
+  /// Called for each press, release and cancel after the input step, in queue order with the taps (Input.h).
+  Event<const PointerEvent&>& presses() override { return presses_; }
   /// Fires as an animation trigger is set on an object, whether its controller knows the trigger or not.
   Event<GameObject&, std::string_view>& animationTriggers() override { return animationTriggers_; }
   /// Sets the drawing backend (none: nothing is drawn).
@@ -333,6 +335,7 @@ class Engine final : public Stage {
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Assets> assets_;
   Event<float, float> taps_;
+  Event<const PointerEvent&> presses_;
   Event<GameObject&, std::string_view> animationTriggers_;
   Renderer* renderer_ = nullptr;
   std::unique_ptr<AudioSystem> audio_;
@@ -350,6 +353,8 @@ struct Keyboard {
   static bool held(KeyCode k) { return Engine::current().input().key(k); }
   /// True during the frame in which the key went down.
   static bool wentDown(KeyCode k) { return Engine::current().input().keyDown(k); }
+  /// True during the frame in which the key went up.
+  static bool wentUp(KeyCode k) { return Engine::current().input().keyUp(k); }
 };
 
 /// The sound of the current engine.

@@ -99,7 +99,7 @@ EOF
   python3 -m http.server $((port + 1)) --bind 127.0.0.1 --directory "$work/floor" >/dev/null 2>&1 &
   pids+=("$!")
   sleep 1
-  local run=(node --experimental-websocket "$root/bench/idle_page.mjs")
+  local run=(node "$root/bench/idle_page.mjs")
   local a g f
   a="$("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure")"
   g="$("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure" '{"background_index": 11}')"

@@ -31,7 +31,7 @@ case "$mode" in
   --test)
     status=0
     node "$root/tests/web/page_test.mjs" "$site" "$root/tests/web" || status=1
-    node --experimental-websocket "$root/tests/web/access_test.mjs" "$site" "$root/tests/web" || status=1
+    node "$root/tests/web/access_test.mjs" "$site" "$root/tests/web" || status=1
     exit "$status"
     ;;
   *) echo "web: unknown option $mode (use --serve [PORT] or --test)" >&2; exit 2 ;;

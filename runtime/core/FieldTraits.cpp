@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/audio/AudioClip.h"
 #include "runtime/core/Reflection.h"
-#include "runtime/draw/Sprite.h"
 
 namespace rt {
 
@@ -132,20 +130,6 @@ void FieldTraits<KeyCode>::read(KeyCode& out, const json& j, FieldContext& ctx) 
 }
 
 json FieldTraits<KeyCode>::schema() { return {{"type", {"string", "integer"}}, {"description", "key name or code"}}; }
-
-json FieldTraits<SpriteRef>::write(const SpriteRef& s) { return s ? json(s->path) : json(nullptr); }
-
-json FieldTraits<ClipRef>::write(const ClipRef& c) { return c ? json(c->path()) : json(nullptr); }
-
-json FieldTraits<ClipRef>::schema() {
-  return {{"type", {"string", "null"}},
-          {"description", "sound clip asset path"},
-          {"$comment", "decoded at its first play to at most " + std::to_string(AudioClip::kMaxSeconds / 60) +
-                           " minutes, " + std::to_string(AudioClip::kMaxSampleRate) + " Hz and " +
-                           std::to_string(AudioClip::kMaxChannels) +
-                           " channels; the clips in use share at most " + std::to_string(AudioClip::kMaxSamplesInUse) +
-                           " decoded samples"}};
-}
 
 json FieldTraits<Handle<GameObject>>::write(const Handle<GameObject>& h) { return h ? json(h->path()) : json(nullptr); }
 

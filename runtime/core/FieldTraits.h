@@ -4,7 +4,9 @@
 // value type gets its own specialisation of FieldTraits; enums get theirs from
 // an EnumNames specialisation (FieldValues.h). Only the reflection, the loader,
 // the schema and the field codecs include this header; components include
-// FieldValues.h.
+// FieldValues.h. The asset references' codecs stand beside their assets
+// (draw/SpriteField.h, audio/ClipField.h): a source that reflects such a field
+// includes the one it needs.
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -167,27 +169,6 @@ struct FieldTraits<KeyCode> : CopyByValue<KeyCode> {
   static const char* kind() { return "key"; }
   static void read(KeyCode& out, const nlohmann::json& j, FieldContext& ctx);
   static nlohmann::json write(const KeyCode& k) { return keyName(k); }
-  static nlohmann::json schema();
-};
-
-template <>
-struct FieldTraits<SpriteRef> : CopyByValue<SpriteRef> {
-  static const char* kind() { return "sprite"; }
-  static void read(SpriteRef& out, const nlohmann::json& j, FieldContext& ctx) {
-    out = j.is_null() ? nullptr : ctx.sprite(j);
-  }
-  static nlohmann::json write(const SpriteRef& s);
-  static nlohmann::json schema() { return {{"type", {"string", "null"}}, {"description", "sprite asset path"}}; }
-};
-
-template <>
-struct FieldTraits<ClipRef> : CopyByValue<ClipRef> {
-  static const char* kind() { return "clip"; }
-  static void read(ClipRef& out, const nlohmann::json& j, FieldContext& ctx) {
-    out = j.is_null() ? nullptr : ctx.clip(j);
-  }
-  static nlohmann::json write(const ClipRef& c);
-  /// Says the clip limits too, in a comment that a field's own description does not replace.
   static nlohmann::json schema();
 };
 

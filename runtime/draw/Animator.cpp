@@ -7,6 +7,7 @@
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Stage.h"
+#include "runtime/draw/SpriteField.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/ui/Image.h"
 

@@ -20,10 +20,12 @@ struct Letterbox {
   float scale = 1;             // output pixels per view pixel
   float offsetX = 0, offsetY = 0;  // the view's top-left corner in output pixels
   int viewWidth = 0, viewHeight = 0;
+  int outputWidth = 0, outputHeight = 0;
 
   /// Fits a view into an output; a degenerate size on either side gives scale 0.
   static Letterbox fit(int viewWidth, int viewHeight, int outputWidth, int outputHeight);
-  /// The view's rectangle in whole output pixels.
+  /// The view's rectangle in whole output pixels; an edge that falls within a pixel of the output's edge
+  /// reaches it (the view's whole-pixel size cannot always have the output's shape to the pixel).
   PixelRect viewRect() const;
   /// Maps an output position to view pixels; false when it falls outside the view (on a bar).
   bool toView(float outputX, float outputY, float& viewX, float& viewY) const;
@@ -45,7 +47,9 @@ struct ScreenFit {
   Insets safe;                // the view's edges that lie under the output's insets, in view pixels
 
   /// The view for a reference size (the scenes' layout) and an output in pixels whose edges
-  /// outputInsets (output pixels) keep clear. A degenerate output gives the reference and no insets.
+  /// outputInsets (output pixels) keep clear: the view's safe area is never smaller than the reference, the
+  /// view growing by the covered edges where it spans the output. A degenerate output gives the reference
+  /// and no insets.
   static ScreenFit fit(int referenceWidth, int referenceHeight, int outputWidth, int outputHeight,
                        Insets outputInsets = {});
 };

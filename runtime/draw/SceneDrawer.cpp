@@ -90,19 +90,25 @@ const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
   return t;
 }
 
-uint8_t SceneDrawer::kindOf(const Component& c) {
+uint16_t SceneDrawer::kindOf(const Component& c) {
   const TypeInfo* type = &c.type();
   if (type == lastType_[0]) return lastKind_[0];
   if (type == lastType_[1]) return lastKind_[1];
-  uint8_t kind = 0;
+  uint16_t kind = 0;
   bool known = false;
   for (const auto& [t, k] : kinds_)
     if (t == type) kind = k, known = true;
   if (!known) {
-    // Worked out once per type, from the first component of it met, so the walk casts nothing per component.
+    // Worked out once per type, from the first component of it met, so neither the walk nor the drawing casts
+    // anything per component.
     if (type == &typeOf<SpriteRenderer>()) kind |= kSprite;  // the exact type, as a renderer's draw is its own
     if (dynamic_cast<const UIControl*>(&c)) kind |= kControl;
     if (dynamic_cast<const Canvas*>(&c)) kind |= kCanvas;
+    if (dynamic_cast<const Camera*>(&c)) kind |= kCamera;
+    if (dynamic_cast<const Image*>(&c)) kind |= kImage;
+    if (dynamic_cast<const Text*>(&c)) kind |= kText;
+    if (dynamic_cast<const Selector*>(&c)) kind |= kSelector;
+    if (dynamic_cast<const UIRect*>(&c)) kind |= kRect;
     kinds_.emplace_back(type, kind);
   }
   lastType_[1] = lastType_[0], lastKind_[1] = lastKind_[0];
@@ -118,12 +124,26 @@ int SceneDrawer::layerOf(const Stage& stage, const std::string& name) {
   return lastLayer_;
 }
 
-void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, bool root, const Canvas* canvas) {
+void SceneDrawer::addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what,
+                          const Placement& p) {
+  // Sort key: overlay, layer, order and kind packed into one word, then the rank. Ranks are unique within a kind,
+  // so no two keys tie.
+  const uint64_t primary = (static_cast<uint64_t>(overlay) << 50) | (static_cast<uint64_t>(layer & 0xFFFF) << 33) |
+                           (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 1) |
+                           static_cast<uint64_t>(kind);
+  keys_.push_back({primary, rank});
+  items_.push_back({what, p});
+}
+
+void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas) {
   if (g.isDestroying() || !g.activeSelf()) return;
   const Transform::Local& t = g.transform().localStorage();
   Placement p;
-  if (root) {
-    p = {t.position, t.rotation, t.scale};
+  if (parent.plain) {
+    // Composing with the identity changes no value (at most the sign of a zero), so it is skipped.
+    p.position = t.position;
+    p.rotation = t.rotation;
+    p.scale = t.scale;
   } else {
     p.position = parent.rotation * Vec3::scale(parent.scale, t.position) + parent.position;
     p.rotation = parent.rotation * t.rotation;
@@ -131,45 +151,54 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, bo
   }
   bool control = false;
   const Canvas* own = nullptr;
+  const Camera* firstCamera = nullptr;
+  bool cameraSeen = false;
   for (const auto& c : g.components()) {
-    const uint8_t kind = kindOf(*c);
+    const uint16_t kind = kindOf(*c);
     if (kind == 0) continue;
     if (kind & kSprite) {
       auto* r = static_cast<const SpriteRenderer*>(c.get());
-      if (!r->isActiveAndEnabled() || !r->sprite() || !(r->color().a > 0)) continue;
-      items_.push_back({false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p});
+      // A transparent renderer stays in the list (its alpha is read as it is drawn), so the order stays sorted
+      // while tints fade in and out.
+      if (r->isActiveAndEnabled() && r->sprite())
+        addItem(false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p);
     }
     if ((kind & kCanvas) && !own && !c->isDestroying()) own = static_cast<const Canvas*>(c.get());
     if ((kind & kControl) && c->isActiveAndEnabled()) control = true;
+    if ((kind & kCamera) && !cameraSeen && !c->isDestroying()) {
+      cameraSeen = true;
+      firstCamera = static_cast<const Camera*>(c.get());
+    }
   }
+  // The main camera: the first object in hierarchy order tagged MainCamera whose first camera is enabled.
+  if (firstCamera && !camera_ && firstCamera->isActiveAndEnabled() && g.tag() == "MainCamera")
+    camera_ = const_cast<Camera*>(firstCamera);
   if (own) canvas = own;
   // A UI object sorts by its nearest canvas (none: the first layer, order 0); a switched-off canvas hides it.
   if (control && (!canvas || canvas->enabled()))
-    items_.push_back({canvas && canvas->overlay(), canvas ? layerOf(stage, canvas->sortingLayerName()) : 0,
-                      canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, {}});
-  for (Transform* child : g.transform().children()) visit(stage, child->gameObject(), p, false, canvas);
+    addItem(canvas && canvas->overlay(), canvas ? layerOf(stage, canvas->sortingLayerName()) : 0,
+            canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, p);
+  const std::vector<Transform*>& children = g.transform().children();
+  if (children.empty()) return;
+  p.plain = p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.rotation.x == 0 && p.rotation.y == 0 &&
+            p.rotation.z == 0 && p.rotation.w == 1 && p.scale.x == 1 && p.scale.y == 1 && p.scale.z == 1;
+  for (Transform* child : children) visit(stage, child->gameObject(), p, canvas);
 }
 
 void SceneDrawer::collect(Stage& stage) {
   items_.clear();
+  keys_.clear();
   uiCount_ = 0;
   lastLayer_ = -1;
+  camera_ = nullptr;
   // One walk in hierarchy order (the loaded scenes in load order, then the objects that survive loads):
   // placement is derived top-down once per object, and the UI objects come in the UI's drawing order.
-  const Placement none{{}, {}, {1, 1, 1}};
+  Placement none{{}, {}, {1, 1, 1}, true};
   for (const auto& scene : stage.scenes().loaded())
-    for (GameObject* r : scene->roots) visit(stage, *r, none, true, nullptr);
-  for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, true, nullptr);
+    for (GameObject* r : scene->roots) visit(stage, *r, none, nullptr);
+  for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, nullptr);
 
-  // Sort keys: overlay, layer, order and kind packed into one word, then the rank. Ranks are unique within a
-  // kind, so no two keys tie. The order is sorted again only when the keys changed since the last frame.
-  keys_.clear();
-  for (const Item& it : items_) {
-    uint64_t primary = (static_cast<uint64_t>(it.overlay) << 50) | (static_cast<uint64_t>(it.layer & 0xFFFF) << 33) |
-                       (static_cast<uint64_t>(static_cast<uint32_t>(it.order) ^ 0x80000000u) << 1) |
-                       static_cast<uint64_t>(it.kind);
-    keys_.push_back({primary, it.rank});
-  }
+  // The order is sorted again only when the keys changed since the last frame.
   const bool same = keys_.size() == sortedKeys_.size() &&
                     (keys_.empty() || std::memcmp(keys_.data(), sortedKeys_.data(), keys_.size() * sizeof(SortKey)) == 0);
   if (same) return;
@@ -186,17 +215,23 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
   letterbox_ = Letterbox::fit(stage.screenWidth(), stage.screenHeight(), outW, outH);
-  Camera* camera = Camera::main(stage);
+  // The walk finds the main camera too, so the list is collected first; a view of no size draws nothing more.
+  const bool drawn = letterbox_.scale > 0;
+  if (drawn) collect(stage);
+  else camera_ = Camera::main(stage);
+  Camera* camera = camera_;
   out.reset(outW, outH, letterbox_.viewRect(), camera ? toRgba8(camera->backgroundColor()) : Rgba8{0, 0, 0, 255});
-  if (!(letterbox_.scale > 0)) return;
-  collect(stage);
+  if (!drawn) return;
 
   Projection proj;
   proj.viewWidth = static_cast<float>(stage.screenWidth());
   proj.viewHeight = static_cast<float>(stage.screenHeight());
+  bool turned = false;  // the camera is turned: view space is not world space shifted
   if (camera) {
     proj.position = camera->transform().position();
-    proj.toView = Mat3(camera->transform().rotation().inverse());
+    const Quat q = camera->transform().rotation();
+    turned = !(q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1);
+    proj.toView = Mat3(q.inverse());
     proj.orthographic = camera->orthographic();
     proj.halfHeight = camera->orthographicSize();
     proj.aspect = camera->aspect();
@@ -211,17 +246,19 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
 
   for (uint32_t index : order_) {
     const Item& item = items_[index];
-    if (item.kind == 0) {
+    if ((keys_[index].primary & 1) == 0) {
       if (!projectable) continue;
       const auto* r = static_cast<const SpriteRenderer*>(item.what);
+      if (!(r->color().a > 0)) continue;
       const Textured& tex = textureOf(*r->sprite());
       if (!tex.ok) continue;
       float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
       // The quad's centre and half axes in view space; its corners follow by adding them.
       Mat3 rot(item.placement.rotation);
-      Vec3 centre = proj.toView * (item.placement.position - proj.position);
-      Vec3 ax = proj.toView * (rot.column(0) * (item.placement.scale.x * halfW));
-      Vec3 ay = proj.toView * (rot.column(1) * (item.placement.scale.y * halfH));
+      Vec3 centre = item.placement.position - proj.position;
+      Vec3 ax = rot.column(0) * (item.placement.scale.x * halfW);
+      Vec3 ay = rot.column(1) * (item.placement.scale.y * halfH);
+      if (turned) centre = proj.toView * centre, ax = proj.toView * ax, ay = proj.toView * ay;
       const Vec3 corners[4] = {centre - ax + ay, centre + ax + ay, centre + ax - ay, centre - ax - ay};
       float xy[8];
       bool visible = true, allFar = true;
@@ -246,9 +283,19 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
       continue;
     }
     const auto* g = static_cast<const GameObject*>(item.what);
-    ScreenRect rect = toOutput(g->getComponent<UIRect>() ? g->getComponent<UIRect>()->screenRect() : ScreenRect{});
+    const UIRect* area = nullptr;
+    for (const auto& c : g->components())
+      if ((kindOf(*c) & kRect) && !c->isDestroying()) {
+        area = static_cast<const UIRect*>(c.get());
+        break;
+      }
+    ScreenRect rect = toOutput(area ? area->screenRect() : ScreenRect{});
     for (const auto& c : g->components()) {
-      if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->isActiveAndEnabled()) {
+      const uint16_t kind = kindOf(*c);
+      if ((kind & (kImage | kText | kSelector)) == 0) continue;
+      if (kind & kImage) {
+        auto* image = static_cast<const Image*>(c.get());
+        if (!image->isActiveAndEnabled()) continue;
         Rgba8 color = toRgba8(image->color());
         if (color.a == 0) continue;
         uint32_t texture = DrawList::kNoTexture;
@@ -258,10 +305,14 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
           texture = tex.info.id;
         }
         out.addRect(texture, rect.x, rect.y, rect.width, rect.height, color);
-      } else if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->isActiveAndEnabled()) {
+      } else if (kind & kText) {
+        auto* text = static_cast<const Text*>(c.get());
+        if (!text->isActiveAndEnabled()) continue;
         int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->size()) * s)));
         layoutText(out, device_, text->text(), px, rect, text->alignment(), toRgba8(text->color()));
-      } else if (auto* selector = dynamic_cast<const Selector*>(c.get()); selector && selector->isActiveAndEnabled()) {
+      } else {
+        auto* selector = static_cast<const Selector*>(c.get());
+        if (!selector->isActiveAndEnabled()) continue;
         float arrow = std::min(selector->arrowWidth() * s, rect.width * 0.5f);
         if (!(arrow > 0)) continue;
         int px = std::max(1, static_cast<int>(std::lround(rect.height * 0.5f)));

@@ -31,6 +31,7 @@ namespace rt {
 
 struct Sprite;
 struct TypeInfo;
+class Camera;
 class Canvas;
 class GameObject;
 class Component;
@@ -52,19 +53,16 @@ class SceneDrawer : public Renderer {
   const Letterbox& letterbox() const { return letterbox_; }
 
  private:
-  // World placement, derived through the parents.
+  // World placement, derived through the parents; plain when it is the identity (nothing to compose with).
   struct Placement {
     Vec3 position;
     Quat rotation;
     Vec3 scale;
+    bool plain = false;
   };
-  // One sprite or UI object to draw, with what its sort key is made of.
+  // One sprite or UI object to draw, in walk order; its sort key sits apart in keys_.
   struct Item {
-    bool overlay;
-    int layer, order;
-    int kind;        // 0 sprite, 1 UI object
-    uint64_t rank;   // sprites: creation rank; UI objects: position in hierarchy order
-    const void* what;  // the SpriteRenderer or the UI object
+    const void* what;     // the SpriteRenderer, or the UI object (a GameObject)
     Placement placement;  // sprites only
   };
   struct SortKey {
@@ -75,11 +73,13 @@ class SceneDrawer : public Renderer {
     bool ok = false;
     TextureInfo info;
   };
-  // What a component type is to the walk, as bits.
-  static constexpr uint8_t kSprite = 1, kControl = 2, kCanvas = 4;
-  uint8_t kindOf(const Component& c);
+  // What a component type is to the walk and the drawing, as bits.
+  static constexpr uint16_t kSprite = 1, kControl = 2, kCanvas = 4, kCamera = 8, kImage = 16, kText = 32,
+                            kSelector = 64, kRect = 128;
+  uint16_t kindOf(const Component& c);
   int layerOf(const Stage& stage, const std::string& name);
-  void visit(Stage& stage, GameObject& g, const Placement& parent, bool root, const Canvas* canvas);
+  void visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas);
+  void addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what, const Placement& p);
   const Textured& textureOf(const Sprite& sprite);
   void collect(Stage& stage);
   void build(Stage& stage, DrawList& list);
@@ -95,9 +95,10 @@ class SceneDrawer : public Renderer {
   std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for
   std::vector<uint32_t> order_;      // item indices in drawing order
   uint64_t uiCount_ = 0;
-  std::vector<std::pair<const TypeInfo*, uint8_t>> kinds_;  // every component type met so far
+  std::vector<std::pair<const TypeInfo*, uint16_t>> kinds_;  // every component type met so far
   const TypeInfo* lastType_[2] = {nullptr, nullptr};
-  uint8_t lastKind_[2] = {0, 0};
+  uint16_t lastKind_[2] = {0, 0};
+  Camera* camera_ = nullptr;  // the main camera, as the walk met it: the first active tagged object's enabled camera
   std::string lastLayerName_;
   int lastLayer_ = -1;
   std::unordered_map<const Sprite*, Textured> textures_;  // sprites live as long as the engine's asset cache

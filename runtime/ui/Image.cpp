@@ -1,6 +1,7 @@
 #include "runtime/ui/Image.h"
 
 #include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteField.h"
 
 namespace rt {
 

@@ -92,6 +92,7 @@ struct Output {
 // home bar.
 const Output kPortrait[] = {
     {"1080 x 1920", 1080, 1920, {}},
+    {"1080 x 1920 with a status bar", 1080, 1920, {72, 0, 0, 0}},
     {"600 x 1300", 600, 1300, {}},
     {"390 x 844 points at 3 pixels a point, notch and home bar", 1170, 2532, {141, 0, 102, 0}},
     {"9:21 with a notch", 1080, 2520, {120, 0, 60, 0}},

@@ -1,31 +1,18 @@
-// The page's accessibility in headless Chromium: node --experimental-websocket access_test.mjs SITE_DIR TESTS_DIR
+// The page's accessibility in headless Chromium: node access_test.mjs SITE_DIR TESTS_DIR
 // Reads the browser's own accessibility tree (the DevTools protocol's Accessibility.getFullAXTree), activates the
 // layer's elements as a screen reader would, and runs a transition with prefers-reduced-motion emulated.
 // Prints one line per check and "N passed, N failed" at the end; exits non-zero on any failure.
-import { createServer } from 'node:http';
-import { readFileSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
-import { join, extname, normalize } from 'node:path';
-import { launchBrowser, openPage } from './cdp.mjs';
-import { decodePng } from './png.mjs';
+import { writeFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { startServer, launch, decodePng } from './harness.mjs';
 
 const [site, testsDir] = process.argv.slice(2);
 const outDir = process.env.SOUNDBOARD_WEB_OUT || join(site, '..', 'web-test');
 mkdirSync(outDir, { recursive: true });
 const WIDTH = 540, HEIGHT = 960;
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.script': 'text/plain' };
-const server = createServer((req, res) => {
-  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  const file = path.startsWith('/tests/') ? join(testsDir, path.slice(7)) : join(site, path === '/' ? 'index.html' : path);
-  if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-  res.end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const server = await startServer({ site, testsDir, benchAssets: join(testsDir, '..', 'scenes') });
+const base = server.base;
 
 let passed = 0, failed = 0;
 function check(name, ok, detail = '') {
@@ -40,8 +27,8 @@ const traceOf = (page) => page.evaluate('window.soundboardTrace').then((lines) =
 
 // The browser's accessibility tree: the nodes a screen reader is given, as [role, name] pairs.
 async function axTree(page) {
-  await page.send('Accessibility.enable');
-  const { nodes } = await page.send('Accessibility.getFullAXTree');
+  await page.cdp.send('Accessibility.enable');
+  const { nodes } = await page.cdp.send('Accessibility.getFullAXTree');
   return nodes.filter((n) => !n.ignored).map((n) => [n.role?.value, n.name?.value ?? '']);
 }
 const has = (tree, role, name) => tree.some(([r, n]) => r === role && n === name);
@@ -50,9 +37,8 @@ const activate = (page, name) => page.evaluate(`(${named(name)}).click(), true`)
 const live = (page) => page.evaluate('document.getElementById("soundboard-announce").textContent.trim()');
 
 let lastPage = null;
-const browser = await launchBrowser({ width: WIDTH, height: HEIGHT });
+const page = await launch({ width: WIDTH, height: HEIGHT });
 try {
-  const page = await openPage(browser);
   lastPage = page;
 
   // 1. The board: every control is a named element of the tree; the closed panel's are not.
@@ -124,7 +110,7 @@ try {
   // 5. Reduced motion from the system's preference: the same transition, the same events at the same times, and
   // mid-way every block whole, unturned and in its cell (over the plain white background).
   const run = async (reduce) => {
-    await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' }] });
+    await page.cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' }] });
     await page.evaluate('localStorage.clear(), true');
     await page.goto(`${base}index.html?script=tests/motion.script&trace=1&fixed=1&timer=1&seed=3`);
     await page.waitFor('Module.soundboardExit !== undefined', 30000, 'the motion script to end');
@@ -134,11 +120,9 @@ try {
     const transitions = (await traceOf(page)).filter((e) => e.event === 'transition').map((e) => JSON.stringify(e));
     return { args, mid: decodePng(png), before: decodePng(beforePng), png, transitions };
   };
-  // A viewport of the view's own size, so the picture's pixels are the view's: 9 x 17 cells of 60 pixels, centred.
-  await page.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
+  // The tab's viewport is the view's own size (one pixel a CSS pixel), so the picture's pixels are the view's.
   const full = await run(false), reduced = await run(true);
-  await page.send('Emulation.setEmulatedMedia', { features: [] });
-  await page.send('Emulation.clearDeviceMetricsOverride');
+  await page.cdp.send('Emulation.setEmulatedMedia', { features: [] });
   writeFileSync(join(outDir, 'reduced-mid.png'), reduced.png);
   writeFileSync(join(outDir, 'full-mid.png'), full.png);
   check('prefers-reduced-motion reaches the program', /--prefers-reduced-motion/.test(reduced.args) && !/reduced/.test(full.args), reduced.args);
@@ -175,8 +159,8 @@ try {
   check('the accessibility test ran to its end', false, e.stack || String(e));
   if (lastPage) for (const c of lastPage.console.slice(-20)) console.log(`  console ${c.type}: ${c.text}`);
 } finally {
-  await browser.close();
-  server.close();
+  await page.close();
+  await server.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -116,6 +116,7 @@ export async function launch({ width = 540, height = 960, deviceScaleFactor = 1,
   }
   const tab = {
     context, console: console_,
+    pid: proc.pid,  // the browser's main process, the root of its process tree
     async goto(url) {
       console_.length = 0;
       await page.goto(url, { waitUntil: 'commit' });

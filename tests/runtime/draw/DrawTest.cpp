@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -112,19 +113,48 @@ TEST(ScreenFit, TheOutputsInsetsBecomeTheViewsCoveredEdges) {
   EXPECT_NEAR(phone.safe.bottom, 102 / scale, 0.01f);
   EXPECT_FLOAT_EQ(phone.safe.left, 0);
   EXPECT_FLOAT_EQ(phone.safe.right, 0);
-  // The same phone turned: the view sits between bars of about 827 pixels, wider than the 141-pixel notch
-  // on the left; the home bar at the bottom still covers the view's bottom edge.
+  // The same phone turned: the view sits between bars of about 800 pixels, wider than the 141-pixel notch
+  // on the left; the home bar at the bottom still covers the view's bottom edge, and the view grows by it.
   const rt::ScreenFit turned = rt::ScreenFit::fit(540, 960, 2532, 1170, {0, 141, 63, 141});
   EXPECT_FLOAT_EQ(turned.safe.left, 0);
   EXPECT_FLOAT_EQ(turned.safe.right, 0);
-  EXPECT_NEAR(turned.safe.bottom, 63 / (1170.0f / 960.0f), 0.01f);
-  // Negative, endless or not-a-number insets count as none; one past half the output counts as half of it.
+  EXPECT_EQ(turned.height, 1015);  // 960 / (1 - 63 / 1170), the covered strip added
+  EXPECT_NEAR(turned.safe.bottom, 63 / (1170.0f / 1015.0f), 0.01f);
+  // Whatever covers the output's edges, the view's safe area holds the reference's 540 x 960, and the view keeps
+  // the output's shape; where nothing covers it, the view is as without insets.
+  struct Case {
+    const char* what;
+    int outW, outH;
+    rt::Insets insets;
+  };
+  const Case cases[] = {
+      {"9:16 with a status bar", 1080, 1920, {72, 0, 0, 0}},
+      {"3:4 with a status bar and a home bar", 768, 1024, {24, 0, 20, 0}},
+      {"9:21 with a notch and a home bar", 1080, 2520, {120, 0, 60, 0}},
+      {"390 x 844 points, notch and home bar", 1170, 2532, {141, 0, 102, 0}},
+      {"a phone held sideways, notch and home bar", 2532, 1170, {0, 141, 63, 141}},
+      {"insets on every side", 1080, 1920, {100, 60, 100, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const rt::ScreenFit f = rt::ScreenFit::fit(540, 960, c.outW, c.outH, c.insets);
+    EXPECT_GE(static_cast<float>(f.width) - f.safe.left - f.safe.right, 539.5f);
+    EXPECT_GE(static_cast<float>(f.height) - f.safe.top - f.safe.bottom, 959.5f);
+    const rt::ScreenFit bare = rt::ScreenFit::fit(540, 960, c.outW, c.outH);
+    const double shape = static_cast<double>(f.width) / f.height, bareShape = static_cast<double>(bare.width) / bare.height;
+    EXPECT_NEAR(shape, bareShape, 0.002) << f.width << "x" << f.height;
+    EXPECT_GE(f.height, bare.height);
+  }
+  EXPECT_EQ(rt::ScreenFit::fit(540, 960, 1170, 2532, {141, 0, 102, 0}).height, 1169) << "already tall enough";
+  // Negative, endless or not-a-number insets count as none; one past half the output counts as half of it
+  // (the view doubles its width to hold the reference beside it).
   const rt::ScreenFit odd = rt::ScreenFit::fit(540, 960, 540, 960, {-5, std::numeric_limits<float>::infinity(),
                                                                      std::numeric_limits<float>::quiet_NaN(), 5000});
   EXPECT_FLOAT_EQ(odd.safe.top, 0);
   EXPECT_FLOAT_EQ(odd.safe.right, 0);
   EXPECT_FLOAT_EQ(odd.safe.bottom, 0);
-  EXPECT_FLOAT_EQ(odd.safe.left, 270);
+  EXPECT_EQ(odd.width, 1080);
+  EXPECT_FLOAT_EQ(odd.safe.left, 540);
 }
 
 // A camera that follows the screen's aspect shows more world height on a taller screen, in step with the
@@ -365,6 +395,97 @@ TEST_F(DrawScene, ProjectsOrthographicAndPerspectiveCameras) {
   engine.find("s")->transform().setPosition({0, 0, -20});
   drawer.build(engine);
   EXPECT_EQ(drawer.list().quadCount(), 0u);
+}
+
+TEST_F(DrawScene, TheBackgroundIsTheFirstTaggedObjectsEnabledCamera) {
+  // The drawing picks its camera in its own walk; it must agree with Camera::main() in every case.
+  using Objects = rt::GameObject&;
+  struct Case {
+    const char* what;
+    std::function<void(rt::Engine&, Objects first, Objects second)> arrange;
+    rt::Rgba8 background;
+  };
+  const rt::Rgba8 green{0, 255, 0, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255}, none{0, 0, 0, 255};
+  const Case cases[] = {
+      {"the first of two", [](rt::Engine&, Objects, Objects) {}, green},
+      {"the first switched off", [](rt::Engine&, Objects f, Objects) { f.getComponent<rt::Camera>()->setEnabled(false); },
+       red},
+      {"the first hidden", [](rt::Engine&, Objects f, Objects) { f.setActive(false); }, red},
+      {"the first untagged", [](rt::Engine&, Objects f, Objects) { f.setTag(""); }, red},
+      {"the first destroyed", [](rt::Engine& e, Objects f, Objects) { e.destroy(f); }, red},
+      {"the first object's first camera off and its second on: that object counts for nothing",
+       [](rt::Engine&, Objects f, Objects) {
+         f.getComponent<rt::Camera>()->setEnabled(false);
+         f.addComponent<rt::Camera>().setBackgroundColor({0, 0, 1, 1});
+       },
+       red},
+      {"the first off, the second under a hidden parent",
+       [](rt::Engine&, Objects f, Objects s) {
+         f.setActive(false);
+         s.transform().parent()->gameObject().setActive(false);
+       },
+       none},
+      {"a camera below the first, whose own is off: hierarchy order",
+       [](rt::Engine& e, Objects f, Objects) {
+         f.getComponent<rt::Camera>()->setEnabled(false);
+         auto& inner = e.createObject("Inner", &f);
+         inner.setTag("MainCamera");
+         inner.addComponent<rt::Camera>().setBackgroundColor({0, 0, 1, 1});
+       },
+       blue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::Engine e;
+    rt::SceneDrawer d{video};
+    auto& first = e.createObject("First");
+    first.setTag("MainCamera");
+    first.addComponent<rt::Camera>().setBackgroundColor({0, 1, 0, 1});
+    auto& holder = e.createObject("Holder");
+    auto& second = e.createObject("Second", &holder);
+    second.setTag("MainCamera");
+    second.addComponent<rt::Camera>().setBackgroundColor({1, 0, 0, 1});
+    e.step();
+    c.arrange(e, first, second);
+    e.step();
+    d.build(e);
+    EXPECT_EQ(d.list().background(), c.background);
+    rt::Camera* main = rt::Camera::main(e);
+    EXPECT_EQ(d.list().background(), main ? rt::toRgba8(main->backgroundColor()) : none);
+  }
+}
+
+TEST_F(DrawScene, AChildIsPlacedThroughItsParentPlainOrTurned) {
+  // One unit is 96 pixels; the view's centre is (270, 480). A child one unit right of a parent at the origin
+  // sits one unit right; under a parent two units up, turned a quarter and scaled by 2, it sits two units up
+  // from the parent, and is twice the size.
+  auto& parent = engine.createObject("parent");
+  auto& child = engine.createObject("child", &parent);
+  child.transform().setLocalPosition({1, 0, 0});
+  child.addComponent<rt::SpriteRenderer>().setSprite(a);
+  engine.step();
+  auto box = [&] {
+    const auto& v = drawer.list().vertices();
+    EXPECT_EQ(v.size(), 4u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& p : v) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y),
+                            maxY = std::max(maxY, p.y);
+    return std::array<float, 4>{(minX + maxX) / 2, (minY + maxY) / 2, maxX - minX, maxY - minY};
+  };
+  drawer.build(engine);
+  auto plain = box();
+  EXPECT_NEAR(plain[0], 270 + 96, 1);
+  EXPECT_NEAR(plain[1], 480, 1);
+  EXPECT_NEAR(plain[2], 96, 1);
+  parent.transform().setLocalPosition({0, 2, 0});
+  parent.transform().setLocalRotation(rt::Quat::fromEuler({0, 0, 90}));
+  parent.transform().setLocalScale({2, 2, 1});
+  drawer.build(engine);
+  auto turned = box();
+  EXPECT_NEAR(turned[0], 270, 1);
+  EXPECT_NEAR(turned[1], 480 - 96 * 4, 1);
+  EXPECT_NEAR(turned[2], 192, 1);
+  EXPECT_NEAR(turned[3], 192, 1);
 }
 
 TEST_F(DrawScene, UiCanvasSortsInItsLayerAndOverlaysGoOnTop) {

@@ -10,10 +10,12 @@
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/RegisterTypes.h"
+#include "runtime/audio/ClipField.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneLoader.h"
 #include "runtime/draw/Sprite.h"
+#include "runtime/draw/SpriteField.h"
 #include "tests/support/SceneTestSupport.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "runtime/scene/SceneBuilder.h"
 #include "runtime/scene/SceneLoader.h"
 #include "runtime/draw/Sprite.h"
+#include "runtime/draw/SpriteField.h"
 #include "tests/support/SceneTestSupport.h"
 
 namespace {

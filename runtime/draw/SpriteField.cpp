@@ -1,0 +1,11 @@
+#include "runtime/draw/SpriteField.h"
+
+#include "runtime/draw/Sprite.h"
+
+namespace rt {
+
+nlohmann::json FieldTraits<SpriteRef>::write(const SpriteRef& s) {
+  return s ? nlohmann::json(s->path) : nlohmann::json(nullptr);
+}
+
+}  // namespace rt

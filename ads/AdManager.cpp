@@ -16,12 +16,12 @@ void AdManager::Reflect(rt::TypeBuilder<AdManager>& t) {
 }
 
 void AdManager::onStart() {
-  rt::AdService& service = rt::Ads::service();
+  rt::AdService& service = rt::Ads::service(engine());
   service.addListener(*this);
   service.initialize(GameID, IsTest);
 }
 
-void AdManager::onDestroy() { rt::Ads::service().removeListener(*this); }
+void AdManager::onDestroy() { rt::Ads::service(engine()).removeListener(*this); }
 
 void AdManager::TryShowInterstitial() {
   rt::SettingsStore& settings = rt::Engine::current().settings();
@@ -37,18 +37,18 @@ void AdManager::TryShowInterstitial() {
   if (ad == 1) {
     // The turn is used up whether or not an ad is ready.
     settings.setInt(kPacingKey, 0);
-    rt::AdService& service = rt::Ads::service();
+    rt::AdService& service = rt::Ads::service(engine());
     if (service.isReady(InterstitialPlacementID)) service.show(InterstitialPlacementID);
   } else {
     settings.setInt(kPacingKey, 1);
   }
 }
 
-void AdManager::HideBanner() { rt::Ads::service().bannerHide(false); }
+void AdManager::HideBanner() { rt::Ads::service(engine()).bannerHide(false); }
 
 void AdManager::onPlacementReady(const std::string& placementId) {
   if (placementId != BannerPlacementID) return;
-  rt::AdService& service = rt::Ads::service();
+  rt::AdService& service = rt::Ads::service(engine());
   service.bannerSetPosition(rt::BannerPosition::BottomCenter);
   service.bannerShow(BannerPlacementID);
 }

@@ -109,6 +109,19 @@ bool deliver(const std::vector<rt::InputEvent>& events, const rt::SceneDrawer* d
         if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.tap(vx, vy, {}, "");
         break;
       }
+      case rt::InputEvent::Kind::PointerDown: {
+        float vx, vy;
+        if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.press(vx, vy, {}, "", ev.pointer);
+        break;
+      }
+      case rt::InputEvent::Kind::PointerUp: {
+        // Released on a bar: the press still ends, over nothing.
+        float vx, vy;
+        if (drawer && drawer->letterbox().toView(ev.x, ev.y, vx, vy)) run.release(vx, vy, "", ev.pointer);
+        else run.cancelPress(ev.pointer);
+        break;
+      }
+      case rt::InputEvent::Kind::PointerCancel: run.cancelPress(ev.pointer); break;
       case rt::InputEvent::Kind::KeyDown: run.pressKey(ev.key); break;
       case rt::InputEvent::Kind::KeyUp: run.releaseKey(ev.key); break;
     }
@@ -175,11 +188,10 @@ class Run final : private ScriptTarget {
         player_(s.script),
         capture_(s.video, s.openAnimation, s.options.outputWidth, s.options.outputHeight),
         clock_(s.windowed && !s.fixedFrames) {}
-  // Process-wide hooks are undone before the engine goes, so nothing reaches a finished run.
+  // The trace lets go before the engine goes, so nothing reaches a finished run.
   ~Run() override {
     tracer_.detach();
     engine_.reset();
-    rt::Ads::setService(nullptr);
   }
   /// Makes the engine and opens the first scene; -1 to go on, else the exit code to end with.
   int begin();
@@ -194,6 +206,13 @@ class Run final : private ScriptTarget {
   void tapAt(float x, float y) {
     if (engine_) tap(x, y, {}, "");
   }
+  /// Queues the start and the end of a press at view pixel (x, y) as a person's (the page's accessibility layer).
+  void pressAt(float x, float y, int pointer) {
+    if (engine_) press(x, y, {}, "", pointer);
+  }
+  void releaseAt(float x, float y, int pointer) {
+    if (engine_) release(x, y, "", pointer);
+  }
 
  private:
   bool finished() const;
@@ -201,6 +220,9 @@ class Run final : private ScriptTarget {
 
   // What the script's commands and the device's input act on.
   void tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) override;
+  void press(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name, int pointer) override;
+  void release(float x, float y, const std::string& name, int pointer) override;
+  void cancelPress(int pointer) override;
   void pressKey(int key) override;
   void releaseKey(int key) override;
   void screenshot(const std::filesystem::path& file) override { capture_.screenshotAfterFrame(file); }
@@ -228,6 +250,21 @@ void Run::tap(float x, float y, rt::Handle<rt::GameObject> target, const std::st
   engine_->input().tap(x, y);
   recorder_.tap(clock_.now(), x, y, name);
   tracer_.noteTap(std::move(target), name);
+}
+
+void Run::press(float x, float y, rt::Handle<rt::GameObject>, const std::string& name, int pointer) {
+  engine_->input().press(x, y, pointer);
+  recorder_.press(clock_.now(), x, y, name);
+}
+
+void Run::release(float x, float y, const std::string& name, int pointer) {
+  engine_->input().release(x, y, pointer);
+  recorder_.release(clock_.now(), x, y, name);
+}
+
+void Run::cancelPress(int pointer) {
+  engine_->input().cancel(pointer);
+  recorder_.cancel(clock_.now());
 }
 
 void Run::pressKey(int key) {
@@ -260,6 +297,7 @@ int Run::begin() {
   if (int code = openOutputs(setup_, tracer_, recorder_); code >= 0) return code;
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
+  rt::LogSink::Scope logScope(e.log());  // what the run logs for its engine reaches the engine's trace
   tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
   // A keyboard press is not recorded as a tap: the recorded keys press it again on replay.
   access_.install(e, tracer_, [this](float x, float y, rt::GameObject& target) {
@@ -283,6 +321,7 @@ int Run::begin() {
 
 bool Run::frame() {
   rt::Engine& e = *engine_;
+  rt::LogSink::Scope logScope(e.log());
   if (closed_ || finished() || endRequested()) return false;
   player_.play(e, clock_.now(), *this);
   if (setup_.windowed) {
@@ -311,6 +350,7 @@ bool Run::frame() {
 
 int Run::end() {
   rt::Engine& e = *engine_;
+  rt::LogSink::Scope logScope(e.log());
   bool written = true;  // every output, checked through its close
   std::string error;
   if (!o_.screenshot.empty()) {
@@ -359,6 +399,12 @@ bool SteppedRun::frame() { return !ended_ && run_->frame(); }
 bool SteppedRun::presented() const { return run_->presented(); }
 void SteppedRun::tap(float x, float y) {
   if (!ended_) run_->tapAt(x, y);
+}
+void SteppedRun::press(float x, float y, int pointer) {
+  if (!ended_) run_->pressAt(x, y, pointer);
+}
+void SteppedRun::release(float x, float y, int pointer) {
+  if (!ended_) run_->releaseAt(x, y, pointer);
 }
 int SteppedRun::end() {
   if (ended_) return exitCode_;

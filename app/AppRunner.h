@@ -71,6 +71,10 @@ class SteppedRun {
   int end();
   /// Queues a tap at view pixel (x, y) for the next frame, as a person's tap is (traced and recorded).
   void tap(float x, float y);
+  /// Queues the start of pointer's press at view pixel (x, y) for the next frame, as a person's is (recorded).
+  void press(float x, float y, int pointer);
+  /// Queues the end of pointer's press at view pixel (x, y) for the next frame (recorded).
+  void release(float x, float y, int pointer);
 
  private:
   std::unique_ptr<Run> run_;

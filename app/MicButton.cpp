@@ -29,11 +29,13 @@ void setText(rt::GameObject* g, const std::string& text) {
 }  // namespace
 
 void MicButton::Reflect(rt::TypeBuilder<MicButton>& t) {
-  t.name("MicButton").describe("The microphone control: a tap starts recording, the next one stops it.");
+  t.name("MicButton").describe("The microphone control: it records while held, up to 10 s; a tap shows how.");
   t.field("Meter", &MicButton::Meter).describe("A bar whose width follows the level while recording");
   t.field("Seconds", &MicButton::Seconds).describe("A text showing the seconds recorded");
-  t.field("Message", &MicButton::Message).describe("A text showing why recording was refused");
-  t.op("Toggle", &MicButton::Toggle);
+  t.field("Message", &MicButton::Message).describe("A text showing why recording was refused, or the hint");
+  t.op("Hold", &MicButton::Hold);
+  t.op("Release", &MicButton::Release);
+  t.op("Tap", &MicButton::Tap);
 }
 
 void MicButton::onStart() {
@@ -43,12 +45,35 @@ void MicButton::onStart() {
     if (rt::UIRect* r = m->getComponent<rt::UIRect>()) meterWidth_ = r->size().x;
 }
 
-void MicButton::Toggle() {
-  rt::VoiceRecorder& recorder = rt::Engine::current().audio().recorder();
-  if (recorder.recording())
+void MicButton::Hold() {
+  rt::Engine& engine = rt::Engine::current();
+  if (holders_++ > 0) return;
+  hint_ = false;
+  engine.audio().recorder().start();
+}
+
+void MicButton::Release() {
+  if (holders_ == 0) return;
+  if (--holders_ > 0) return;
+  rt::Engine& engine = rt::Engine::current();
+  lastEndFrame_ = engine.frameCount();
+  rt::VoiceRecorder& recorder = engine.audio().recorder();
+  // Not recording: the take reached its limit (and was kept) or the microphone was refused.
+  if (!recorder.recording()) return;
+  if (recorder.seconds() >= kShortestHold) {
     recorder.stop();
-  else
-    recorder.start();
+    return;
+  }
+  recorder.discard();
+  hint_ = true;
+  hintOver_ = recorder.message();
+}
+
+void MicButton::Tap() {
+  rt::Engine& engine = rt::Engine::current();
+  if (holders_ > 0 || lastEndFrame_ == engine.frameCount()) return;
+  hint_ = true;
+  hintOver_ = engine.audio().recorder().message();
 }
 
 void MicButton::onUpdate() {
@@ -67,7 +92,9 @@ void MicButton::onUpdate() {
   }
   const rt::ClipRef& take = recorder.recordingClip();
   setText(Seconds.get(), on ? secondsText(recorder.seconds()) : take ? secondsText(take->duration()) : "");
-  setText(Message.get(), on ? "" : recorder.message());
+  // The hint gives way to whatever the recorder says next (a refusal, a share).
+  if (hint_ && recorder.message() != hintOver_) hint_ = false;
+  setText(Message.get(), on ? "" : hint_ ? kHoldHint : recorder.message());
 }
 
 }  // namespace app

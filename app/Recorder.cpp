@@ -22,14 +22,35 @@ void Recorder::add(const ScriptCommand& c) {
   pending_.insert(at, c);
 }
 
-void Recorder::tap(double t, float x, float y, const std::string& name) {
+void Recorder::pointer(double t, ScriptCommand::Kind named, ScriptCommand::Kind at, float x, float y,
+                       const std::string& name) {
   if (!out_.isOpen()) return;
   ScriptCommand c;
   c.time = t;
-  c.kind = name.empty() ? ScriptCommand::Kind::TapAt : ScriptCommand::Kind::Tap;
+  c.kind = name.empty() ? at : named;
   c.x = x;
   c.y = y;
   c.name = name;
+  add(c);
+}
+
+void Recorder::tap(double t, float x, float y, const std::string& name) {
+  pointer(t, ScriptCommand::Kind::Tap, ScriptCommand::Kind::TapAt, x, y, name);
+}
+
+void Recorder::press(double t, float x, float y, const std::string& name) {
+  pointer(t, ScriptCommand::Kind::Press, ScriptCommand::Kind::PressAt, x, y, name);
+}
+
+void Recorder::release(double t, float x, float y, const std::string& name) {
+  pointer(t, ScriptCommand::Kind::Release, ScriptCommand::Kind::ReleaseAt, x, y, name);
+}
+
+void Recorder::cancel(double t) {
+  if (!out_.isOpen()) return;
+  ScriptCommand c;
+  c.time = t;
+  c.kind = ScriptCommand::Kind::Cancel;
   add(c);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The session's input written as a --script file while the session runs: taps
 // at their positions (or, for a script's `tap NAME`, at the named object, which
-// replays through the hit test again), a key down for one frame as `key`, a
-// longer press as `hold`, and the session's quit last. Lines are in time order:
+// replays through the hit test again), presses and their releases or cancels
+// the same way (`press-at`, `release-at`, `press NAME`, ...: one pointer, as a
+// script has), a key down for one frame as `key`, a longer press as `hold`,
+// and the session's quit last. Lines are in time order:
 // each is written once no key still down was pressed before it, and handed to
 // the system at every flush (once a frame), so a killed run leaves the
 // recording cut short at a frame's end.
@@ -25,6 +27,12 @@ class Recorder {
   bool open(const std::filesystem::path& file, std::string& error);
   /// A tap at view pixel (x, y) in the frame that starts at t; name is the script's NAME for `tap NAME`, else empty.
   void tap(double t, float x, float y, const std::string& name);
+  /// The start of a press at view pixel (x, y) in the frame that starts at t; name as for tap.
+  void press(double t, float x, float y, const std::string& name);
+  /// The end of the press at view pixel (x, y) in the frame that starts at t; name as for tap.
+  void release(double t, float x, float y, const std::string& name);
+  /// The end of the press without a place, in the frame that starts at t.
+  void cancel(double t);
   /// A key went down in frame number frame, which starts at t.
   void keyDown(double t, uint64_t frame, int key);
   /// A key went up in frame number frame, which starts at t.
@@ -39,6 +47,8 @@ class Recorder {
 
  private:
   void add(const ScriptCommand& c);
+  // A tap, press or release: at the named object, else at (x, y).
+  void pointer(double t, ScriptCommand::Kind named, ScriptCommand::Kind at, float x, float y, const std::string& name);
   void writeComplete();
 
   rt::OutputFile out_;

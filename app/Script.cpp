@@ -87,6 +87,21 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       c.kind = ScriptCommand::Kind::TapAt;
       c.x = static_cast<float>(x);
       c.y = static_cast<float>(y);
+    } else if (cmd == "press" || cmd == "release") {
+      if (!args(1, cmd == "press" ? "press NAME" : "release NAME")) return false;
+      c.kind = cmd == "press" ? ScriptCommand::Kind::Press : ScriptCommand::Kind::Release;
+      c.name = w[2];
+    } else if (cmd == "press-at" || cmd == "release-at") {
+      if (!args(2, cmd == "press-at" ? "press-at X Y" : "release-at X Y")) return false;
+      double x, y;
+      if (!parseNumber(w[2], x) || !parseNumber(w[3], y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+        return fail(cmd + " needs two view pixel coordinates, got " + inQuotes(w[2]) + " " + inQuotes(w[3]));
+      c.kind = cmd == "press-at" ? ScriptCommand::Kind::PressAt : ScriptCommand::Kind::ReleaseAt;
+      c.x = static_cast<float>(x);
+      c.y = static_cast<float>(y);
+    } else if (cmd == "cancel") {
+      if (!args(0, "cancel")) return false;
+      c.kind = ScriptCommand::Kind::Cancel;
     } else if (cmd == "key") {
       if (!args(1, "key KEY") || !key(w[2], c.key)) return false;
       c.kind = ScriptCommand::Kind::Key;
@@ -113,15 +128,16 @@ bool parseScript(std::string_view text, const std::string& source, std::vector<S
       if (!parseNumber(w[2], seconds) || seconds <= 0 || seconds > 60)
         return fail(inQuotes(w[2]) + " is not a recording length in seconds (more than 0, at most 60)");
       if (c.time + seconds > kMaxTime) return fail("a recording must end by 1e9 seconds");
-      c.kind = ScriptCommand::Kind::Tap;
+      c.kind = ScriptCommand::Kind::Press;
       c.name = kMicrophoneControl;
       out.push_back(c);
+      c.kind = ScriptCommand::Kind::Release;
       c.time += seconds;
     } else if (cmd == "quit") {
       if (!args(0, "quit")) return false;
       c.kind = ScriptCommand::Kind::Quit;
     } else {
-      return fail("unknown command " + inQuotes(cmd) + " (tap, tap-at, key, hold, screenshot, gif, record, quit)");
+      return fail("unknown command " + inQuotes(cmd) + " (tap[-at], press[-at], release[-at], cancel, key, hold, screenshot, gif, record, quit)");
     }
     out.push_back(std::move(c));
   }
@@ -158,6 +174,11 @@ std::string formatCommand(const ScriptCommand& c) {
     case ScriptCommand::Kind::Screenshot: return t + "screenshot " + c.name;
     case ScriptCommand::Kind::Gif: return t + "gif " + c.name + " " + number(c.seconds);
     case ScriptCommand::Kind::Quit: return t + "quit";
+    case ScriptCommand::Kind::Press: return t + "press " + c.name;
+    case ScriptCommand::Kind::PressAt: return t + "press-at " + number(c.x) + " " + number(c.y);
+    case ScriptCommand::Kind::Release: return t + "release " + c.name;
+    case ScriptCommand::Kind::ReleaseAt: return t + "release-at " + number(c.x) + " " + number(c.y);
+    case ScriptCommand::Kind::Cancel: return t + "cancel";
   }
   return t;
 }

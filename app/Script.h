@@ -13,9 +13,18 @@
 //   screenshot FILE   the frame, once drawn, as a PNG file
 //   gif FILE SECONDS  the frames drawn from this one on for SECONDS, as an
 //                     animated GIF at 30 frames a second and half the view's size
-//   record SECONDS    tap the microphone control (the object "Mic"), and tap it
-//                     again SECONDS later: a take of that length
+//   press NAME        the start of a press at the centre of the named object's
+//                     control (shown, as for tap): it lasts until a release
+//   press-at X Y      the start of a press at view pixel (X, Y)
+//   release NAME      the end of the press at the centre of the named object's
+//                     control (not shown: the press is cancelled, a warning)
+//   release-at X Y    the end of the press at view pixel (X, Y)
+//   cancel            the end of the press without a place (the system took it)
+//   record SECONDS    press the microphone control (the object "Mic"), and
+//                     release it SECONDS later: a take of that length
 //   quit              the run ends after this frame
+// A script has one pointer: a press while one lasts cancels the first. A press
+// and its release are not taps; a tap does not press.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,11 +36,11 @@ namespace app {
 
 /// One script line.
 struct ScriptCommand {
-  enum class Kind { Tap, TapAt, Key, Hold, Screenshot, Gif, Quit };
+  enum class Kind { Tap, TapAt, Key, Hold, Screenshot, Gif, Quit, Press, PressAt, Release, ReleaseAt, Cancel };
   double time = 0;
   Kind kind = Kind::Quit;
-  std::string name;   // Tap: the object; Screenshot, Gif: the file
-  float x = 0, y = 0; // TapAt
+  std::string name;   // Tap, Press, Release: the object; Screenshot, Gif: the file
+  float x = 0, y = 0; // TapAt, PressAt, ReleaseAt
   int key = 0;        // Key, Hold
   double seconds = 0; // Hold, Gif
   int line = 0;       // 1-based line number in the file
@@ -49,10 +58,10 @@ inline constexpr size_t kMaxEchoed = 80;
 /// text as a message shows it: cut short after kMaxEchoed bytes (at a character's start), with "..." after.
 std::string echoed(std::string_view text);
 
-/// The object a script's record command taps.
+/// The object a script's record command holds.
 inline constexpr const char* kMicrophoneControl = "Mic";
 
-/// Parses a script (a record line gives its two taps); on the first bad line returns false with "SOURCE:LINE: message" in error.
+/// Parses a script (a record line gives its press and its release); on the first bad line returns false with "SOURCE:LINE: message" in error.
 bool parseScript(std::string_view text, const std::string& source, std::vector<ScriptCommand>& out, std::string& error);
 /// Reads and parses a script file.
 bool loadScript(const std::filesystem::path& file, std::vector<ScriptCommand>& out, std::string& error);

@@ -11,6 +11,7 @@ namespace app {
 
 namespace {
 constexpr double kTimeSlack = 1e-6;  // script times are written to 6 decimals or better
+constexpr int kPointer = rt::Input::kMousePointer;  // a script's one pointer
 }  // namespace
 
 rt::GameObject* findNamed(rt::Engine& engine, const std::string& name) {
@@ -51,21 +52,35 @@ void ScriptPlayer::play(rt::Engine& engine, double now, ScriptTarget& target) {
 
 void ScriptPlayer::runCommand(rt::Engine& engine, double now, const ScriptCommand& c, ScriptTarget& target) {
   switch (c.kind) {
-    case ScriptCommand::Kind::Tap: {
+    case ScriptCommand::Kind::Tap:
+    case ScriptCommand::Kind::Press:
+    case ScriptCommand::Kind::Release: {
       rt::GameObject* g = findNamed(engine, c.name);
       const rt::UIRect* r = g ? g->getComponent<rt::UIRect>() : nullptr;
       // A hidden object (a closed panel, the close control of an ad that is not on screen) cannot be
       // tapped: a tap at its place would reach whatever is shown there instead.
       const char* why = !g ? nullptr : !r ? "has no on-screen control" : !g->activeInHierarchy() ? "is not shown" : nullptr;
       if (!g || why) {
+        const bool release = c.kind == ScriptCommand::Kind::Release;
+        const char* outcome = c.kind == ScriptCommand::Kind::Tap ? "; nothing is tapped"
+                              : release                          ? "; the press is cancelled"
+                                                                 : "; nothing is pressed";
         rt::Log::warning("script line " + std::to_string(c.line) + ": " +
-                         (g ? "'" + echoed(c.name) + "' " + why : "no object '" + echoed(c.name) + "'") + "; nothing is tapped");
+                         (g ? "'" + echoed(c.name) + "' " + why : "no object '" + echoed(c.name) + "'") + outcome);
+        // What the script pressed still ends.
+        if (release) target.cancelPress(kPointer);
         return;
       }
       rt::ScreenRect rect = r->screenRect();
-      target.tap(rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f, rt::Handle<rt::GameObject>(g), c.name);
+      const float x = rect.x + rect.width * 0.5f, y = rect.y + rect.height * 0.5f;
+      if (c.kind == ScriptCommand::Kind::Tap) target.tap(x, y, rt::Handle<rt::GameObject>(g), c.name);
+      else if (c.kind == ScriptCommand::Kind::Press) target.press(x, y, rt::Handle<rt::GameObject>(g), c.name, kPointer);
+      else target.release(x, y, c.name, kPointer);
       return;
     }
+    case ScriptCommand::Kind::PressAt: target.press(c.x, c.y, {}, "", kPointer); return;
+    case ScriptCommand::Kind::ReleaseAt: target.release(c.x, c.y, "", kPointer); return;
+    case ScriptCommand::Kind::Cancel: target.cancelPress(kPointer); return;
     case ScriptCommand::Kind::TapAt: target.tap(c.x, c.y, {}, ""); return;
     case ScriptCommand::Kind::Key:
       target.pressKey(c.key);

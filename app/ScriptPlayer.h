@@ -26,6 +26,13 @@ class ScriptTarget {
   virtual ~ScriptTarget() = default;
   /// A tap at view pixel (x, y); for `tap NAME` target is the named object and name its NAME, else both empty.
   virtual void tap(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name) = 0;
+  /// The start of pointer's press at view pixel (x, y); target and name as for tap (a script's pointer is
+  /// rt::Input::kMousePointer).
+  virtual void press(float x, float y, rt::Handle<rt::GameObject> target, const std::string& name, int pointer) = 0;
+  /// The end of pointer's press at view pixel (x, y); name as for tap.
+  virtual void release(float x, float y, const std::string& name, int pointer) = 0;
+  /// The end of pointer's press without a place.
+  virtual void cancelPress(int pointer) = 0;
   virtual void pressKey(int key) = 0;
   virtual void releaseKey(int key) = 0;
   /// The frame about to run, once drawn, as a PNG file.

@@ -51,7 +51,7 @@ Tracer::~Tracer() { detach(); }
 void Tracer::attach(rt::Engine& e, std::function<double()> now, std::unique_ptr<rt::AdService> ads) {
   engine_ = &e;
   trace_.setClock(std::move(now), [this] { return engine_ ? engine_->frameCount() : 0; });
-  rt::Log::setObserver([this](rt::LogLevel level, std::string_view text) {
+  e.log().setObserver([this](rt::LogLevel level, std::string_view text) {
     trace_.event("log", {{"level", levelName(level)}, {"message", std::string(text)}});
   });
   loadSubscription_ = e.scenes().sceneLoaded().subscribe([this](const rt::Scene& s, rt::LoadMode) {
@@ -79,13 +79,13 @@ void Tracer::attach(rt::Engine& e, std::function<double()> now, std::unique_ptr<
     trace_.event("sound", {{"object", v.object}, {"clip", v.clip}, {"pitch", v.pitch}, {"volume", v.volume}});
   });
   auto adSink = [this](const ordered_json& fields) { trace_.event("ad", fields); };
-  rt::Ads::setService(std::make_unique<TracingAdService>(std::move(ads), adSink));
+  rt::Ads::setService(e, std::make_unique<TracingAdService>(std::move(ads), adSink));
   rt::GameObject& probeObject = e.createObject("(ad trace)");
   e.dontDestroyOnLoad(probeObject);
   auto& probe = probeObject.addComponent<AdTraceProbe>();
   probe.setSink(adSink);
-  rt::Ads::service().addListener(probe);
-  phaseSubscription_ = transitions::Transitioner::PhaseChanged().subscribe(
+  rt::Ads::service(e).addListener(probe);
+  phaseSubscription_ = transitions::Transitioner::PhaseChanged(e).subscribe(
       [this](transitions::TransitionPhase phase, transitions::TransitionType type, const transitions::TransitionOrder& order) {
         trace_.event("transition", {{"phase", phaseName(phase)},
                                     {"type", type == transitions::TransitionType::In ? "In" : "Out"},
@@ -102,9 +102,9 @@ void Tracer::attach(rt::Engine& e, std::function<double()> now, std::unique_ptr<
 
 void Tracer::detach() {
   if (!engine_) return;
-  rt::Log::setObserver(nullptr);
-  transitions::Transitioner::PhaseChanged().unsubscribe(phaseSubscription_);
   rt::Engine& e = *engine_;
+  e.log().setObserver(nullptr);
+  transitions::Transitioner::PhaseChanged(e).unsubscribe(phaseSubscription_);
   e.settings().setObserver(nullptr);
   e.scenes().sceneLoaded().unsubscribe(loadSubscription_);
   e.taps().unsubscribe(tapSubscription_);

@@ -40,7 +40,7 @@ class Tracer {
   /// service; now gives each event's time. Call before any scene or UI control exists, so that the hit test of a
   /// tap sees the state the UI's delivery sees.
   void attach(rt::Engine& engine, std::function<double()> now, std::unique_ptr<rt::AdService> ads);
-  /// Undoes attach: the process-wide hooks (the log observer, the transition phases) and the engine's.
+  /// Undoes attach: unsubscribes from the engine's notifications (its log sink and transition phases among them).
   void detach();
   /// A tap was queued on the engine's input (every one, in order); for a script's `tap NAME` target and name say
   /// what it was aimed at, and its event whether that took it.

@@ -28,6 +28,7 @@
 #include "runtime/platform/web/WebAudio.h"
 #include "runtime/platform/web/WebGlVideoDevice.h"
 #include "runtime/ui/Accessibility.h"
+#include "runtime/ui/KeyboardFocus.h"
 
 // A text of the page's options (Module.soundboardOptions), malloc'ed, or null when it has none.
 EM_JS(char*, sb_page_option, (const char* name), {
@@ -163,6 +164,17 @@ void frame(void* arg) {
 /// touch. Called from JavaScript as Module._soundboard_tap(x, y).
 extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_tap(float x, float y) {
   if (g_page && g_page->run) g_page->run->tap(x, y);
+}
+
+/// The page's accessibility layer holds a control by a key (Enter or Space down on its element): the start of the
+/// key's press at view pixel (x, y), ended by soundboard_release. Called as Module._soundboard_press(x, y).
+extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_press(float x, float y) {
+  if (g_page && g_page->run) g_page->run->press(x, y, rt::KeyboardFocus::kKeyPointer);
+}
+
+/// The end of that press, where it began (the key went up). Called as Module._soundboard_release(x, y).
+extern "C" EMSCRIPTEN_KEEPALIVE void soundboard_release(float x, float y) {
+  if (g_page && g_page->run) g_page->run->release(x, y, rt::KeyboardFocus::kKeyPointer);
 }
 
 namespace {

@@ -13,6 +13,9 @@ namespace {
 struct CountingTarget : app::ScriptTarget {
   size_t taps = 0;
   void tap(float, float, rt::Handle<rt::GameObject>, const std::string&) override { ++taps; }
+  void press(float, float, rt::Handle<rt::GameObject>, const std::string&, int) override {}
+  void release(float, float, const std::string&, int) override {}
+  void cancelPress(int) override {}
   void pressKey(int) override {}
   void releaseKey(int) override {}
   void screenshot(const std::filesystem::path&) override {}

@@ -87,13 +87,17 @@ void Engine::step(double unscaledDelta) {
       g_stepping = e.outerStep_;
     }
   } inStep(*this);
+  LogSink::Scope logScope(log_);
   ++clock_.frame;
   double scaled = std::min(unscaledDelta, static_cast<double>(config_.maxDelta)) * clock_.timeScale;
   clock_.frameDelta = static_cast<float>(scaled);
   clock_.frameTime += scaled;
 
-  // 1. input state; taps call their bound operations
-  for (auto [x, y] : input_.beginFrame()) taps_.emit([&](const auto& call) { guard(nullptr, "tap", call); }, x, y);
+  // 1. input state; taps, presses and releases reach the controls, in queue order
+  for (const PointerEvent& p : input_.beginFrame()) {
+    if (p.kind == PointerEvent::Kind::Tap) taps_.emit([&](const auto& call) { guard(nullptr, "tap", call); }, p.x, p.y);
+    else presses_.emit([&](const auto& call) { guard(nullptr, "press", call); }, p);
+  }
   // 2. pending start-ups
   lifecycle_.runPendingStarts();
   // 3. due fixed steps

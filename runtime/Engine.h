@@ -13,7 +13,7 @@
 //   destroy hook   at the end-of-frame destruction of the component or its object
 //
 // One frame (step), in this order:
-//   1. input state; taps call their bound operations
+//   1. input state; taps, presses and releases reach the controls, in queue order
 //   2. pending start-ups
 //   3. each due fixed step: pending start-ups, fixed-step hooks, then the
 //      routines waiting for that step
@@ -52,7 +52,7 @@
 //   stopRoutine(s), invoke,
 //   dontDestroyOnLoad, quit, find,
 //   forEachObject, settings, input,
-//   taps, audio, setRenderer, ...    at once
+//   taps, presses, audio, ...        at once
 //   the engine's destructor          refused (assert)
 // Refusals are programmer errors (an assert with its message), in every build.
 #include <cstdint>
@@ -68,6 +68,7 @@
 #include "runtime/core/GameClock.h"
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/base/Event.h"
+#include "runtime/base/Log.h"
 #include "runtime/base/Math.h"
 #include "runtime/core/GameObject.h"
 #include "runtime/core/Input.h"
@@ -263,12 +264,27 @@ class Engine final : public Stage {
   void setSortingLayers(std::vector<std::string> layers);
   /// Called for each tap after the input step; the UI kit subscribes to hit-test its controls.
   Event<float, float>& taps() override { return taps_; }
+  /// Called for each press, release and cancel after the input step, in queue order with the taps (Input.h).
+  Event<const PointerEvent&>& presses() override { return presses_; }
   /// Fires as an animation trigger is set on an object, whether its controller knows the trigger or not.
   Event<GameObject&, std::string_view>& animationTriggers() override { return animationTriggers_; }
   /// Sets the drawing backend (none: nothing is drawn).
   void setRenderer(Renderer* renderer) { renderer_ = renderer; }
   /// Runs the application-quit hooks (once).
   void quit();
+  /// Where the lines logged for this engine also go: those of its frames, and those a host writes inside a
+  /// LogSink::Scope of it (Log.h).
+  LogSink& log() { return log_; }
+  /// What a layer above the engine keeps for this engine alone (its installed ad service, its observers): one T,
+  /// made on first use, destroyed with the engine after every object has gone.
+  template <class T>
+  T& local() {
+    static constexpr char key = 0;  // one address per T: the entry's name
+    for (const Local& l : locals_)
+      if (l.key == &key) return *static_cast<T*>(l.value.get());
+    locals_.push_back({&key, {new T(), [](void* p) { delete static_cast<T*>(p); }}});
+    return *static_cast<T*>(locals_.back().value.get());
+  }
 
   // --- routine table (used by Routine.h's awaiters and Component) ---
   /// Adopts and starts a routine owned by a component.
@@ -319,9 +335,16 @@ class Engine final : public Stage {
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Assets> assets_;
   Event<float, float> taps_;
+  Event<const PointerEvent&> presses_;
   Event<GameObject&, std::string_view> animationTriggers_;
   Renderer* renderer_ = nullptr;
   std::unique_ptr<AudioSystem> audio_;
+  LogSink log_;
+  struct Local {
+    const void* key;
+    std::unique_ptr<void, void (*)(void*)> value;
+  };
+  std::vector<Local> locals_;
 };
 
 /// The keyboard of the current engine.
@@ -330,6 +353,8 @@ struct Keyboard {
   static bool held(KeyCode k) { return Engine::current().input().key(k); }
   /// True during the frame in which the key went down.
   static bool wentDown(KeyCode k) { return Engine::current().input().keyDown(k); }
+  /// True during the frame in which the key went up.
+  static bool wentUp(KeyCode k) { return Engine::current().input().keyUp(k); }
 };
 
 /// The sound of the current engine.

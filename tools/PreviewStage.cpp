@@ -55,12 +55,13 @@ std::unique_ptr<PreviewStage> PreviewStage::open(const StageConfig& config, std:
     return nullptr;
   }
   bool ended = false;
-  uint64_t id = transitions::Transitioner::PhaseChanged().subscribe(
+  auto& phases = transitions::Transitioner::PhaseChanged(*stage->engine_);
+  uint64_t id = phases.subscribe(
       [&ended](transitions::TransitionPhase phase, transitions::TransitionType, const transitions::TransitionOrder&) {
         ended = ended || phase != transitions::TransitionPhase::Start;
       });
   while (!ended && stage->time_ < kLongest) stage->advanceTo(stage->time_ + kMeasureFrame);
-  transitions::Transitioner::PhaseChanged().unsubscribe(id);
+  phases.unsubscribe(id);
   if (!ended) {
     error = "the transition did not end within " + std::to_string(static_cast<int>(kLongest)) + " s";
     return nullptr;

@@ -48,7 +48,7 @@ void TransitionOrder::Setup(int columns, int rows, float blockSize, TransitionTy
 
 rt::Handle<TransitionBlock> TransitionOrder::CreateBlock(int row, int column, float xOffset, float yOffset,
                                                          const rt::GameObject& configuredBlock) {
-  rt::Engine& engine = rt::Engine::current();
+  rt::Engine& engine = this->engine();
   rt::Vec3 position{_blockSize * static_cast<float>(column) + xOffset, _blockSize * static_cast<float>(row) + yOffset, 0};
   rt::GameObject& clone = engine.instantiate(configuredBlock, position, rt::Quat::identity());
   clone.transform().setLocalScale({_blockSize, _blockSize, 0});

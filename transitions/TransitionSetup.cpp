@@ -55,7 +55,7 @@ rt::Handle<rt::GameObject> TransitionSetup::BuildTransition(TransitionType type,
     return {};
   }
 
-  rt::Engine& engine = rt::Engine::current();
+  rt::Engine& engine = this->engine();
   rt::GameObject* block = CreateBlockTemplate(type, blockAnimationTime, blockSprite, blockColor, blockTemplate,
                                               skipEveryXBlockUpdates);
   rt::GameObject* order = CreateOrderObject(orderTemplate);
@@ -79,7 +79,7 @@ rt::GameObject* TransitionSetup::CreateBlockTemplate(TransitionType type, float 
     rt::Log::warning(describe() + ": the block template is missing");
     return nullptr;
   }
-  rt::Engine& engine = rt::Engine::current();
+  rt::Engine& engine = this->engine();
   rt::GameObject& clone = engine.instantiate(*original, transform().position(), rt::Quat::identity());
   ParentLikeSetup(clone);
   auto* block = clone.getComponent<TransitionBlock>();
@@ -114,7 +114,7 @@ rt::GameObject* TransitionSetup::CreateOrderObject(const rt::TemplateRef& orderT
     rt::Log::warning(describe() + ": the order template is missing");
     return nullptr;
   }
-  rt::Engine& engine = rt::Engine::current();
+  rt::Engine& engine = this->engine();
   rt::GameObject& clone = engine.instantiate(*original, rt::Vec3{}, rt::Quat::identity());
   if (!clone.getComponent<TransitionOrder>()) {
     rt::Log::warning(describe() + ": the order template '" + original->name() + "' lacks a TransitionOrder");

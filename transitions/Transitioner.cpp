@@ -11,7 +11,14 @@
 
 namespace transitions {
 
-rt::Handle<Transitioner> Transitioner::_instance;
+namespace {
+// The shared manager of one engine.
+struct Shared {
+  rt::Handle<Transitioner> manager;
+};
+}  // namespace
+
+rt::Handle<Transitioner>& Transitioner::SharedOf(rt::Engine& engine) { return engine.local<Shared>().manager; }
 
 void Transitioner::Reflect(rt::TypeBuilder<Transitioner>& t) {
   t.name("Transitioner")
@@ -72,37 +79,40 @@ void Transitioner::Reflect(rt::TypeBuilder<Transitioner>& t) {
 // ---------------------------------------------------------------- the shared manager
 
 Transitioner* Transitioner::Instance() {
-  if (Transitioner* live = _instance.get()) return live;
-  _instance = rt::Engine::current().findObjectOfType<Transitioner>();
-  if (!_instance) {
+  rt::Engine& engine = rt::Engine::current();
+  rt::Handle<Transitioner>& shared = SharedOf(engine);
+  if (Transitioner* live = shared.get()) return live;
+  shared = engine.findObjectOfType<Transitioner>();
+  if (!shared) {
     rt::Log::error(kMissingManagerMessage);
     return nullptr;
   }
-  return _instance.get();
+  return shared.get();
 }
 
 void Transitioner::onCreate() {
-  if (_instance) {
+  rt::Handle<Transitioner>& shared = SharedOf(engine());
+  if (shared) {
     DestroyIfDuplicate();
     return;
   }
-  _instance = rt::Engine::current().findObjectOfType<Transitioner>();
-  if (!_instance) {
+  shared = engine().findObjectOfType<Transitioner>();
+  if (!shared) {
     rt::Log::error(kMissingManagerMessage);
     return;
   }
-  if (surviveSceneLoads) rt::Engine::current().dontDestroyOnLoad(_instance->gameObject());
+  if (surviveSceneLoads) engine().dontDestroyOnLoad(shared->gameObject());
 }
 
 bool Transitioner::DestroyIfDuplicate() {
-  if (_instance.get() == this) return false;
-  rt::Engine::current().destroy(gameObject());
+  if (SharedOf(engine()).get() == this) return false;
+  engine().destroy(gameObject());
   return true;
 }
 
 void Transitioner::onEnable() {
   rt::Handle<Transitioner> self(this);
-  _sceneLoadedSubscription = rt::Engine::current().scenes().sceneLoaded().subscribe(
+  _sceneLoadedSubscription = engine().scenes().sceneLoaded().subscribe(
       [self](const rt::Scene& scene, rt::LoadMode mode) {
         if (Transitioner* t = self.get()) t->HandleSceneArrival(scene, mode);
       });
@@ -110,11 +120,11 @@ void Transitioner::onEnable() {
 
 void Transitioner::onDisable() {
   if (_sceneLoadedSubscription == 0) return;
-  rt::Engine::current().scenes().sceneLoaded().unsubscribe(_sceneLoadedSubscription);
+  engine().scenes().sceneLoaded().unsubscribe(_sceneLoadedSubscription);
   _sceneLoadedSubscription = 0;
 }
 
-void Transitioner::onApplicationQuit() { _instance.reset(); }
+void Transitioner::onApplicationQuit() { SharedOf(engine()).reset(); }
 
 void Transitioner::HandleSceneArrival(const rt::Scene&, rt::LoadMode) {
   if (DestroyIfDuplicate()) return;
@@ -125,7 +135,7 @@ void Transitioner::HandleSceneArrival(const rt::Scene&, rt::LoadMode) {
 // ---------------------------------------------------------------- requests
 
 void Transitioner::TransitionToScene(const std::string& sceneName, bool waitIfBusy) {
-  if (!rt::Engine::current().scenes().hasScene(sceneName)) {
+  if (!engine().scenes().hasScene(sceneName)) {
     // Refused before anything is covered: the load would fail, no scene would
     // arrive, and the screen would stay covered with the manager busy for good.
     rt::Log::error(describe() + ": cannot change to scene '" + sceneName +
@@ -136,7 +146,7 @@ void Transitioner::TransitionToScene(const std::string& sceneName, bool waitIfBu
 }
 
 void Transitioner::TransitionToScene(int sceneIndex, bool waitIfBusy) {
-  rt::SceneManager& scenes = rt::Engine::current().scenes();
+  rt::SceneManager& scenes = engine().scenes();
   if (!scenes.hasScene(sceneIndex)) {
     rt::Log::error(describe() + ": cannot change to scene " + std::to_string(sceneIndex) + ": the scene list has " +
                    std::to_string(scenes.sceneCount()) + " scenes; the request is dropped");
@@ -155,7 +165,7 @@ void Transitioner::TransitionOutNoSceneSwitch() {
 }
 
 void Transitioner::TransitionInNoSceneSwitch() {
-  if (rt::GameObject* current = _currentTransition.get()) rt::Engine::current().destroy(*current);
+  if (rt::GameObject* current = _currentTransition.get()) engine().destroy(*current);
   startRoutine(TransitionInAndFinish());
 }
 
@@ -191,7 +201,7 @@ TransitionOrder* Transitioner::CreateTransition(TransitionType type) {
   // manager then reports it like any other failed build and throws nothing.
   if (!_transitionCamera) _transitionCamera = rt::Camera::main(stage());
   // Reduced motion is another block, not another way of playing one: timing, groups and events stay the same.
-  const rt::TemplateRef& block = _reducedMotionBlockTemplate && rt::Engine::current().reducedMotion()
+  const rt::TemplateRef& block = _reducedMotionBlockTemplate && engine().reducedMotion()
                                      ? _reducedMotionBlockTemplate
                                      : _transitionBlockTemplate;
   _currentTransition = setup->BuildTransition(type, _widthOfTransitionInBlocks, _transitionBlockAnimationTime,
@@ -209,7 +219,7 @@ TransitionOrder* Transitioner::CreateTransition(TransitionType type) {
 
 rt::Routine Transitioner::TransitionOutAndLoad(SceneTarget target) {
   co_await startRoutine(RunTransition(TransitionType::Out));
-  rt::SceneManager& scenes = rt::Engine::current().scenes();
+  rt::SceneManager& scenes = engine().scenes();
   if (const auto* name = std::get_if<std::string>(&target)) scenes.loadScene(std::string_view(*name));
   else scenes.loadScene(std::get<int>(target));
 }
@@ -226,7 +236,7 @@ rt::Routine Transitioner::TransitionInAndFinish() {
   // in-transition replaces _currentTransition, and this one must leave that one alone.
   rt::Handle<rt::GameObject> own = _currentTransition;
   co_await run;
-  rt::Engine& engine = rt::Engine::current();
+  rt::Engine& engine = this->engine();
   if (rt::GameObject* current = own.get()) engine.destroy(*current);
   // Cut short by a later in-transition: that one is current, and it sets the flag and calls the subscribers.
   if (serial != _inTransitionSerial) co_return;
@@ -237,9 +247,8 @@ rt::Routine Transitioner::TransitionInAndFinish() {
     engine.guard(this, "transition-complete callback", [&callback] { callback(); });
 }
 
-rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>& Transitioner::PhaseChanged() {
-  static rt::Event<TransitionPhase, TransitionType, const TransitionOrder&> event;
-  return event;
+rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>& Transitioner::PhaseChanged(rt::Engine& engine) {
+  return engine.local<rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>>();
 }
 
 rt::Routine Transitioner::RunTransition(TransitionType type) {
@@ -252,7 +261,7 @@ rt::Routine Transitioner::RunTransition(TransitionType type) {
     co_return;
   }
   auto tell = [this, type, &order](TransitionPhase phase) {
-    PhaseChanged().emit([this](const auto& call) { rt::Engine::current().guard(this, "transition observer", call); },
+    PhaseChanged(engine()).emit([this](const auto& call) { engine().guard(this, "transition observer", call); },
                         phase, type, *order);
   };
   tell(TransitionPhase::Start);

@@ -1,7 +1,7 @@
 #pragma once
 // The shared manager of screen transitions. One is placed in the first scene;
-// it survives scene loads by default, so the app has one manager, reached
-// through Transitioner::Instance(). Every transition is a fresh order object
+// it survives scene loads by default, so the app has one manager per engine,
+// reached through Transitioner::Instance(). Every transition is a fresh order object
 // built by the TransitionSetup on the manager's own object and paced here from
 // progress 0 to 1. Two flags serialise the transitions: _canTransition is
 // cleared by the first step of every transition and set again only when an
@@ -68,9 +68,10 @@ enum class TransitionPhase { Start, Covered, End };
 /// The shared transition manager.
 class Transitioner : public rt::Component {
  public:
-  /// Told when a transition's grid is built (Start), when an Out transition's last block has played (Covered)
-  /// and when an In transition's has (End). Process-wide; observers (the automation trace) subscribe once.
-  static rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>& PhaseChanged();
+  /// Told when a transition of the engine's is built (Start), when an Out transition's last block has played
+  /// (Covered) and when an In transition's has (End). One per engine; observers (the automation trace) subscribe
+  /// once, before or after the manager exists.
+  static rt::Event<TransitionPhase, TransitionType, const TransitionOrder&>& PhaseChanged(rt::Engine& engine);
 
   /// Registers the component with its settings for the scene data.
   static void Reflect(rt::TypeBuilder<Transitioner>& t);
@@ -176,7 +177,7 @@ class Transitioner : public rt::Component {
       std::make_shared<const std::vector<TransitionComplete>>();
   uint64_t _sceneLoadedSubscription = 0;  // 0: not subscribed
 
-  static rt::Handle<Transitioner> _instance;
+  static rt::Handle<Transitioner>& SharedOf(rt::Engine& engine);  // the engine's shared manager, or none
 };
 
 }  // namespace transitions

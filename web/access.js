@@ -49,6 +49,20 @@
     Module._soundboard_tap(r[0] + r[2] / 2, r[1] + r[3] / 2);
   }
 
+  // The start and the end of a key's press on a control, at the centre of its rectangle when the key went down.
+  function hold(el, key) {
+    var r = el.soundboardRect;
+    if (!r || el.soundboardHeldBy || el.getAttribute('aria-disabled') === 'true' || typeof Module._soundboard_press !== 'function') return;
+    el.soundboardHeldBy = key;
+    el.soundboardHeldAt = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+    Module._soundboard_press(el.soundboardHeldAt[0], el.soundboardHeldAt[1]);
+  }
+  function letGo(el) {
+    if (!el.soundboardHeldBy) return;
+    el.soundboardHeldBy = null;
+    Module._soundboard_release(el.soundboardHeldAt[0], el.soundboardHeldAt[1]);
+  }
+
   function make(c) {
     var pressable = c.role !== 'group' && c.role !== 'status';
     var el = document.createElement(pressable ? 'button' : 'div');
@@ -58,9 +72,16 @@
       el.addEventListener('click', function () { press(el); });
       // The program takes Enter and Space for itself (preventing the browser's click), so a key on a focused
       // element presses it here; a click the browser still makes is the one above.
+      // The key is also a press held on the control while it is down, as a finger's is (the microphone control
+      // records while held): its start comes before the tap, its end when the key goes up.
       el.addEventListener('keydown', function (e) {
-        if ((e.key === 'Enter' || e.key === ' ') && e.defaultPrevented) press(el);
+        if ((e.key === 'Enter' || e.key === ' ') && e.defaultPrevented) {
+          if (!e.repeat) hold(el, e.key);
+          press(el);
+        }
       });
+      el.addEventListener('keyup', function (e) { if (e.key === el.soundboardHeldBy) letGo(el); });
+      el.addEventListener('blur', function () { letGo(el); });
     }
     if (c.role === 'tab') el.setAttribute('role', 'tab');
     else if (c.role === 'group') el.setAttribute('role', 'group');

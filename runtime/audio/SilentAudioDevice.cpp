@@ -18,28 +18,9 @@ VoiceId SilentAudioDevice::start(const ClipRef& clip, float pitch, float /*gain*
   return {id.slot, id.generation};
 }
 
-SilentAudioDevice::Voice* SilentAudioDevice::find(VoiceId id) {
-  return voices_.live(id.index, id.generation) ? &voices_[id.index] : nullptr;
-}
-
-const SilentAudioDevice::Voice* SilentAudioDevice::find(VoiceId id) const {
-  return voices_.live(id.index, id.generation) ? &voices_[id.index] : nullptr;
-}
-
-void SilentAudioDevice::end(uint32_t slot) {
-  voices_[slot].clip = nullptr;
-  voices_.release(slot);
-}
-
 void SilentAudioDevice::set(VoiceId voice, float pitch, float /*gain*/) {
   if (Voice* v = find(voice)) v->step = static_cast<double>(pitch) * v->clip->sampleRate() / sampleRate_;
 }
-
-void SilentAudioDevice::stop(VoiceId voice) {
-  if (find(voice)) end(voice.index);
-}
-
-bool SilentAudioDevice::playing(VoiceId voice) const { return find(voice) != nullptr; }
 
 void SilentAudioDevice::advance(float* /*out*/, size_t frames) {
   for (uint32_t slot = 0; slot < voices_.capacity(); ++slot) {

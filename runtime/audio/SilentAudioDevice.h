@@ -2,8 +2,7 @@
 // A device without a sound backend: it mixes nothing, but its voices last as
 // long as their clips would play at their pitch, so the runtime and the app
 // behave as with real sound (what played is recorded by the audio system).
-#include "runtime/audio/AudioDevice.h"
-#include "runtime/base/IdPool.h"
+#include "runtime/audio/VoiceSlotDevice.h"
 
 #include <memory>
 #include <string>
@@ -12,8 +11,17 @@ namespace rt {
 
 class AudioSystem;
 
+namespace detail {
+/// One voice of the silent device.
+struct SilentVoice {
+  ClipRef clip;         // kept while the voice plays
+  double position = 0;  // in clip frames
+  double step = 0;      // clip frames per output frame
+};
+}  // namespace detail
+
 /// Plays voices in silence, keeping only how far each one has got.
-class SilentAudioDevice : public AudioDevice {
+class SilentAudioDevice : public VoiceSlotDevice<detail::SilentVoice> {
  public:
   /// A device whose output runs at sampleRate frames per second (must be positive).
   explicit SilentAudioDevice(int sampleRate = 48000);
@@ -21,23 +29,11 @@ class SilentAudioDevice : public AudioDevice {
   int sampleRate() const override { return sampleRate_; }
   VoiceId start(const ClipRef& clip, float pitch, float gain) override;
   void set(VoiceId voice, float pitch, float gain) override;
-  void stop(VoiceId voice) override;
-  bool playing(VoiceId voice) const override;
-  bool renders() const override { return false; }
   void advance(float* out, size_t frames) override;
 
  private:
-  struct Voice {
-    ClipRef clip;         // kept while the voice plays
-    double position = 0;  // in clip frames
-    double step = 0;      // clip frames per output frame
-  };
-  Voice* find(VoiceId id);
-  const Voice* find(VoiceId id) const;
-  void end(uint32_t slot);
-
+  using Voice = detail::SilentVoice;
   int sampleRate_;
-  IdPool<Voice> voices_;
 };
 
 /// Makes device the audio's output; when it is null (it could not open, for the reason why) a silent device at

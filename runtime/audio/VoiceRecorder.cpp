@@ -81,6 +81,18 @@ void VoiceRecorder::stop() {
   }
 }
 
+void VoiceRecorder::discard() {
+  if (!recording_) return;
+  recording_ = false;
+  mic_->stop();
+  TakeSummary s;
+  s.capturedSeconds = seconds();
+  summary_ = s;
+  captured_.clear();
+  level_ = 0;
+  note({RecordingNote::Kind::Ended, summary_, {}, {}});
+}
+
 void VoiceRecorder::step(double unscaledSeconds) {
   if (!recording_ || !mic_) return;
   const size_t before = captured_.size();

@@ -65,6 +65,9 @@ class VoiceRecorder {
   bool start();
   /// Ends the take in progress, if any: shaped, it becomes the recording (when heard) and is kept.
   void stop();
+  /// Ends the take in progress, if any, without keeping it: the recording stays as it was, and the Ended note says
+  /// nothing was heard (a hold too short to be a take).
+  void discard();
   /// True while a take runs.
   bool recording() const { return recording_; }
   /// Seconds captured by the take in progress (or the last one).

@@ -6,11 +6,19 @@
 namespace rt {
 
 namespace {
-LogCapture* g_capture = nullptr;
-std::function<void(LogLevel, std::string_view)> g_observer;
+LogCapture* g_capture = nullptr;  // the innermost LogCapture (tests)
+thread_local LogSink* t_sink = nullptr;  // the innermost open LogSink::Scope of this thread
+std::vector<LogSink*>& liveSinks() {
+  static std::vector<LogSink*> sinks;
+  return sinks;
 }
+}  // namespace
 
-void Log::setObserver(std::function<void(LogLevel, std::string_view)> observer) { g_observer = std::move(observer); }
+LogSink::LogSink() { liveSinks().push_back(this); }
+LogSink::~LogSink() { std::erase(liveSinks(), this); }
+
+LogSink::Scope::Scope(LogSink& sink) : previous_(t_sink) { t_sink = &sink; }
+LogSink::Scope::~Scope() { t_sink = previous_; }
 
 const char* Log::levelName(LogLevel level) {
   switch (level) {
@@ -26,7 +34,12 @@ void Log::write(LogLevel level, std::string_view text) {
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   bool echo = true;
-  if (g_observer) g_observer(level, line);
+  if (t_sink) {
+    if (t_sink->observer_) t_sink->observer_(level, line);
+  } else {
+    for (LogSink* sink : std::vector<LogSink*>(liveSinks()))  // a copy: an observer may make or end a sink
+      if (sink->observer_) sink->observer_(level, line);
+  }
   if (g_capture) {
     g_capture->lines_.push_back({level, line});
     echo = !g_capture->quiet_;

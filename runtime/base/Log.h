@@ -1,9 +1,17 @@
 #pragma once
 // Log lines: each on one line of stderr, starting with its level. Tests capture
-// them with LogCapture.
+// them with LogCapture. Whoever follows one engine (a run's trace) observes the
+// lines written for it through that engine's LogSink: a line reaches the sink
+// of the innermost LogSink::Scope open on its thread (an engine opens its own
+// around each of its frames, a host around its own work for that engine), so
+// two engines side by side never see each other's lines. A line written
+// outside every scope (a browser's event between frames, say) belongs to no
+// one engine and reaches every live sink. The list of live sinks is the log's
+// one process-wide table: sinks join it as they are made and leave as they go.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -30,8 +38,35 @@ class Log {
   static void write(LogLevel level, std::string_view text);
   /// The level's prefix as it appears at the start of a line ("INFO", "WARNING", "ERROR").
   static const char* levelName(LogLevel level);
-  /// Sets a function that also receives every line, captured or not (none: no observer).
-  static void setObserver(std::function<void(LogLevel, std::string_view)> observer);
+};
+
+/// Where the lines written for one engine also go, captured or not.
+class LogSink {
+ public:
+  using Observer = std::function<void(LogLevel, std::string_view)>;
+  /// A sink without an observer, listed among the live sinks while it lives.
+  LogSink();
+  ~LogSink();
+  LogSink(const LogSink&) = delete;
+  LogSink& operator=(const LogSink&) = delete;
+  /// Sets the function that receives the lines (none: no observer).
+  void setObserver(Observer observer) { observer_ = std::move(observer); }
+
+  /// Makes sink the one that this thread's lines reach while it lives; scopes nest, the innermost wins.
+  class Scope {
+   public:
+    explicit Scope(LogSink& sink);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    LogSink* previous_;
+  };
+
+ private:
+  friend class Log;
+  Observer observer_;
 };
 
 /// Collects every log line written while it lives (and still echoes them to stderr unless quiet).

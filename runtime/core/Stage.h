@@ -22,6 +22,7 @@ class AudioSystem;
 class Component;
 class GameObject;
 class Input;
+struct PointerEvent;
 class SceneManager;
 class SettingsStore;
 
@@ -77,6 +78,8 @@ class Stage {
   virtual AudioSystem& audio() = 0;
   /// Called for each tap after the input step; the UI kit subscribes to hit-test its controls.
   virtual Event<float, float>& taps() = 0;
+  /// Called for each press, release and cancel after the input step, in queue order with the taps (Input.h).
+  virtual Event<const PointerEvent&>& presses() = 0;
   /// Fires as an animation trigger is set on an object, whether its controller knows the trigger or not.
   virtual Event<GameObject&, std::string_view>& animationTriggers() = 0;
 

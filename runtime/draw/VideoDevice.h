@@ -44,11 +44,14 @@ class GlyphSource {
 };
 
 /// One input event in output pixels, as the device saw it.
+/// A touch or left click is PointerDown when it starts and PointerUp then Tap, at one place, when it ends; PointerCancel
+/// when the system takes it away instead (no tap).
 struct InputEvent {
-  enum class Kind { Tap, KeyDown, KeyUp, Quit };
+  enum class Kind { Tap, KeyDown, KeyUp, Quit, PointerDown, PointerUp, PointerCancel };
   Kind kind = Kind::Quit;
-  float x = 0, y = 0;  // Tap: the release position in output pixels
+  float x = 0, y = 0;  // Tap, PointerDown, PointerUp: the position in output pixels
   int key = 0;         // KeyDown / KeyUp: the runtime's key code (KeyCode.h)
+  int pointer = 0;     // PointerDown / PointerUp / PointerCancel: the mouse (0) or a finger
 };
 
 /// A window or an offscreen target that draws DrawLists.

@@ -245,6 +245,11 @@ void SdlVideoDevice::present(const DrawList& list) {
   SDL_RenderPresent(renderer_);
 }
 
+namespace {
+// A finger's pointer: positive, so it is never the mouse's 0 or a key's negative pointer.
+int fingerPointer(SDL_FingerID id) { return 1 + static_cast<int>(static_cast<uint64_t>(id) % 0x7ffffffe); }
+}  // namespace
+
 void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
   if (!window_) return;
   SDL_Event e;
@@ -262,14 +267,24 @@ void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw_ = true;
         break;
+      case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         // Touches arrive as finger events; the mouse events SDL makes from them are skipped.
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          out.push_back({InputEvent::Kind::Tap, static_cast<float>(e.button.x) * px, static_cast<float>(e.button.y) * py});
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+          const float x = static_cast<float>(e.button.x) * px, y = static_cast<float>(e.button.y) * py;
+          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          out.push_back({down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, x, y, 0, 0});
+          if (!down) out.push_back({InputEvent::Kind::Tap, x, y});
+        }
         break;
-      case SDL_FINGERUP:
-        out.push_back({InputEvent::Kind::Tap, e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP: {
+        const float x = e.tfinger.x * static_cast<float>(ow), y = e.tfinger.y * static_cast<float>(oh);
+        const bool down = e.type == SDL_FINGERDOWN;
+        out.push_back({down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, x, y, 0, fingerPointer(e.tfinger.fingerId)});
+        if (!down) out.push_back({InputEvent::Kind::Tap, x, y});
         break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.repeat) break;

@@ -30,22 +30,51 @@ Component* findComponent(const GameObject& g, const TypeInfo& type) {
 void Button::Reflect(TypeBuilder<Button>& t) {
   t.name("Button").describe("Calls its bound operations when tapped; switched off, it ignores taps.").requires_<UIRect>();
   t.field("onTap", &Button::bindings_).describe("Operations called by a tap, in order");
+  t.field("onPress", &Button::onPress_).describe("Operations called when a press on the button begins, in order");
+  t.field("onRelease", &Button::onRelease_)
+      .describe("Operations called when that press ends, wherever it is released or if it is cancelled, in order");
 }
 
-void Button::addBinding(GameObject& object, std::string component, std::string operation) {
+namespace {
+void addTo(std::vector<ButtonBinding>& list, GameObject& object, std::string component, std::string operation) {
   RT_ASSERT(TypeRegistry::get().find(component) != nullptr, "a button binding names an unregistered component type");
-  bindings_.push_back({Handle<GameObject>(&object), std::move(component), std::move(operation)});
+  list.push_back({Handle<GameObject>(&object), std::move(component), std::move(operation)});
+}
+}  // namespace
+
+void Button::addBinding(GameObject& object, std::string component, std::string operation) {
+  addTo(bindings_, object, std::move(component), std::move(operation));
+}
+
+void Button::addPressBinding(GameObject& object, std::string component, std::string operation) {
+  addTo(onPress_, object, std::move(component), std::move(operation));
+}
+
+void Button::addReleaseBinding(GameObject& object, std::string component, std::string operation) {
+  addTo(onRelease_, object, std::move(component), std::move(operation));
 }
 
 void Button::tapped(float, float, const ScreenRect&) { press(); }
 
+void Button::pressed(float, float, const ScreenRect&) {
+  if (isActiveAndEnabled()) call(onPress_, "press");
+}
+
+// Not gated on being enabled: what the press started ends with it.
+void Button::released(bool) { call(onRelease_, "release"); }
+
 void Button::press() {
-  if (!isActiveAndEnabled()) return;
+  if (isActiveAndEnabled()) call(bindings_, "tap");
+}
+
+void Button::call(const std::vector<ButtonBinding>& list, const char* why) {
+  if (list.empty()) return;
   // An operation may change this button's bindings or destroy it: walk a copy.
-  auto bindings = bindings_;
+  auto bindings = list;
   for (size_t i = 0; i < bindings.size(); ++i) {
     const ButtonBinding& b = bindings[i];
-    std::string where = describe() + " binding " + std::to_string(i) + " (" + b.component + "." + b.operation + ")";
+    const std::string field = &list == &bindings_ ? "" : &list == &onPress_ ? " onPress" : " onRelease";
+    std::string where = describe() + field + " binding " + std::to_string(i) + " (" + b.component + "." + b.operation + ")";
     GameObject* target = b.object.get();
     if (!target) {
       Log::error(where + ": its object is gone");
@@ -57,7 +86,7 @@ void Button::press() {
       Log::error(where + ": '" + target->path() + "' has no " + b.component + " component");
       continue;
     }
-    stage().callOperation(*c, b.operation, "tap");
+    stage().callOperation(*c, b.operation, why);
   }
 }
 

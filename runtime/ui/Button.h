@@ -4,7 +4,14 @@
 // whose component is switched off keeps being drawn (by the controls of its
 // object) but ignores taps.
 //
-// Scene data, field "onTap": an array of
+// A button that is held as well as tapped (a record control) also has
+// operations for the start of a press on it and for that press's end: the end
+// comes however the press ends (released on the button or elsewhere,
+// cancelled), and also when the button was switched off meanwhile, so what a
+// press started is always finished. A device's click or touch is then a press,
+// its release and a tap, in that order (UIControl.h).
+//
+// Scene data, fields "onTap", "onPress" and "onRelease": arrays of
 //   {"object": "Path/To/Object", "component": "TypeName", "operation": "OpName"}
 // The object path resolves like any object reference of the scene; the
 // component is the object's first component of that registered type (or a
@@ -32,9 +39,17 @@ class Button : public UIControl {
   static void Reflect(TypeBuilder<Button>& t);
   /// The bindings, in calling order.
   const std::vector<ButtonBinding>& bindings() const { return bindings_; }
+  /// The bindings a press on the button calls, in order.
+  const std::vector<ButtonBinding>& pressBindings() const { return onPress_; }
+  /// The bindings the end of that press calls, in order.
+  const std::vector<ButtonBinding>& releaseBindings() const { return onRelease_; }
   /// Adds a binding (asserting the type is registered).
   void addBinding(GameObject& object, std::string component, std::string operation);
-  /// Removes every binding.
+  /// Adds a binding a press calls (asserting the type is registered).
+  void addPressBinding(GameObject& object, std::string component, std::string operation);
+  /// Adds a binding the end of a press calls (asserting the type is registered).
+  void addReleaseBinding(GameObject& object, std::string component, std::string operation);
+  /// Removes every binding of taps (those of presses stay).
   void clearBindings() { bindings_.clear(); }
   /// Calls the bindings as a tap does; nothing when the button is not active and enabled.
   void press();
@@ -43,9 +58,15 @@ class Button : public UIControl {
 
  protected:
   void tapped(float x, float y, const ScreenRect& rect) override;
+  void pressed(float x, float y, const ScreenRect& rect) override;
+  void released(bool over) override;
 
  private:
+  // Calls bindings in order, each in the boundary named by why.
+  void call(const std::vector<ButtonBinding>& bindings, const char* why);
+
   std::vector<ButtonBinding> bindings_;
+  std::vector<ButtonBinding> onPress_, onRelease_;
 };
 
 }  // namespace rt

@@ -66,10 +66,14 @@ bool KeyboardFocus::move(int direction) {
   return true;
 }
 
-bool KeyboardFocus::press() {
+bool KeyboardFocus::focusedNode(AccessibleNode& n) const {
   GameObject* g = focused_.get();
+  return g && Accessibility::nodeOf(stage(), *g, n) && n.focusable();
+}
+
+bool KeyboardFocus::press() {
   AccessibleNode n;
-  if (!g || !Accessibility::nodeOf(stage(), *g, n) || !n.focusable()) return false;
+  if (!focusedNode(n)) return false;
   if (press_) press_(n.pressX(), n.pressY(), *n.control);
   else stage().input().tap(n.pressX(), n.pressY());
   return true;
@@ -83,8 +87,29 @@ void KeyboardFocus::onUpdate() {
     move(1);
   else if (keys.keyDown({KeyCode::Up}) || keys.keyDown({KeyCode::Left}))
     move(-1);
-  if (keys.keyDown({KeyCode::Return}) || keys.keyDown({KeyCode::Space})) press();
+  if (heldKey_ && !keys.key({heldKey_})) {
+    stage().input().release(heldX_, heldY_, kKeyPointer);
+    heldKey_ = 0;
+  }
+  const int down = keys.keyDown({KeyCode::Return}) ? KeyCode::Return : keys.keyDown({KeyCode::Space}) ? KeyCode::Space : 0;
+  if (down) {
+    // The held press goes first, so a control reached by both knows of it when the tap comes.
+    AccessibleNode n;
+    if (!heldKey_ && keys.key({down}) && focusedNode(n)) {
+      heldKey_ = down;
+      heldX_ = n.pressX();
+      heldY_ = n.pressY();
+      stage().input().press(heldX_, heldY_, kKeyPointer);
+    }
+    press();
+  }
   if (keyUsed_) placeRing();
+}
+
+void KeyboardFocus::onDisable() {
+  // The key's press ends with the focus that started it.
+  if (heldKey_) stage().input().cancel(kKeyPointer);
+  heldKey_ = 0;
 }
 
 void KeyboardFocus::onDestroy() {

@@ -9,6 +9,11 @@
 // control's rectangle: it goes through the hit test like any tap, by the
 // press handler (the app queues it with its other taps) or, without one,
 // the engine's input queue; either way it reaches the UI in the next frame.
+// The key is a held press too, as a finger is: its press (kKeyPointer, queued
+// just before the tap, at the same place) lasts while the key is down and is
+// released there when it goes up, so a control that records while held does
+// so from the keyboard. Return and Space share the one press: the second key
+// down while the first is held only taps.
 //
 // A ring of two frames (dark outside, bright inside, so it shows on any
 // background) follows the focused control above everything else once a key
@@ -50,12 +55,17 @@ class KeyboardFocus : public Component {
   static constexpr float kRingWidth = 3;
   /// Canvas order of the ring: above every other overlay.
   static constexpr int kRingOrder = 32000;
+  /// The input pointer of a key's press (a finger or the mouse has its own).
+  static constexpr int kKeyPointer = -1;
 
  protected:
   void onUpdate() override;
+  void onDisable() override;
   void onDestroy() override;
 
  private:
+  // The focused control's node; false when nothing focusable is focused.
+  bool focusedNode(AccessibleNode& n) const;
   void buildRing();
   void placeRing();
 
@@ -66,6 +76,8 @@ class KeyboardFocus : public Component {
   std::vector<Handle<GameObject>> edges_;  // outer frame's four edges, then the inner frame's
   PressHandler press_;
   FocusHandler focusChanged_;
+  int heldKey_ = 0;           // the key whose press lasts, 0 for none
+  float heldX_ = 0, heldY_ = 0;  // where that press was
 };
 
 }  // namespace rt

@@ -15,9 +15,21 @@
 // own error boundary). Nothing beneath it is reached, and a tap that hits
 // nothing does nothing. Visible means active in the hierarchy, under no
 // switched-off canvas, with at least one active, enabled control.
+//
+// Presses (Engine::presses) go through the same hit test: the controls of the
+// object a press reaches are told of it, and those same controls are told when
+// that pointer's press ends, wherever it is released, by a cancel, or because
+// a new press of the pointer began, and whether or not they were switched off
+// meanwhile: a control that saw a press begin sees it end (unless it is gone).
+// The release says whether it was over the pressed object (the hit test at
+// the release reaches it); a cancel is not. The tap that a device sends with a
+// release is delivered by itself, after it, as every tap is.
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/Component.h"
+#include "runtime/core/Handle.h"
+#include "runtime/core/Input.h"
 #include "runtime/ui/UIRect.h"
 
 namespace rt {
@@ -34,9 +46,14 @@ class UIControl : public Component {
 
  protected:
   friend class UI;
+  friend class UIPresses;
   /// A tap at (x, y) reached this control's object, whose rectangle is rect.
   virtual void tapped(float x, float y, const ScreenRect& rect);
-  /// Subscribes the UI to its engine's taps on first use there; overrides must call it.
+  /// A press at (x, y) reached this control's object, whose rectangle is rect.
+  virtual void pressed(float x, float y, const ScreenRect& rect);
+  /// The press this control was told of ended; over: released on its object (false: elsewhere, or cancelled).
+  virtual void released(bool over);
+  /// Subscribes the UI to its engine's taps and presses on first use there; overrides must call it.
   void onEnable() override;
 };
 
@@ -60,6 +77,23 @@ class UI {
   static GameObject* hitTest(const std::vector<UIElement>& list, float x, float y);
   /// Delivers a tap at (x, y) as the frame's input step does.
   static void tap(Stage& stage, float x, float y);
+};
+
+/// The presses in progress, by pointer: which controls each one reached.
+class UIPresses {
+ public:
+  /// Delivers a press, release or cancel as the frame's input step does.
+  void deliver(Stage& stage, const PointerEvent& e);
+  /// The object pointer's press reached, or null (none, or it is gone).
+  GameObject* pressed(int pointer) const;
+
+ private:
+  void end(Stage& stage, int pointer, bool over);
+  struct Held {
+    Handle<GameObject> object;
+    std::vector<Handle<UIControl>> controls;
+  };
+  std::unordered_map<int, Held> held_;
 };
 
 }  // namespace rt

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/Ads.h"
+#include "ads/LocalAdService.h"
 #include "tests/ads/FakeAdService.h"
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
@@ -175,6 +177,25 @@ TEST_F(AdManagerTest, ReflectionOffersThePublicFieldsAndTheOperations) {
   EXPECT_EQ(fields, (std::vector<std::string>{"IsTest", "ad"}));
   EXPECT_NE(t.op("TryShowInterstitial"), nullptr);
   EXPECT_NE(t.op("HideBanner"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdsSideBySideTest, EachEngineHasItsOwnServiceAndItsManagerReachesThatOne) {
+  rt::Engine a{seeded(1)}, b{seeded(2)};
+  auto fake = std::make_unique<adtest::FakeAdService>();
+  adtest::FakeAdService* fakeOfA = fake.get();
+  rt::Ads::setService(a, std::move(fake));
+  EXPECT_EQ(&rt::Ads::service(a), fakeOfA);
+  EXPECT_NE(dynamic_cast<rt::LocalAdService*>(&rt::Ads::service(b)), nullptr) << "the other engine keeps its own";
+  a.createObject("System").addComponent<ads::AdManager>();
+  b.createObject("System").addComponent<ads::AdManager>();
+  a.step();
+  b.step();
+  EXPECT_EQ(std::count(fakeOfA->calls.begin(), fakeOfA->calls.end(), "addListener"), 1)
+      << "only the first engine's manager reached the first engine's service";
 }
 
 }  // namespace

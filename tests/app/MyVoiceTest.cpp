@@ -25,6 +25,7 @@
 #include "tests/platform/ToneAnalysis.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ToneFile.h"
 
 namespace {
 
@@ -42,36 +43,10 @@ constexpr float kToneAmp = 0.1f;  // quiet: the take is normalised
 constexpr double kFrame = 1.0 / 60;
 constexpr float kSilence = 1e-3f;
 
-// Writes a float WAV of rate holding samples (mono); false when libsndfile cannot.
-bool writeWav(const fs::path& file, const std::vector<float>& s, int rate) {
-  SF_INFO info{};
-  info.channels = 1;
-  info.samplerate = rate;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* sf = sf_open(file.c_str(), SFM_WRITE, &info);
-  if (!sf) return false;
-  const sf_count_t n = sf_writef_float(sf, s.data(), static_cast<sf_count_t>(s.size()));
-  return sf_close(sf) == 0 && n == static_cast<sf_count_t>(s.size());
-}
+std::vector<float> micSamples() { return programtest::toneBetweenSilences(kToneHz, kMicRate, kLead, kTone, kTrail, kToneAmp); }
 
-// kLead s of silence, kTone s of the tone from its first non-zero sample, kTrail s of silence.
-std::vector<float> micSamples() {
-  std::vector<float> s(static_cast<size_t>(kLead * kMicRate), 0.0f);
-  for (int i = 1; i <= static_cast<int>(kTone * kMicRate); ++i)
-    s.push_back(kToneAmp * static_cast<float>(std::sin(2 * std::numbers::pi * kToneHz * i / kMicRate)));
-  s.resize(s.size() + static_cast<size_t>(kTrail * kMicRate), 0.0f);
-  return s;
-}
-
-// The first and one past the last frame from `from` on where either channel is louder than kSilence.
 std::pair<size_t, size_t> soundingSpan(const programtest::FloatWav& wav, size_t from) {
-  size_t first = wav.frames(), end = from;
-  for (size_t f = from; f < wav.frames(); ++f)
-    if (std::fabs(wav.samples[2 * f]) > kSilence || std::fabs(wav.samples[2 * f + 1]) > kSilence) {
-      first = std::min(first, f);
-      end = f + 1;
-    }
-  return {first, end};
+  return programtest::soundingSpan(wav, from, kSilence);
 }
 
 std::vector<TraceEvent> recordingEvents(const std::vector<TraceEvent>& trace, const std::string& action) {
@@ -88,7 +63,7 @@ class MyVoice : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     mic = dir / "mic.wav";
-    ASSERT_TRUE(writeWav(mic, micSamples(), kMicRate));
+    ASSERT_TRUE(programtest::writeSound(mic, micSamples(), kMicRate));
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir);
@@ -200,13 +175,35 @@ TEST_F(MyVoice, AMissingMicrophoneIsOnePlainSentenceAndTheBoardGoesOn) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto events = readTrace(dir / "nomic.jsonl");
   auto refused = recordingEvents(events, "refused");
-  ASSERT_EQ(refused.size(), 2u) << "both taps of record try to start a take";
+  ASSERT_EQ(refused.size(), 1u) << "the press tries to start a take; its release has none to end";
   EXPECT_EQ(refused[0]["message"], "There is no microphone to record from.");
   EXPECT_EQ(recordingEvents(events, "start").size(), 0u);
   int warnings = 0;
   for (const auto& e : eventsOf(events, "log")) warnings += e["level"] == "warning";
   EXPECT_EQ(warnings, 1) << "the same sentence is logged once";
   EXPECT_EQ(eventsOf(events, "sound").size(), 1u);
+}
+
+TEST_F(MyVoice, AHoldOfTheControlIsTheTakeAndARecordedSessionReplaysIt) {
+  // Held from 1.8 s (the tone starts at 0.5 s of the file) and let go off the control, over the character.
+  ProgramRun first = run("hold", "Normal", "1.8 press Mic\n4.3 release-at 400 200\n5.0 quit\n",
+                         "--mic-in " + mic.string() + " --record " + (dir / "hold.rec").string());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  auto ends = recordingEvents(readTrace(dir / "hold.jsonl"), "end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NEAR(ends[0]["captured"].get<double>(), 2.5, kFrame / 2);
+  EXPECT_NEAR(ends[0]["seconds"].get<double>(), kTone, 0.01) << "the file's lead silence is cut off";
+  const std::string recorded = programtest::readFile(dir / "hold.rec");
+  EXPECT_NE(recorded.find("1.8 press Mic\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("4.3 release-at 400 200\n"), std::string::npos) << recorded;
+
+  fs::remove_all(settings.parent_path());
+  ProgramRun replay = run("replay", "Normal", recorded, "--mic-in " + mic.string());
+  ASSERT_EQ(replay.exitCode, 0) << replay.output;
+  auto again = recordingEvents(readTrace(dir / "replay.jsonl"), "end");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["captured"], ends[0]["captured"]);
+  EXPECT_EQ(again[0]["seconds"], ends[0]["seconds"]);
 }
 
 TEST_F(MyVoice, AKillDuringTheSaveLeavesTheOldTakeOrTheNewNeverATornOne) {
@@ -262,10 +259,8 @@ TEST_F(MyVoice, RestartModePlaysOneVoicePerButtonWhereOverlapPlaysBoth) {
   // The clip stands in for a tone; a second tap 0.1 s later (44 whole cycles) would double it in overlap mode.
   const fs::path assets = dir / "assets";
   fs::copy(SOUNDBOARD_ASSETS_DIR, assets, fs::copy_options::recursive);
-  std::vector<float> tone(static_cast<size_t>(0.6 * 48000));
-  for (size_t i = 0; i < tone.size(); ++i)
-    tone[i] = 0.4f * static_cast<float>(std::sin(2 * std::numbers::pi * kToneHz * static_cast<double>(i) / 48000));
-  ASSERT_TRUE(writeWav(assets / "clips" / "button0_effect0.ogg", tone, 48000));  // libsndfile reads it by content
+  const std::vector<float> tone = programtest::sine(kToneHz, 48000, static_cast<size_t>(0.6 * 48000), 0.4f);
+  ASSERT_TRUE(programtest::writeSound(assets / "clips" / "button0_effect0.ogg", tone, 48000));  // libsndfile reads it by content
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     fs::create_directories(settings.parent_path());

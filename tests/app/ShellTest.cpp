@@ -199,6 +199,82 @@ TEST_F(Shell, TheRecordingHasAOneFramePressAsAKeyAndALongerOneAsAHold) {
   }
 }
 
+// A device's presses are written where they were made on the view, a script's by the name it pressed; a release on
+// a bar is a cancel. Each line reads back as the command written, so the session replays.
+TEST_F(Shell, TheRecordingKeepsPressesReleasesAndCancelsInOrderWithTheTaps) {
+  using Kind = app::ScriptCommand::Kind;
+  TappingVideo device;
+  device.width = 2160;
+  device.height = 1920;
+  auto at = [](rt::InputEvent::Kind kind, float viewX, float viewY, int pointer) {
+    return rt::InputEvent{kind, 360 + 2 * viewX, 2 * viewY, 0, pointer};
+  };
+  device.due = {{31, at(rt::InputEvent::Kind::PointerDown, 270, 480, 0)},
+                {40, at(rt::InputEvent::Kind::PointerUp, 10.5f, 900.25f, 0)},
+                {40, at(rt::InputEvent::Kind::Tap, 10.5f, 900.25f, 0)},
+                {41, at(rt::InputEvent::Kind::PointerDown, 100, 100, 4)},
+                {45, {rt::InputEvent::Kind::PointerUp, 20, 960, 0, 4}},  // on the left bar
+                {46, at(rt::InputEvent::Kind::PointerDown, 100, 100, 5)},
+                {47, {rt::InputEvent::Kind::PointerCancel, 0, 0, 0, 5}}};
+  app::RunSetup s = setup("0.9 press Centre\n0.95 release Centre\n1.2 quit\n");
+  s.options.record = dir / "rec.txt";
+  s.video = &device;
+  s.options.headless = false;
+  s.windowed = true;
+  s.fixedFrames = true;
+  ASSERT_EQ(app::runApp(s), 0);
+  std::vector<app::ScriptCommand> rec;
+  std::string error;
+  ASSERT_TRUE(app::loadScript(dir / "rec.txt", rec, error)) << error;
+  const struct {
+    Kind kind;
+    double time;
+    float x, y;
+    const char* name;
+  } expected[] = {{Kind::PressAt, 0.5, 270, 480, ""},      {Kind::ReleaseAt, 0.65, 10.5f, 900.25f, ""},
+                  {Kind::TapAt, 0.65, 10.5f, 900.25f, ""}, {Kind::PressAt, 40.0 / 60, 100, 100, ""},
+                  {Kind::Cancel, 44.0 / 60, 0, 0, ""},     {Kind::PressAt, 45.0 / 60, 100, 100, ""},
+                  {Kind::Cancel, 46.0 / 60, 0, 0, ""},     {Kind::Press, 0.9, 0, 0, "Centre"},
+                  {Kind::Release, 0.95, 0, 0, "Centre"},   {Kind::Quit, 1.2, 0, 0, ""}};
+  ASSERT_EQ(rec.size(), std::size(expected));
+  for (size_t i = 0; i < rec.size(); ++i) {
+    SCOPED_TRACE(app::formatCommand(rec[i]));
+    EXPECT_EQ(rec[i].kind, expected[i].kind);
+    EXPECT_NEAR(rec[i].time, expected[i].time, 1e-6);
+    EXPECT_EQ(rec[i].name, expected[i].name);
+    if (expected[i].kind == Kind::PressAt || expected[i].kind == Kind::ReleaseAt || expected[i].kind == Kind::TapAt) {
+      EXPECT_EQ(rec[i].x, expected[i].x);
+      EXPECT_EQ(rec[i].y, expected[i].y);
+    }
+  }
+}
+
+// The press commands: their forms, what they refuse, and the line each formats to, which parses back the same.
+TEST(ScriptPress, PressReleaseAndCancelParseAndFormatBack) {
+  std::vector<app::ScriptCommand> out;
+  std::string error;
+  ASSERT_TRUE(app::parseScript("1 press Mic\n1.5 release-at 10.25 -3\n2 press-at 0 7\n2.5 release A/B\n3 cancel\n", "s",
+                               out, error))
+      << error;
+  const char* lines[] = {"1 press Mic", "1.5 release-at 10.25 -3", "2 press-at 0 7", "2.5 release A/B", "3 cancel"};
+  ASSERT_EQ(out.size(), std::size(lines));
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(app::formatCommand(out[i]), lines[i]);
+  const struct {
+    const char* line;
+    const char* error;
+  } bad[] = {
+      {"1 press\n", "s:1: missing argument for press (usage: TIME press NAME)"},
+      {"1 release a b\n", "s:1: too many arguments for release (usage: TIME release NAME)"},
+      {"1 press-at 1 x\n", "s:1: press-at needs two view pixel coordinates, got '1' 'x'"},
+      {"1 release-at 1 2e7\n", "s:1: release-at needs two view pixel coordinates, got '1' '2e7'"},
+      {"1 cancel now\n", "s:1: too many arguments for cancel (usage: TIME cancel)"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(app::parseScript(b.line, "s", out, error)) << b.line;
+    EXPECT_EQ(error, b.error);
+  }
+}
+
 // ---------------------------------------------------------------- the script's gif command
 
 // Reads back every frame as one colour: the frame's background.
@@ -557,10 +633,11 @@ TEST(ScriptRecord, IsAPressAndALaterReleaseOfTheMicrophoneAndMustEndInTime) {
   ASSERT_TRUE(app::parseScript("1.5 record 2\n", "s", out, error)) << error;
   ASSERT_EQ(out.size(), 2u);
   for (const auto& c : out) {
-    EXPECT_EQ(c.kind, app::ScriptCommand::Kind::Tap);
     EXPECT_EQ(c.name, app::kMicrophoneControl);
     EXPECT_EQ(c.line, 1);
   }
+  EXPECT_EQ(out[0].kind, app::ScriptCommand::Kind::Press);
+  EXPECT_EQ(out[1].kind, app::ScriptCommand::Kind::Release);
   EXPECT_EQ(out[0].time, 1.5);
   EXPECT_EQ(out[1].time, 3.5);
   out.clear();

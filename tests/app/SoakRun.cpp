@@ -199,29 +199,30 @@ int main(int argc, char** argv) {
     if (!video) return fail("the offscreen renderer cannot start: " + error);
     setup.video = video.get();
   }
-  setup.installAudio = [](rt::Engine& e) { return rt::platform::installHeadlessAudio(e); };
 
   std::vector<Sample> samples;
   size_t playsKept = 0;  // the audio system's record of plays, bounded by design
   std::vector<size_t> loadsAt;  // samples taken before each scene load
   bool hooked = false;
   const long rssStart = residentKiB();
-  auto sub = transitions::Transitioner::PhaseChanged().subscribe(
-      [&](transitions::TransitionPhase phase, transitions::TransitionType, const transitions::TransitionOrder&) {
-        rt::Engine& e = rt::Engine::current();
-        if (!hooked) {  // the first transition starts in the first scene, after its load
-          hooked = true;
-          loadsAt.push_back(0);
-          e.scenes().sceneLoaded().subscribe([&](const rt::Scene&, rt::LoadMode) { loadsAt.push_back(samples.size()); });
-        }
-        if (phase != transitions::TransitionPhase::End) return;
-        int objects = 0;
-        e.forEachObject([&](rt::GameObject&) { ++objects; });
-        samples.push_back({residentKiB(), heapKiB(e.world()), objects});
-        playsKept = e.audio().plays().size();
-      });
+  // The run's engine is new at its sound's installation, before any scene loads: the phases are followed from there.
+  setup.installAudio = [&](rt::Engine& e) {
+    transitions::Transitioner::PhaseChanged(e).subscribe(
+        [&, &e = e](transitions::TransitionPhase phase, transitions::TransitionType, const transitions::TransitionOrder&) {
+          if (!hooked) {  // the first transition starts in the first scene, after its load
+            hooked = true;
+            loadsAt.push_back(0);
+            e.scenes().sceneLoaded().subscribe([&](const rt::Scene&, rt::LoadMode) { loadsAt.push_back(samples.size()); });
+          }
+          if (phase != transitions::TransitionPhase::End) return;
+          int objects = 0;
+          e.forEachObject([&](rt::GameObject&) { ++objects; });
+          samples.push_back({residentKiB(), heapKiB(e.world()), objects});
+          playsKept = e.audio().plays().size();
+        });
+    return rt::platform::installHeadlessAudio(e);
+  };
   int code = app::runApp(setup);
-  transitions::Transitioner::PhaseChanged().unsubscribe(sub);
   const long rssEnd = residentKiB();
   if (code != 0) return fail("the run exited with " + std::to_string(code));
 

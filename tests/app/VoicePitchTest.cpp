@@ -19,6 +19,7 @@
 #include "tests/platform/ToneAnalysis.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ToneFile.h"
 
 namespace {
 
@@ -37,29 +38,12 @@ constexpr float kSilence = 1e-3f;  // the tone's first sample after its zero is 
 
 // Writes a mono Ogg Vorbis clip of a sine starting at phase 0; false when libsndfile cannot.
 bool writeTone(const fs::path& file) {
-  SF_INFO info{};
-  info.channels = 1;
-  info.samplerate = kToneRate;
-  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-  std::vector<float> s(static_cast<size_t>(kToneSeconds * kToneRate));
-  for (size_t i = 0; i < s.size(); ++i)
-    s[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * kToneHz * static_cast<double>(i) / kToneRate));
-  SNDFILE* sf = sf_open(file.c_str(), SFM_WRITE, &info);
-  if (!sf) return false;
-  const sf_count_t written = sf_writef_float(sf, s.data(), static_cast<sf_count_t>(s.size()));
-  return sf_close(sf) == 0 && written == static_cast<sf_count_t>(s.size());
+  return programtest::writeSound(file, programtest::sine(kToneHz, kToneRate, static_cast<size_t>(kToneSeconds * kToneRate), 0.5f),
+                                 kToneRate, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
 }
 
-// The first and one past the last frame where either channel is louder than kSilence, from frame `from`.
 std::pair<size_t, size_t> soundingSpan(const programtest::FloatWav& wav, size_t from) {
-  size_t first = wav.frames(), end = from;
-  for (size_t f = from; f < wav.frames(); ++f)
-    for (int ch = 0; ch < wav.channels; ++ch)
-      if (std::fabs(wav.samples[f * static_cast<size_t>(wav.channels) + static_cast<size_t>(ch)]) > kSilence) {
-        first = std::min(first, f);
-        end = f + 1;
-      }
-  return {first, end};
+  return programtest::soundingSpan(wav, from, kSilence);
 }
 
 class VoicePitch : public ::testing::Test {

@@ -1,12 +1,14 @@
 // Two engines in one process: each has its own world (objects, handles,
-// routines, arenas), and neither sees the other's, nor reaches them after the
-// other has ended.
+// routines, arenas), its own taps, log lines and state of the layers above,
+// and neither sees the other's, nor reaches them after the other has ended.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/Engine.h"
+#include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/ui/UIControl.h"
 #include "runtime/ui/UIRect.h"
@@ -43,6 +45,20 @@ TapCounter& fullScreenControl(rt::Engine& e) {
   auto& control = g.addComponent<TapCounter>();
   g.getComponent<rt::UIRect>()->setAnchors({0, 0}, {1, 1});
   return control;
+}
+
+// Logs one line from each of its frame hooks.
+struct Talker : rt::Component {
+  static void Reflect(rt::TypeBuilder<Talker>& t) { t.name("SideBySideTalker"); }
+
+ protected:
+  void onUpdate() override { rt::Log::info("a frame of " + gameObject().name()); }
+};
+
+// Collects the lines an engine's log sink receives.
+std::vector<std::string>& follow(rt::Engine& e, std::vector<std::string>& seen) {
+  e.log().setObserver([&seen](rt::LogLevel, std::string_view text) { seen.emplace_back(text); });
+  return seen;
 }
 
 rt::Routine waitLong() {
@@ -181,4 +197,36 @@ TEST(EnginesSideBySideTest, EachEngineDeliversItsOwnTapsToItsOwnControls) {
   a.step();
   EXPECT_EQ(inA.taps + secondInA.taps, 2) << "one tap reaches the topmost control alone";
   EXPECT_EQ(a.taps().size(), 1u);
+}
+
+TEST(EnginesSideBySideTest, EachEngineHasItsOwnLogLinesAndItsOwnStateOfTheLayersAbove) {
+  rt::LogCapture quiet;
+  rt::Engine a, b;
+  std::vector<std::string> seenA, seenB;
+  follow(a, seenA);
+  follow(b, seenB);
+  a.createObject("A").addComponent<Talker>();
+  b.createObject("B").addComponent<Talker>();
+  a.step();
+  EXPECT_EQ(seenA, std::vector<std::string>{"a frame of A"});
+  EXPECT_TRUE(seenB.empty()) << "a line of one engine's frame is none of the other's";
+  b.step();
+  EXPECT_EQ(seenB, std::vector<std::string>{"a frame of B"});
+  EXPECT_EQ(seenA.size(), 1u);
+  // What a host writes for one engine reaches that engine's sink alone; a line written for none is every engine's.
+  {
+    rt::LogSink::Scope forB(b.log());
+    rt::Log::warning("the host, for B");
+  }
+  EXPECT_EQ(seenB, (std::vector<std::string>{"a frame of B", "the host, for B"}));
+  EXPECT_EQ(seenA.size(), 1u);
+  rt::Log::warning("the host, for no engine");
+  EXPECT_EQ(seenA.back(), "the host, for no engine");
+  EXPECT_EQ(seenB.back(), "the host, for no engine");
+  EXPECT_EQ(quiet.count(rt::LogLevel::Warning, "the host"), 2) << "the log itself still has every line";
+
+  // What a layer above keeps per engine is that engine's alone.
+  a.local<std::vector<int>>().push_back(7);
+  EXPECT_TRUE(b.local<std::vector<int>>().empty());
+  EXPECT_EQ(a.local<std::vector<int>>(), std::vector<int>{7});
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ProgramRun.h"
@@ -65,6 +66,20 @@ inline bool readFloatWav(const std::filesystem::path& file, FloatWav& out) {
     at += 8 + size + (size & 1);
   }
   return false;
+}
+
+/// The first and one past the last frame from `from` on where any channel is louder than silence ({frames, from}
+/// when none is).
+inline std::pair<size_t, size_t> soundingSpan(const FloatWav& wav, size_t from, float silence) {
+  size_t first = wav.frames(), end = from;
+  const auto channels = static_cast<size_t>(wav.channels);
+  for (size_t f = from; f < wav.frames(); ++f)
+    for (size_t ch = 0; ch < channels; ++ch)
+      if (std::fabs(wav.samples[f * channels + ch]) > silence) {
+        first = std::min(first, f);
+        end = f + 1;
+      }
+  return {first, end};
 }
 
 }  // namespace programtest

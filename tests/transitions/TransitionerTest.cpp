@@ -727,6 +727,26 @@ TEST_F(TransitionerTest, MissingTemplatesWarnThenTheTransitionIsNotCreated) {
   }
 }
 
+TEST_F(TransitionerTest, EachEnginesPhasesReachOnlyThatEnginesObservers) {
+  ManagerWorld a(threeScenes()), b(threeScenes());
+  std::vector<TransitionPhase> inA, inB;
+  auto follow = [](ManagerWorld& w, std::vector<TransitionPhase>& seen) {
+    Transitioner::PhaseChanged(w.engine).subscribe(
+        [&seen](TransitionPhase phase, TransitionType, const TransitionOrder&) { seen.push_back(phase); });
+  };
+  follow(a, inA);
+  follow(b, inB);
+  ASSERT_TRUE(a.runUntilReady());
+  ASSERT_TRUE(b.runUntilReady());
+  EXPECT_EQ(inA, std::vector<TransitionPhase>{TransitionPhase::End}) << "the opening transition's end";
+  EXPECT_EQ(inB, inA);
+  a.sharedManager().TransitionToScene("Second");
+  ASSERT_TRUE(a.runUntil([&] { return inA.size() >= 4 && inA.back() == TransitionPhase::End; }));
+  EXPECT_EQ(inA, (std::vector<TransitionPhase>{TransitionPhase::End, TransitionPhase::Start, TransitionPhase::Covered,
+                                               TransitionPhase::Start, TransitionPhase::End}));
+  EXPECT_EQ(inB, std::vector<TransitionPhase>{TransitionPhase::End}) << "none of the first engine's scene change";
+}
+
 TEST_F(TransitionerTest, WithoutAnyCameraTheTransitionIsNotCreatedAndNothingIsThrown) {
   ManagerWorld w(threeScenes());
   Transitioner& m = w.sharedManager();

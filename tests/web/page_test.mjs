@@ -64,6 +64,7 @@ function viewToCss([x, y], css) {
   return [(css[0] - WIDTH * s) / 2 + x * s, (css[1] - HEIGHT * s) / 2 + y * s];
 }
 const SOUND_BUTTON_0 = [62, 700];
+const MIC = [62, 598];  // the microphone control's centre in the view
 
 let last = null;
 const opened = [];
@@ -469,6 +470,28 @@ try {
   await voicePage.waitFor(traceHas('recording', 'e.action === "loaded"'), 15000, 'the kept take after a reload').catch(() => {});
   const reloaded = (await traceOf(voicePage)).find((e) => e.event === 'recording' && e.action === 'loaded');
   check('after a reload the take is there again', reloaded && ended && reloaded.seconds === ended.seconds, JSON.stringify(reloaded));
+
+  // Held with the browser's own pointer events (the mouse's, as a person's): the take lasts while the button is
+  // down, goes on while the pointer slides off the control, and ends where it is let go, off it. The page is not
+  // scripted, so its frames follow the clock and the take's length the hold's.
+  await voicePage.waitFor(OPENED, 15000, 'the opening transition').catch(() => {});
+  const css = await voicePage.evaluate('[innerWidth, innerHeight]');
+  const [micX, micY] = viewToCss(MIC, css), [offX, offY] = viewToCss([400, 300], css);
+  const mouse = (type, x, y) => voicePage.cdp.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+  await mouse('mousePressed', micX, micY);
+  await voicePage.waitFor(traceHas('recording', 'e.action === "start"'), 5000, 'the press to start a take').catch(() => {});
+  await sleep(700);
+  writeFileSync(join(outDir, 'mic-held.png'), await voicePage.screenshot());
+  await mouse('mouseMoved', offX, offY);
+  await sleep(700);
+  const heldMs = 1400;
+  await mouse('mouseReleased', offX, offY);
+  await voicePage.waitFor(traceHas('recording', 'e.action === "end"'), 5000, 'the release to end the take').catch(() => {});
+  const held = (await traceOf(voicePage)).filter((e) => e.event === 'recording');
+  const heldEnd = held.find((e) => e.action === 'end');
+  check('a hold of the control with pointer events records while held and ends at its release off the control',
+        held.some((e) => e.action === 'start') && heldEnd && heldEnd.captured > heldMs / 1000 - 0.5 && heldEnd.captured < heldMs / 1000 + 0.5,
+        JSON.stringify(held));
   await voicePage.close();
 
   // 12. What the address names keeps the desktop's path rule, and a run that cannot start says why in one

@@ -98,18 +98,11 @@ unsigned WebAlDevice::buffer(const ClipRef& clip) {
   return id;
 }
 
-bool WebAlDevice::valid(VoiceId v) const { return voices_.live(v.index, v.generation); }
-
 bool WebAlDevice::sounding(uint32_t slot) const {
   alcMakeContextCurrent(ctx(context_));
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[slot].source, AL_SOURCE_STATE, &state);
   return state == AL_PLAYING;
-}
-
-void WebAlDevice::end(uint32_t slot) {
-  voices_[slot].clip.reset();
-  voices_.release(slot);
 }
 
 VoiceId WebAlDevice::start(const ClipRef& clip, float pitch, float gain) {
@@ -148,21 +141,17 @@ VoiceId WebAlDevice::start(const ClipRef& clip, float pitch, float gain) {
 }
 
 void WebAlDevice::set(VoiceId v, float pitch, float gain) {
-  if (!valid(v)) return;
+  if (!find(v)) return;
   alcMakeContextCurrent(ctx(context_));
   alSourcef(voices_[v.index].source, AL_PITCH, pitch);
   alSourcef(voices_[v.index].source, AL_GAIN, gain);
 }
 
-void WebAlDevice::stop(VoiceId v) {
-  if (!valid(v)) return;
+void WebAlDevice::silence(uint32_t slot) {
   alcMakeContextCurrent(ctx(context_));
-  alSourceStop(voices_[v.index].source);
-  alSourcei(voices_[v.index].source, AL_BUFFER, 0);
-  end(v.index);
+  alSourceStop(voices_[slot].source);
+  alSourcei(voices_[slot].source, AL_BUFFER, 0);
 }
-
-bool WebAlDevice::playing(VoiceId v) const { return valid(v) && sounding(v.index); }
 
 void WebAlDevice::advance(float*, size_t) {
   // The browser mixes on its own; a voice that ended gives its clip back here.

@@ -9,13 +9,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/audio/AudioDevice.h"
-#include "runtime/base/IdPool.h"
+#include "runtime/audio/VoiceSlotDevice.h"
 
 namespace rt::platform {
 
+namespace detail {
+/// One voice of the page's output.
+struct WebAlVoice {
+  unsigned source = 0;  // made on the slot's first use and kept for its later voices
+  ClipRef clip;         // kept while the voice plays
+};
+}  // namespace detail
+
 /// The page's OpenAL output.
-class WebAlDevice : public AudioDevice {
+class WebAlDevice : public VoiceSlotDevice<detail::WebAlVoice> {
  public:
   /// The most voices played at once.
   static constexpr size_t kMaxSources = 64;
@@ -29,27 +36,21 @@ class WebAlDevice : public AudioDevice {
   int sampleRate() const override { return rate_; }
   VoiceId start(const ClipRef& clip, float pitch, float gain) override;
   void set(VoiceId voice, float pitch, float gain) override;
-  void stop(VoiceId voice) override;
-  bool playing(VoiceId voice) const override;
-  bool renders() const override { return false; }
   void advance(float* out, size_t frames) override;
 
+ protected:
+  bool sounding(uint32_t slot) const override;
+  void silence(uint32_t slot) override;
+
  private:
+  using Voice = detail::WebAlVoice;
   WebAlDevice() = default;
-  struct Voice {
-    unsigned source = 0;  // made on the slot's first use and kept for its later voices
-    ClipRef clip;         // kept while the voice plays
-  };
-  bool valid(VoiceId voice) const;
   unsigned buffer(const ClipRef& clip);
-  bool sounding(uint32_t slot) const;
-  void end(uint32_t slot);
 
   void* device_ = nullptr;   // ALCdevice*
   void* context_ = nullptr;  // ALCcontext*
   int rate_ = 48000;
   bool floats_ = false;
-  IdPool<Voice> voices_;
   struct Buffer {
     std::weak_ptr<const AudioClip> clip;
     unsigned id;

@@ -1,6 +1,7 @@
 #include "runtime/platform/web/WebGlVideoDevice.h"
 
 #include <GLES2/gl2.h>
+#include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -15,6 +16,40 @@
 #include "runtime/base/Log.h"
 #include "runtime/base/PngHeader.h"
 #include "runtime/platform/web/StbGlyphAtlas.h"
+
+// The canvas's pointer events, for presses: the start of a primary pointer on the canvas (captured, so its end
+// comes here wherever it is), its end and its cancel, at CSS pixels from the canvas's corner with the canvas's CSS
+// size. The mouse is pointer 0, a touch or pen 1 + its id. The taps stay with the touch and mouse callbacks.
+EM_JS(void, sb_pointers_listen, (const char* canvas, void* self), {
+  var el = document.querySelector(UTF8ToString(canvas));
+  if (!el) return;
+  var send = function (kind) {
+    return function (e) {
+      if (kind !== 2 && e.button !== 0) return;
+      if (kind === 0) { try { el.setPointerCapture(e.pointerId); } catch (err) {} }
+      var r = el.getBoundingClientRect();
+      var id = e.pointerType === 'mouse' ? 0 : 1 + e.pointerId;
+      Module['_sb_device_pointer'](self, kind, id, e.clientX - r.left, e.clientY - r.top, r.width, r.height);
+    };
+  };
+  var handlers = { pointerdown: send(0), pointerup: send(1), pointercancel: send(2) };
+  Object.keys(handlers).forEach(function (t) { el.addEventListener(t, handlers[t]); });
+  Module.soundboardPointerListeners = Module.soundboardPointerListeners || {};
+  Module.soundboardPointerListeners[self] = { el: el, handlers: handlers };
+});
+
+EM_JS(void, sb_pointers_stop, (void* self), {
+  var l = Module.soundboardPointerListeners && Module.soundboardPointerListeners[self];
+  if (!l) return;
+  Object.keys(l.handlers).forEach(function (t) { l.el.removeEventListener(t, l.handlers[t]); });
+  delete Module.soundboardPointerListeners[self];
+});
+
+/// A pointer event of the canvas (sb_pointers_listen) for the device self: kind 0 down, 1 up, 2 cancel.
+extern "C" EMSCRIPTEN_KEEPALIVE void sb_device_pointer(void* self, int kind, int pointer, double x, double y,
+                                                       double cssW, double cssH) {
+  static_cast<rt::platform::WebGlVideoDevice*>(self)->queuePointer(kind, pointer, x, y, cssW, cssH);
+}
 
 namespace rt::platform {
 
@@ -108,6 +143,7 @@ std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canv
   emscripten_set_mouseup_callback(target, self, EM_TRUE, reinterpret_cast<em_mouse_callback_func>(&onMouse));
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
                                   reinterpret_cast<em_key_callback_func>(&onKey));
+  sb_pointers_listen(target, self);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
                                 reinterpret_cast<em_key_callback_func>(&onKey));
   d->fitCanvas();
@@ -199,6 +235,7 @@ void WebGlVideoDevice::makeAtlas() {
 
 WebGlVideoDevice::~WebGlVideoDevice() {
   const char* target = canvas_.c_str();
+  sb_pointers_stop(this);
   emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
@@ -391,6 +428,12 @@ int WebGlVideoDevice::onMouse(int, const void* event, void* self) {
   const double sx = cssW > 0 ? d->width_ / cssW : 1, sy = cssH > 0 ? d->height_ / cssH : 1;
   d->queue({InputEvent::Kind::Tap, static_cast<float>(e->targetX * sx), static_cast<float>(e->targetY * sy)});
   return EM_TRUE;
+}
+
+void WebGlVideoDevice::queuePointer(int kind, int pointer, double x, double y, double cssW, double cssH) {
+  const double sx = cssW > 0 ? width_ / cssW : 1, sy = cssH > 0 ? height_ / cssH : 1;
+  const auto k = kind == 0 ? InputEvent::Kind::PointerDown : kind == 1 ? InputEvent::Kind::PointerUp : InputEvent::Kind::PointerCancel;
+  queue({k, static_cast<float>(x * sx), static_cast<float>(y * sy), 0, pointer});
 }
 
 int WebGlVideoDevice::onKey(int type, const void* event, void* self) {

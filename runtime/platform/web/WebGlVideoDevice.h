@@ -3,7 +3,8 @@
 // into the page's canvas, at the canvas's CSS size times the device pixel
 // ratio, and turns the browser's touches, mouse clicks and keys into input
 // events. A touch's end is a tap; the mouse events a browser makes up from a
-// touch are not counted again. Pictures are decoded with stb_image and text
+// touch are not counted again. Pointer events give the presses: a pointer's
+// start on the canvas, its end (before the tap of the same end) and its cancel. Pictures are decoded with stb_image and text
 // with stb_truetype. When the browser loses the WebGL context (a phone
 // reclaiming graphics memory) nothing is drawn until it is restored; then
 // every GL object is made again and texture ids keep their meaning.
@@ -47,6 +48,8 @@ class WebGlVideoDevice : public VideoDevice {
   /// Sets the canvas's drawing-buffer size to its CSS size times the device pixel ratio, and reads the page's
   /// safe-area insets; called once a frame.
   void fitCanvas();
+  /// Queues a pointer's start (kind 0), end (1) or cancel (2) at CSS pixel (x, y) of a canvas of that CSS size.
+  void queuePointer(int kind, int pointer, double x, double y, double cssW, double cssH);
 
  private:
   WebGlVideoDevice() = default;

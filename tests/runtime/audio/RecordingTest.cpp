@@ -239,12 +239,9 @@ TEST_F(RecorderTest, ATakeEndsByItselfAtTenSecondsAndSilenceLeavesTheRecordingAs
 
 TEST_F(RecorderTest, NoMicrophoneIsRefusedWithOneSentenceLoggedOnce) {
   rt::Engine e({.assetsDir = {}, .settingsFile = {}, .seed = 1});
-  std::vector<std::string> warnings;
-  rt::Log::setObserver([&](rt::LogLevel level, std::string_view text) {
-    if (level == rt::LogLevel::Warning) warnings.emplace_back(text);
-  });
+  rt::LogCapture capture;
   EXPECT_FALSE(e.audio().recorder().start());
-  rt::Log::setObserver(nullptr);
+  const std::vector<std::string> warnings = capture.at(rt::LogLevel::Warning);
   EXPECT_FALSE(e.audio().recorder().recording());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], e.audio().recorder().message());

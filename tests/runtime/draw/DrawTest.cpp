@@ -166,15 +166,15 @@ TEST(Camera, ATallerScreenShowsMoreWorldHeightAtTheSameScale) {
   camera.setFieldOfView(60);
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
   EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
-  engine.setScreen(540, 1170);
+  engine.screen().set(540, 1170);
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5 * 1170.0f / 960.0f);
   // The world's width in view stays that of the reference screen.
   EXPECT_NEAR(2 * camera.orthographicSize() * camera.aspect(), 10 * 540.0f / 960.0f, 1e-4f);
   EXPECT_NEAR(std::tan(camera.fieldOfView() * 0.5f * 0.017453292f), std::tan(30 * 0.017453292f) * 1170 / 960, 1e-5f);
-  engine.setScreen(720, 960);  // wider: the height stays, more world shows at the sides
+  engine.screen().set(720, 960);  // wider: the height stays, more world shows at the sides
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
   EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
-  engine.setScreen(540, 1170);
+  engine.screen().set(540, 1170);
   camera.setAspect(0.5625f);
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
   EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);

@@ -74,6 +74,10 @@ void Engine::step(double unscaledDelta) {
   frame_.run(unscaledDelta);
 }
 
+void Engine::run(int frames) {
+  for (int i = 0; i < frames; ++i) step();
+}
+
 void Engine::quit() {
   if (quitDone_) return;
   quitDone_ = true;
@@ -92,6 +96,22 @@ void Engine::setSortingLayers(std::vector<std::string> layers) {
 
 bool Engine::reducedMotion() const {
   return settings_->hasKey(kReducedMotionKey) ? settings_->getInt(kReducedMotionKey) != 0 : config_.prefersReducedMotion;
+}
+
+GameObject& Engine::createObject(std::string name, GameObject* parent) {
+  return lifecycle_.createObject(std::move(name), parent);
+}
+
+GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+  return lifecycle_.instantiate(original, position, rotation, parent);
+}
+
+GameObject& Engine::createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate) {
+  return lifecycle_.createDormant(std::move(name), parent, scene, asTemplate);
+}
+
+void Engine::guard(Component* component, const char* hook, const std::function<void()>& fn) {
+  lifecycle_.guard(component, hook, fn);
 }
 
 bool Engine::callOperation(Component& component, std::string_view operation, const char* boundary) {

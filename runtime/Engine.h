@@ -5,6 +5,13 @@
 // (World.h), the objects and their hooks (ComponentLifecycle.h), the routine
 // table (RoutineScheduler.h), the scenes (Scene.h), the screen (Screen.h), the
 // frame (FrameLoop.h) and what the layers above keep per engine (EngineLocals.h).
+// Several engines may live side by side; none sees the others' objects, handles,
+// routines or arenas.
+//
+// Engine::current() is the engine whose frame runs, else the newest one alive: a
+// convenience for the components of the app's layers (and Time, Keyboard, Audio).
+// The runtime's own layers never use it, and code that may run beside another
+// engine reaches its own through its objects (Component::engine()).
 //
 // Lifecycle of a component:
 //   creation hook  once, when its object is first active (inside addComponent,
@@ -113,21 +120,17 @@ struct EngineConfig {
 /// The runtime.
 class Engine final : public Stage {
  public:
-  /// Creates the engine, with a world of its own (World.h): several may live side by side, none sees the others'
-  /// objects, handles, routines or arenas.
+  /// Creates the engine, with a world of its own (World.h).
   explicit Engine(EngineConfig config = {});
   /// Quits (application-quit hooks), then destroys every object; refused inside a frame or a hook.
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-  /// The current engine: the one whose frame runs, else the newest one alive; asserts that one exists. A convenience
-  /// for the components of the app's layers (and Time, Keyboard); the runtime's own layers never use it, and code
-  /// that may run beside another engine reaches its own through its objects (Component::engine()).
+  /// The current engine (above); asserts that one exists.
   static Engine& current();
 
   // --- frames, each in the order written above ---
-  /// Runs one frame of the given unscaled length in seconds (by default the configured one); refused inside a frame
-  /// or a hook.
+  /// Runs one frame of the given unscaled seconds (by default the configured); refused inside a frame or a hook.
   void step(double unscaledDelta);
   void step() { step(config_.frameDelta); }
   /// Runs n frames of the configured length.
@@ -158,8 +161,7 @@ class Engine final : public Stage {
   void dontDestroyOnLoad(GameObject& object) { lifecycle_.dontDestroyOnLoad(object); }
   /// The first object of that name in the loaded scenes (active or not), or null.
   GameObject* find(std::string_view name) const { return lifecycle_.find(name); }
-  /// The first enabled component of type T on an active object of the loaded scenes, or null; a component
-  /// counts as soon as its scene is activated, before its own creation hook has run (destroyed ones excluded).
+  /// The first enabled, undestroyed component of type T on an active object of the loaded scenes, or null.
   template <class T>
   T* findObjectOfType() const;
   /// Every component, templates' included, in creation order (destroyed ones stay until the end of the frame).
@@ -168,12 +170,10 @@ class Engine final : public Stage {
   size_t objectCount() const { return lifecycle_.objectCount(); }
   /// Creates an object that runs no hooks until activate() (a template when asTemplate is set): scene loading.
   GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false);
-  /// Runs the creation and enable hooks that dormant trees have been holding back; several wake together, then run
-  /// their hooks tree by tree, so that every hook already sees all of them (a loaded scene's roots).
+  /// Runs the hooks dormant trees held back: all wake, then run their hooks tree by tree (a loaded scene's roots).
   void activate(const std::vector<GameObject*>& roots) { lifecycle_.activate(roots); }
   void activate(GameObject& root) { activate(std::vector<GameObject*>{&root}); }
-  /// Destroys dormant trees (no hooks ever ran on them), compacting the component lists once: at once, or at the
-  /// end of the frame inside a hook.
+  /// Destroys dormant trees, whose hooks never ran: at once, or at the end of the frame inside a hook.
   void discardDormant(const std::vector<GameObject*>& roots) { lifecycle_.discardDormant(roots); }
   void discardDormant(GameObject& root) { discardDormant(std::vector<GameObject*>{&root}); }
   /// True while a hook or other engine callback runs (the calls above are then deferred or refused).
@@ -190,11 +190,9 @@ class Engine final : public Stage {
   void setSortingLayers(std::vector<std::string> layers);
   /// Sets the drawing backend (none: nothing is drawn).
   void setRenderer(Renderer* renderer) { frame_.setRenderer(renderer); }
-  /// Where the lines logged for this engine also go: those of its frames, and those a host writes inside a
-  /// LogSink::Scope of it (Log.h).
+  /// Where the lines of this engine's frames also go, and those written inside a LogSink::Scope of it (Log.h).
   LogSink& log() { return log_; }
-  /// What a layer above the engine keeps for this engine alone: one T, made on first use, destroyed with the
-  /// engine after every object has gone.
+  /// What a layer above keeps for this engine alone: one T, made on first use, gone after every object.
   template <class T>
   T& local() { return locals_.get<T>(); }
 
@@ -245,32 +243,12 @@ class Engine final : public Stage {
   EngineLocals locals_;  // the first part to go, while every other part stands
 };
 
-inline void Engine::run(int frames) {
-  for (int i = 0; i < frames; ++i) step();
-}
-
-inline GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
-  return lifecycle_.instantiate(original, position, rotation, parent);
-}
-
 template <class T>
 T* Engine::findObjectOfType() const {
   for (Component* c : lifecycle_.components())
     if (ComponentLifecycle::findable(*c))
       if (auto* t = dynamic_cast<T*>(c)) return t;
   return nullptr;
-}
-
-inline GameObject& Engine::createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate) {
-  return lifecycle_.createDormant(std::move(name), parent, scene, asTemplate);
-}
-
-inline GameObject& Engine::createObject(std::string name, GameObject* parent) {
-  return lifecycle_.createObject(std::move(name), parent);
-}
-
-inline void Engine::guard(Component* component, const char* hook, const std::function<void()>& fn) {
-  lifecycle_.guard(component, hook, fn);
 }
 
 /// The keyboard of the current engine.

@@ -161,7 +161,8 @@ class Engine final : public Stage {
   void dontDestroyOnLoad(GameObject& object) { lifecycle_.dontDestroyOnLoad(object); }
   /// The first object of that name in the loaded scenes (active or not), or null.
   GameObject* find(std::string_view name) const { return lifecycle_.find(name); }
-  /// The first enabled, undestroyed component of type T on an active object of the loaded scenes, or null.
+  /// The first enabled, undestroyed component of type T on an active object of the loaded scenes, or null; it
+  /// counts as soon as its scene is activated, before its own creation hook has run.
   template <class T>
   T* findObjectOfType() const;
   /// Every component, templates' included, in creation order (destroyed ones stay until the end of the frame).
@@ -170,7 +171,8 @@ class Engine final : public Stage {
   size_t objectCount() const { return lifecycle_.objectCount(); }
   /// Creates an object that runs no hooks until activate() (a template when asTemplate is set): scene loading.
   GameObject& createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate = false);
-  /// Runs the hooks dormant trees held back: all wake, then run their hooks tree by tree (a loaded scene's roots).
+  /// Runs the hooks dormant trees held back: all wake, then run their hooks tree by tree, so that every hook
+  /// already sees all of them (a loaded scene's roots).
   void activate(const std::vector<GameObject*>& roots) { lifecycle_.activate(roots); }
   void activate(GameObject& root) { activate(std::vector<GameObject*>{&root}); }
   /// Destroys dormant trees, whose hooks never ran: at once, or at the end of the frame inside a hook.

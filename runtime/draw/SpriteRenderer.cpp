@@ -10,6 +10,12 @@ uint64_t SpriteRenderer::nextRank() {
   return next++;
 }
 
+// One text for every renderer that keeps the default layer, so that making a renderer allocates none.
+const SharedString& SpriteRenderer::defaultLayer() {
+  static const SharedString layer("Default");
+  return layer;
+}
+
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
   t.name("SpriteRenderer").describe("Draws a sprite one world unit across at scale 1.");
   t.field("sprite", &SpriteRenderer::sprite_).describe("Sprite asset path");

@@ -8,7 +8,7 @@
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Scene.h"
 #include "runtime/core/Stage.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
 #include "runtime/ui/Image.h"
@@ -378,6 +378,13 @@ void SceneDrawer::draw(Stage& stage) {
   if (!presented_) return;
   device_.present(list_);
   shown_ = true;
+  // A picture is decoded when a frame first shows it: one that fails then is left out from the next frame on.
+  for (const TextureFailure& failure : device_.takeTextureFailures())
+    for (auto& [sprite, t] : textures_)
+      if (t.ok && t.info.id == failure.id) {
+        t.ok = false;
+        Log::error("sprite '" + sprite->path + "' cannot be drawn: " + failure.error);  // once per sprite
+      }
 }
 
 }  // namespace rt

@@ -14,6 +14,9 @@
 // object, and projected by the main camera, orthographic or perspective. An
 // object that is hidden, or a renderer or control that is inactive or
 // switched off, draws nothing (a switched-off button's own images still do).
+// A picture whose header refuses it is left out of the list; one that fails
+// to decode at the first frame that shows it (the device decodes it then) is
+// reported once per sprite, naming it, and left out from the next frame on.
 // A frame whose list equals the last presented one (and whose device lost
 // nothing meanwhile) is not presented: an app left alone draws nothing.
 #include <cstdint>

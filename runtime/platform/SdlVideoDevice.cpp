@@ -133,6 +133,8 @@ std::string SdlVideoDevice::rendererName() const {
 uint32_t SdlVideoDevice::addTexture(SDL_Texture* texture) {
   textures_.push_back(texture);
   opaque_.push_back(false);
+  undecoded_.emplace_back();
+  failed_.push_back(false);
   return static_cast<uint32_t>(textures_.size() - 1);
 }
 
@@ -148,40 +150,56 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
   }
   // Pictures are PNG, as the web build decodes them: IMG_Load would take any format SDL_image knows by its
   // content (SVG, XCF, PCX, ...), whatever the file is called. The header is checked before any memory is set
-  // aside for the pixels.
+  // aside for the pixels; they are decoded when a frame first shows the picture.
   PngHeader header;
   if (!PngHeader::read(file, header, error)) return false;
-  SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb");
-  if (!rw) {
-    error = SDL_GetError();
-    return false;
-  }
-  if (!IMG_isPNG(rw)) {
-    SDL_RWclose(rw);
-    error = "it is not a PNG picture";
-    return false;
-  }
-  SDL_Surface* image = IMG_LoadPNG_RW(rw);
-  SDL_RWclose(rw);
-  if (!image) {
-    error = IMG_GetError();
-    return false;
-  }
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
-  TextureInfo info{0, image->w, image->h};
-  const bool opaque = t && isOpaque(image);
-  SDL_FreeSurface(image);
-  if (!t) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  info.id = addTexture(t);
-  opaque_[info.id] = opaque;
+  TextureInfo info{addTexture(nullptr), header.width, header.height};
+  opaque_[info.id] = header.opaque;  // what the header shows until the pixels do
+  undecoded_[info.id] = key;
   byFile_[key] = info;
   out = info;
   return true;
+}
+
+void SdlVideoDevice::decode(uint32_t id) {
+  const std::string file = std::move(undecoded_[id]);
+  undecoded_[id].clear();
+  auto fail = [&](std::string error) {
+    failed_[id] = true;
+    opaque_[id] = false;
+    failures_.push_back({id, std::move(error)});
+  };
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return fail(SDL_GetError());
+  if (!IMG_isPNG(rw)) {
+    SDL_RWclose(rw);
+    return fail("it is not a PNG picture");
+  }
+  SDL_Surface* image = IMG_LoadPNG_RW(rw);
+  SDL_RWclose(rw);
+  if (!image) return fail(IMG_GetError());
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
+  const bool opaque = t && isOpaque(image);
+  SDL_FreeSurface(image);
+  if (!t) return fail(SDL_GetError());
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  textures_[id] = t;
+  opaque_[id] = opaque;
+}
+
+bool SdlVideoDevice::decodeShown(const DrawList& list, const std::vector<bool>& hidden) {
+  bool failed = false;
+  for (const DrawBatch& b : list.batches()) {
+    if (b.texture >= undecoded_.size() || undecoded_[b.texture].empty()) continue;
+    // A batch of other shapes than quads is drawn whole, as render does.
+    bool shown = !(b.firstVertex % 4 == 0 && b.vertexCount % 4 == 0 && b.indexCount == b.vertexCount / 4 * 6);
+    for (uint32_t q = b.firstVertex / 4; !shown && q < (b.firstVertex + b.vertexCount) / 4; ++q) shown = !hidden[q];
+    if (!shown) continue;
+    decode(b.texture);
+    failed = failed || failed_[b.texture];
+  }
+  return failed;
 }
 
 void SdlVideoDevice::render(const DrawList& list) {
@@ -198,14 +216,22 @@ void SdlVideoDevice::render(const DrawList& list) {
   const auto& vertices = list.vertices();
   if (vertices.empty()) return;
   const int stride = static_cast<int>(sizeof(DrawVertex));
-  // What later covers hide is left out: under a screen of blocks, the whole scene.
-  const std::vector<bool>& hidden = occlusion_.hiddenQuads(list, [this](uint32_t id) {
-    return id == DrawList::kNoTexture || (id < opaque_.size() && opaque_[id]);
-  });
+  // What later covers hide is left out, and not decoded: under a screen of blocks, the whole scene. A cover not
+  // decoded yet counts as its header says; one that fails to decode covers nothing, so what it hid is looked at
+  // again (and decoded when shown) until no decoding fails.
+  auto opaque = [this](uint32_t id) {
+    return id == DrawList::kNoTexture || (id < opaque_.size() && opaque_[id] && !failed_[id]);
+  };
+  const std::vector<bool>* seen = &occlusion_.hiddenQuads(list, opaque);
+  while (decodeShown(list, *seen)) seen = &occlusion_.hiddenQuads(list, opaque);
+  const std::vector<bool>& hidden = *seen;
   // One call per run of seen quads of a batch, given only the vertices up to the run's end (SDL checks every vertex
   // it is given).
   for (const DrawBatch& b : list.batches()) {
     SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
+    // A picture that could not be decoded draws nothing (not its quads' plain colour); neither does one still
+    // undecoded, whose quads are all hidden.
+    if (!t && b.texture != DrawList::kNoTexture) continue;
     const DrawVertex* base = vertices.data() + b.firstVertex;
     // An opaque picture at full alpha covers what is below it exactly as blending would, so it is copied: the
     // software renderer's blended copy costs several times a plain one, and the covering blocks are such pictures.

@@ -8,12 +8,13 @@
 #include <limits>
 #include <memory>
 
+#include "runtime/base/Log.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/draw/Letterbox.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SceneDrawer.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
 #include "runtime/ui/Image.h"
@@ -355,6 +356,32 @@ TEST_F(DrawScene, AFrameThatDrawsWhatTheLastDrewIsNotPresented) {
     EXPECT_TRUE(drawer.list() == video.frames.back()) << "the drawer's list is the one shown";
     video.lostPicture = false;
   }
+}
+
+TEST_F(DrawScene, APictureThatFailsToDecodeIsReportedOnceAndLeftOut) {
+  // Decoded at the first frame that shows it: the sprite and the image that share the picture are named in one
+  // error line then, and the next frames leave both out while the rest is still drawn.
+  video.undecodable.insert("/assets/a.png");
+  sprite("broken", a, "Back", 0);
+  sprite("fine", b, "Back", -1);
+  auto& canvas = engine.createObject("Canvas");
+  canvas.addComponent<rt::Canvas>();
+  auto& panel = engine.createObject("Panel", &canvas);
+  panel.addComponent<rt::UIRect>().place(0, 0, 10, 10);
+  panel.addComponent<rt::Image>().setSprite(a);
+  engine.step();
+  rt::LogCapture log;
+  drawer.draw(engine);
+  const uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{tb, ta, ta})) << "the frame that found it out";
+  EXPECT_EQ(log.count(rt::LogLevel::Error), 1);
+  EXPECT_EQ(log.count(rt::LogLevel::Error, "sprite 'a.png' cannot be drawn: its pixels are broken"), 1);
+  for (int frame = 0; frame < 2; ++frame) {
+    engine.step();
+    drawer.draw(engine);
+    EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{tb})) << frame;
+  }
+  EXPECT_EQ(log.count(rt::LogLevel::Error), 1) << "once";
 }
 
 TEST_F(DrawScene, HiddenOrSwitchedOffDrawsNothing) {

@@ -88,7 +88,7 @@ try {
               `first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock)`);
   check('the first visit fetches each of the app\'s files once (the worker caches them as they pass)',
         LOADED.every((p) => fetched(p) === 1), LOADED.map((p) => `${p} ${fetched(p)}x`).join(', '));
-  check('the files go out compressed, under 1.7 MB in all', sent < 1.7e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
+  check('the files go out compressed, under 1.2 MB in all', sent < 1.2e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
         `${sent} bytes; ${firstVisit.filter((r) => LOADED.includes(r.path)).map((r) => `${r.path} ${r.encoding}`).join(', ')}`);
   const splash = await b.evaluate('({ history: soundboardSplash.history, worker: soundboardSplash.worker })');
   const h = splash.history;

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "fuzz/FuzzTarget.h"
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"

@@ -9,7 +9,7 @@
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Scene.h"
 #include "runtime/core/Stage.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
 #include "runtime/ui/Image.h"

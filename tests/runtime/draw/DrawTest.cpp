@@ -14,7 +14,7 @@
 #include "runtime/draw/Letterbox.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SceneDrawer.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
 #include "runtime/ui/Image.h"

@@ -77,7 +77,8 @@ float wholePixel(float v) { return static_cast<float>(static_cast<long long>(v +
 }  // namespace
 
 const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
-  if (&sprite == lastSprite_ && lastTexture_->file == sprite.file) return *lastTexture_;
+  // Within one build nothing changes a sprite, so the last one's texture needs no second look.
+  if (&sprite == lastSprite_) return *lastTexture_;
   Textured& t = textures_[&sprite];
   if (t.file != sprite.file) {
     t.file = sprite.file;
@@ -225,6 +226,7 @@ void SceneDrawer::collect(Stage& stage) {
 void SceneDrawer::build(Stage& stage, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
+  lastSprite_ = nullptr;  // a sprite may have changed, or been freed and its address reused, since the last build
   letterbox_ = Letterbox::fit(stage.screenWidth(), stage.screenHeight(), outW, outH);
   // The walk finds the main camera too, so the list is collected first; a view of no size draws nothing more.
   const bool drawn = letterbox_.scale > 0;

@@ -111,7 +111,7 @@ class SceneDrawer : public Renderer {
   std::string lastLayerName_;
   int lastLayer_ = -1;
   std::unordered_map<const Sprite*, Textured> textures_;  // sprites live as long as the engine's asset cache
-  const Sprite* lastSprite_ = nullptr;
+  const Sprite* lastSprite_ = nullptr;  // the sprite last looked up in this build, and its texture
   const Textured* lastTexture_ = nullptr;
 };
 

@@ -67,10 +67,13 @@ class SceneDrawer : public Renderer {
   };
   // One sprite or UI object to draw, in walk order; its sort key sits apart in keys_.
   // A sprite's item carries what its drawing reads, so the drawing touches no renderer again.
+  // It is written for every object each frame: only the placement's parts that the drawing reads are kept.
   struct Item {
-    const void* what;     // the sprite (a Sprite), or the UI object (a GameObject)
-    const Color* tint;    // sprites only: the renderer's stored tint
-    Placement placement;  // sprites only
+    const void* what;   // the sprite (a Sprite), or the UI object (a GameObject)
+    const Color* tint;  // sprites only: the renderer's stored tint
+    Vec3 position;      // sprites only: the world placement's position, rotation, and scale across and up
+    Quat rotation;
+    float scaleX, scaleY;
   };
   struct SortKey {
     uint64_t primary, rank;
@@ -111,7 +114,7 @@ class SceneDrawer : public Renderer {
   std::string lastLayerName_;
   int lastLayer_ = -1;
   std::unordered_map<const Sprite*, Textured> textures_;  // sprites live as long as the engine's asset cache
-  const Sprite* lastSprite_ = nullptr;
+  const Sprite* lastSprite_ = nullptr;  // the sprite last looked up in this build, and its texture
   const Textured* lastTexture_ = nullptr;
 };
 

@@ -132,11 +132,17 @@ void SceneDrawer::addItem(bool overlay, int layer, int order, int kind, uint64_t
   const uint64_t primary = (static_cast<uint64_t>(overlay) << 50) | (static_cast<uint64_t>(layer & 0xFFFF) << 33) |
                            (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 1) |
                            static_cast<uint64_t>(kind);
-  // Compared as they come, while the old key is at hand, instead of in a second pass over both lists.
-  const size_t at = keys_.size();
-  if (!keysChanged_ && (at >= sortedKeys_.size() || sortedKeys_[at].primary != primary || sortedKeys_[at].rank != rank))
-    keysChanged_ = true;
-  keys_.push_back({primary, rank});
+  // Compared as they come with the last sorted frame's: while they are the same nothing is written, and from the
+  // first that differs this frame's keys are kept apart to be sorted.
+  const size_t at = keyCount_++;
+  if (!keysChanged_) {
+    const bool same = at < sortedKeys_.size() && sortedKeys_[at].primary == primary && sortedKeys_[at].rank == rank;
+    if (!same) {
+      keysChanged_ = true;
+      keys_.assign(sortedKeys_.begin(), sortedKeys_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  if (keysChanged_) keys_.push_back({primary, rank});
   items_.push_back({what, tint, p.position, p.rotation, p.scale.x, p.scale.y});
 }
 
@@ -201,6 +207,7 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
 void SceneDrawer::collect(Stage& stage) {
   items_.clear();
   keys_.clear();
+  keyCount_ = 0;
   uiCount_ = 0;
   keysChanged_ = false;
   lastLayer_ = -1;
@@ -213,12 +220,15 @@ void SceneDrawer::collect(Stage& stage) {
   for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, nullptr);
 
   // The order is sorted again only when the keys changed since the last frame.
-  if (!keysChanged_ && keys_.size() == sortedKeys_.size()) return;
-  sortedKeys_ = keys_;
-  order_.resize(keys_.size());
+  if (!keysChanged_) {
+    if (keyCount_ == sortedKeys_.size()) return;
+    keys_.assign(sortedKeys_.begin(), sortedKeys_.begin() + static_cast<std::ptrdiff_t>(keyCount_));  // fewer, alike
+  }
+  std::swap(sortedKeys_, keys_);
+  order_.resize(sortedKeys_.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-    const SortKey &ka = keys_[a], &kb = keys_[b];
+    const SortKey &ka = sortedKeys_[a], &kb = sortedKeys_[b];
     return ka.primary != kb.primary ? ka.primary < kb.primary : ka.rank < kb.rank;
   });
 }
@@ -262,7 +272,7 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
   Rgba8 lastColor = toRgba8(lastTint);
   for (uint32_t index : order_) {
     const Item& item = items_[index];
-    if ((keys_[index].primary & 1) == 0) {
+    if ((sortedKeys_[index].primary & 1) == 0) {
       if (!projectable) continue;
       const Color tint = *item.tint;
       if (!(tint.a > 0)) continue;

@@ -65,7 +65,7 @@ class SceneDrawer : public Renderer {
     bool plain = false;
     bool unturned = false;
   };
-  // One sprite or UI object to draw, in walk order; its sort key sits apart in keys_.
+  // One sprite or UI object to draw, in walk order; its sort key sits apart in sortedKeys_.
   // A sprite's item carries what its drawing reads, so the drawing touches no renderer again.
   // It is written for every object each frame: only the placement's parts that the drawing reads are kept.
   struct Item {
@@ -102,8 +102,9 @@ class SceneDrawer : public Renderer {
   bool shown_ = false;  // something has been presented
   Letterbox letterbox_;
   std::vector<Item> items_;
-  std::vector<SortKey> keys_;        // in walk order
-  std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for
+  std::vector<SortKey> keys_;        // this frame's keys in walk order, written only once they differ from the last
+  std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for, in walk order: after collect, this frame's
+  size_t keyCount_ = 0;              // keys this frame so far
   bool keysChanged_ = false;         // this frame's keys so far differ from sortedKeys_
   std::vector<uint32_t> order_;      // item indices in drawing order
   uint64_t uiCount_ = 0;

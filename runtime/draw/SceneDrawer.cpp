@@ -77,7 +77,8 @@ float wholePixel(float v) { return static_cast<float>(static_cast<long long>(v +
 }  // namespace
 
 const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
-  if (&sprite == lastSprite_ && lastTexture_->file == sprite.file) return *lastTexture_;
+  // Within one build nothing changes a sprite, so the last one's texture needs no second look.
+  if (&sprite == lastSprite_) return *lastTexture_;
   Textured& t = textures_[&sprite];
   if (t.file != sprite.file) {
     t.file = sprite.file;
@@ -125,14 +126,24 @@ int SceneDrawer::layerOf(const Stage& stage, const std::string& name) {
 }
 
 void SceneDrawer::addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what,
-                          const Placement& p) {
+                          const Color* tint, const Placement& p) {
   // Sort key: overlay, layer, order and kind packed into one word, then the rank. Ranks are unique within a kind,
   // so no two keys tie.
   const uint64_t primary = (static_cast<uint64_t>(overlay) << 50) | (static_cast<uint64_t>(layer & 0xFFFF) << 33) |
                            (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 1) |
                            static_cast<uint64_t>(kind);
-  keys_.push_back({primary, rank});
-  items_.push_back({what, p});
+  // Compared as they come with the last sorted frame's: while they are the same nothing is written, and from the
+  // first that differs this frame's keys are kept apart to be sorted.
+  const size_t at = keyCount_++;
+  if (!keysChanged_) {
+    const bool same = at < sortedKeys_.size() && sortedKeys_[at].primary == primary && sortedKeys_[at].rank == rank;
+    if (!same) {
+      keysChanged_ = true;
+      keys_.assign(sortedKeys_.begin(), sortedKeys_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  if (keysChanged_) keys_.push_back({primary, rank});
+  items_.push_back({what, tint, p.position, p.rotation, p.scale.x, p.scale.y});
 }
 
 void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas) {
@@ -144,6 +155,12 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
     p.position = t.position;
     p.rotation = t.rotation;
     p.scale = t.scale;
+  } else if (parent.unturned && std::isfinite(t.position.x + t.position.y + t.position.z + t.rotation.x + t.rotation.y +
+                                               t.rotation.z + t.rotation.w)) {
+    // Turning by the identity changes no finite value (at most the sign of a zero), so only scale and shift remain.
+    p.position = Vec3::scale(parent.scale, t.position) + parent.position;
+    p.rotation = t.rotation;
+    p.scale = Vec3::scale(parent.scale, t.scale);
   } else {
     p.position = parent.rotation * Vec3::scale(parent.scale, t.position) + parent.position;
     p.rotation = parent.rotation * t.rotation;
@@ -157,11 +174,12 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
     const uint16_t kind = kindOf(*c);
     if (kind == 0) continue;
     if (kind & kSprite) {
-      auto* r = static_cast<const SpriteRenderer*>(c.get());
+      auto* r = static_cast<SpriteRenderer*>(c.get());
       // A transparent renderer stays in the list (its alpha is read as it is drawn), so the order stays sorted
       // while tints fade in and out.
       if (r->isActiveAndEnabled() && r->sprite())
-        addItem(false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p);
+        addItem(false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r->sprite().get(),
+                &r->colorStorage(), p);
     }
     if ((kind & kCanvas) && !own && !c->isDestroying()) own = static_cast<const Canvas*>(c.get());
     if ((kind & kControl) && c->isActiveAndEnabled()) control = true;
@@ -177,36 +195,40 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
   // A UI object sorts by its nearest canvas (none: the first layer, order 0); a switched-off canvas hides it.
   if (control && (!canvas || canvas->enabled()))
     addItem(canvas && canvas->overlay(), canvas ? layerOf(stage, canvas->sortingLayerName()) : 0,
-            canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, p);
+            canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, nullptr, p);
   const std::vector<Transform*>& children = g.transform().children();
   if (children.empty()) return;
-  p.plain = p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.rotation.x == 0 && p.rotation.y == 0 &&
-            p.rotation.z == 0 && p.rotation.w == 1 && p.scale.x == 1 && p.scale.y == 1 && p.scale.z == 1;
+  p.unturned = p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0 && p.rotation.w == 1;
+  p.plain = p.unturned && p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.scale.x == 1 &&
+            p.scale.y == 1 && p.scale.z == 1;
   for (Transform* child : children) visit(stage, child->gameObject(), p, canvas);
 }
 
 void SceneDrawer::collect(Stage& stage) {
   items_.clear();
   keys_.clear();
+  keyCount_ = 0;
   uiCount_ = 0;
+  keysChanged_ = false;
   lastLayer_ = -1;
   camera_ = nullptr;
   // One walk in hierarchy order (the loaded scenes in load order, then the objects that survive loads):
   // placement is derived top-down once per object, and the UI objects come in the UI's drawing order.
-  Placement none{{}, {}, {1, 1, 1}, true};
+  Placement none{{}, {}, {1, 1, 1}, true, true};
   for (const auto& scene : stage.scenes().loaded())
     for (GameObject* r : scene->roots) visit(stage, *r, none, nullptr);
   for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, nullptr);
 
   // The order is sorted again only when the keys changed since the last frame.
-  const bool same = keys_.size() == sortedKeys_.size() &&
-                    (keys_.empty() || std::memcmp(keys_.data(), sortedKeys_.data(), keys_.size() * sizeof(SortKey)) == 0);
-  if (same) return;
-  sortedKeys_ = keys_;
-  order_.resize(keys_.size());
+  if (!keysChanged_) {
+    if (keyCount_ == sortedKeys_.size()) return;
+    keys_.assign(sortedKeys_.begin(), sortedKeys_.begin() + static_cast<std::ptrdiff_t>(keyCount_));  // fewer, alike
+  }
+  std::swap(sortedKeys_, keys_);
+  order_.resize(sortedKeys_.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-    const SortKey &ka = keys_[a], &kb = keys_[b];
+    const SortKey &ka = sortedKeys_[a], &kb = sortedKeys_[b];
     return ka.primary != kb.primary ? ka.primary < kb.primary : ka.rank < kb.rank;
   });
 }
@@ -214,6 +236,7 @@ void SceneDrawer::collect(Stage& stage) {
 void SceneDrawer::build(Stage& stage, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
+  lastSprite_ = nullptr;  // a sprite may have changed, or been freed and its address reused, since the last build
   letterbox_ = Letterbox::fit(stage.screenWidth(), stage.screenHeight(), outW, outH);
   // The walk finds the main camera too, so the list is collected first; a view of no size draws nothing more.
   const bool drawn = letterbox_.scale > 0;
@@ -242,28 +265,52 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
   const float s = letterbox_.scale, ox = letterbox_.offsetX, oy = letterbox_.offsetY;
   const bool projectable = camera && std::isfinite(proj.halfHeight) && proj.halfHeight > 0 && std::isfinite(proj.aspect) &&
                            proj.aspect > 0 && proj.tanHalfFov > 0 && std::isfinite(proj.tanHalfFov);
+  const float orthoX = proj.halfHeight * proj.aspect;  // the half width an orthographic camera sees
   auto toOutput = [&](ScreenRect r) { return ScreenRect{ox + r.x * s, oy + r.y * s, r.width * s, r.height * s}; };
 
+  Color lastTint{0, 0, 0, 0};
+  Rgba8 lastColor = toRgba8(lastTint);
   for (uint32_t index : order_) {
     const Item& item = items_[index];
-    if ((keys_[index].primary & 1) == 0) {
+    if ((sortedKeys_[index].primary & 1) == 0) {
       if (!projectable) continue;
-      const auto* r = static_cast<const SpriteRenderer*>(item.what);
-      if (!(r->color().a > 0)) continue;
-      const Textured& tex = textureOf(*r->sprite());
+      const Color tint = *item.tint;
+      if (!(tint.a > 0)) continue;
+      const Textured& tex = textureOf(*static_cast<const Sprite*>(item.what));
       if (!tex.ok) continue;
       float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
       // The quad's centre and half axes in view space; its corners follow by adding them.
-      Mat3 rot(item.placement.rotation);
-      Vec3 centre = item.placement.position - proj.position;
-      Vec3 ax = rot.column(0) * (item.placement.scale.x * halfW);
-      Vec3 ay = rot.column(1) * (item.placement.scale.y * halfH);
+      const Quat q = item.rotation;
+      const float axLength = item.scaleX * halfW, ayLength = item.scaleY * halfH;
+      Vec3 centre = item.position - proj.position;
+      Vec3 ax, ay;
+      if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && std::isfinite(axLength + ayLength)) {
+        // The identity's axes scaled: the same finite values as through the matrix (at most a zero's sign differs).
+        ax = {axLength, 0, 0}, ay = {0, ayLength, 0};
+      } else {
+        Mat3 rot(q);
+        ax = rot.column(0) * axLength, ay = rot.column(1) * ayLength;
+      }
       if (turned) centre = proj.toView * centre, ax = proj.toView * ax, ay = proj.toView * ay;
       const Vec3 corners[4] = {centre - ax + ay, centre + ax + ay, centre + ax - ay, centre - ax - ay};
       float xy[8];
       bool visible = true, allFar = true;
       float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-      for (int k = 0; k < 4 && visible; ++k) {
+      if (proj.orthographic) {
+        // The same arithmetic as Projection::project, without its branches: every corner is in front.
+        float px[4], py[4];
+        for (int k = 0; k < 4; ++k) {
+          px[k] = (corners[k].x / orthoX * 0.5f + 0.5f) * proj.viewWidth;
+          py[k] = (0.5f - corners[k].y / proj.halfHeight * 0.5f) * proj.viewHeight;
+        }
+        for (int k = 0; k < 4; ++k) {
+          xy[2 * k] = ox + px[k] * s;
+          xy[2 * k + 1] = oy + py[k] * s;
+          minX = std::min(minX, px[k]), maxX = std::max(maxX, px[k]), minY = std::min(minY, py[k]),
+          maxY = std::max(maxY, py[k]);
+        }
+      }
+      for (int k = 0; k < 4 && visible && !proj.orthographic; ++k) {
         float x = 0, y = 0;
         visible = proj.project(corners[k], x, y);
         if (corners[k].z <= proj.farClip) allFar = false;
@@ -279,7 +326,9 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
       // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
       for (float& v : xy) v = wholePixel(v);
       static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-      out.addQuad(tex.info.id, xy, uv, toRgba8(r->color()));
+      // Neighbouring quads mostly share their tint: quantised once for each run of it.
+      if (std::memcmp(&tint, &lastTint, sizeof tint) != 0) lastTint = tint, lastColor = toRgba8(tint);
+      out.addQuad(tex.info.id, xy, uv, lastColor);
       continue;
     }
     const auto* g = static_cast<const GameObject*>(item.what);

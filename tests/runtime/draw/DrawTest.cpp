@@ -271,6 +271,38 @@ TEST_F(DrawScene, SortsByLayerThenOrderThenCreation) {
   EXPECT_EQ(drawer.list().background(), (rt::Rgba8{0, 255, 0, 255}));
 }
 
+TEST_F(DrawScene, TheOrderFollowsEveryChangeBetweenFrames) {
+  // Each step changes the drawing's keys from the last frame's at a different place: at the start, in the
+  // middle, by losing the last ones, by gaining one at the end, and not at all.
+  rt::SpriteRenderer& first = sprite("first", a, "Back", 0);
+  rt::SpriteRenderer& second = sprite("second", b, "Back", 1);
+  rt::SpriteRenderer& third = sprite("third", a, "Back", 2);
+  engine.step();
+  drawer.build(engine);
+  const uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  ASSERT_EQ(quadTextures(), (std::vector<uint32_t>{ta, tb, ta}));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<uint32_t> drawn;
+  };
+  const Step steps[] = {
+      {"the first goes on top", [&] { first.setSortingOrder(5); }, {tb, ta, ta}},
+      {"the middle one goes below", [&] { third.setSortingOrder(-1); }, {ta, tb, ta}},
+      {"nothing changes", [] {}, {ta, tb, ta}},
+      {"the last in the walk is hidden", [&] { third.gameObject().setActive(false); }, {tb, ta}},
+      {"it comes back", [&] { third.gameObject().setActive(true); }, {ta, tb, ta}},
+      {"one more at the end", [&] { sprite("fourth", b, "Back", -2); }, {tb, ta, tb, ta}},
+      {"the second moves to the front layer", [&] { second.setSortingLayerName("Front"); }, {tb, ta, ta, tb}},
+  };
+  for (const Step& st : steps) {
+    st.change();
+    engine.step();
+    drawer.build(engine);
+    EXPECT_EQ(quadTextures(), st.drawn) << st.what;
+  }
+}
+
 TEST_F(DrawScene, ANegativeOrderSortsBelowANonNegativeOneOfItsLayer) {
   // Created in the opposite order, so only the sign of the order can put them right; a canvas follows the
   // same rule against a sprite.
@@ -513,6 +545,37 @@ TEST_F(DrawScene, AChildIsPlacedThroughItsParentPlainOrTurned) {
   EXPECT_NEAR(turned[1], 480 - 96 * 4, 1);
   EXPECT_NEAR(turned[2], 192, 1);
   EXPECT_NEAR(turned[3], 192, 1);
+}
+
+TEST_F(DrawScene, AChildUnderAShiftedScaledUnturnedParentIsPlacedThroughIt) {
+  // One unit is 96 pixels; the view's centre is (270, 480). The parent is two units up and scaled by 2, not turned.
+  auto& parent = engine.createObject("parent");
+  parent.transform().setLocalPosition({0, 2, 0});
+  parent.transform().setLocalScale({2, 2, 1});
+  auto& child = engine.createObject("child", &parent);
+  child.addComponent<rt::SpriteRenderer>().setSprite(a);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    rt::Vec3 local;
+    bool drawn;
+    float x, y;  // the quad's centre, when drawn
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, true, 270 + 192, 480 - 192},
+      {{-1, 0.5f, 3}, true, 270 - 192, 480 - 96 * 3},
+      {{1, 0, nan}, false, 0, 0},  // what is not a number anywhere places nothing, whatever the camera
+      {{1, 0, inf}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    child.transform().setLocalPosition(c.local);
+    drawer.build(engine);
+    const auto& v = drawer.list().vertices();
+    ASSERT_EQ(v.size(), c.drawn ? 4u : 0u) << c.local.x << " " << c.local.y << " " << c.local.z;
+    if (!c.drawn) continue;
+    EXPECT_NEAR((v[0].x + v[2].x) / 2, c.x, 1) << c.local.x << " " << c.local.y;
+    EXPECT_NEAR((v[0].y + v[2].y) / 2, c.y, 1) << c.local.x << " " << c.local.y;
+    EXPECT_NEAR(v[2].x - v[0].x, 192, 1) << "twice the size";
+  }
 }
 
 TEST_F(DrawScene, UiCanvasSortsInItsLayerAndOverlaysGoOnTop) {

@@ -271,6 +271,38 @@ TEST_F(DrawScene, SortsByLayerThenOrderThenCreation) {
   EXPECT_EQ(drawer.list().background(), (rt::Rgba8{0, 255, 0, 255}));
 }
 
+TEST_F(DrawScene, TheOrderFollowsEveryChangeBetweenFrames) {
+  // Each step changes the drawing's keys from the last frame's at a different place: at the start, in the
+  // middle, by losing the last ones, by gaining one at the end, and not at all.
+  rt::SpriteRenderer& first = sprite("first", a, "Back", 0);
+  rt::SpriteRenderer& second = sprite("second", b, "Back", 1);
+  rt::SpriteRenderer& third = sprite("third", a, "Back", 2);
+  engine.step();
+  drawer.build(engine);
+  const uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  ASSERT_EQ(quadTextures(), (std::vector<uint32_t>{ta, tb, ta}));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<uint32_t> drawn;
+  };
+  const Step steps[] = {
+      {"the first goes on top", [&] { first.setSortingOrder(5); }, {tb, ta, ta}},
+      {"the middle one goes below", [&] { third.setSortingOrder(-1); }, {ta, tb, ta}},
+      {"nothing changes", [] {}, {ta, tb, ta}},
+      {"the last in the walk is hidden", [&] { third.gameObject().setActive(false); }, {tb, ta}},
+      {"it comes back", [&] { third.gameObject().setActive(true); }, {ta, tb, ta}},
+      {"one more at the end", [&] { sprite("fourth", b, "Back", -2); }, {tb, ta, tb, ta}},
+      {"the second moves to the front layer", [&] { second.setSortingLayerName("Front"); }, {tb, ta, ta, tb}},
+  };
+  for (const Step& st : steps) {
+    st.change();
+    engine.step();
+    drawer.build(engine);
+    EXPECT_EQ(quadTextures(), st.drawn) << st.what;
+  }
+}
+
 TEST_F(DrawScene, ANegativeOrderSortsBelowANonNegativeOneOfItsLayer) {
   // Created in the opposite order, so only the sign of the order can put them right; a canvas follows the
   // same rule against a sprite.

@@ -80,14 +80,29 @@ struct TypeInfo {
 };
 
 namespace detail {
+/// The plain type a field's value is read into: a value kept apart (ArenaValue) reads as what it holds.
+template <class V>
+struct KeptApart {
+  using type = V;
+  static constexpr bool apart = false;
+};
+template <class T>
+struct KeptApart<ArenaValue<T>> {
+  using type = T;
+  static constexpr bool apart = true;
+};
+
 template <class C, class V>
 struct MemberField final : FieldInfo {
   V C::*member;
   explicit MemberField(V C::*m) : member(m) {}
   const char* kind() const override { return FieldTraits<V>::kind(); }
   void read(Component& c, const nlohmann::json& value, FieldContext& ctx) const override {
-    V v{};
-    FieldTraits<V>::read(v, value, ctx);
+    // A value kept apart is read into a plain value first: its arena slot belongs to the component, and a
+    // temporary would take a slot of its own (outside any world being built, there is none to take).
+    using Read = typename KeptApart<V>::type;
+    Read v{};
+    FieldTraits<Read>::read(v, value, ctx);
     if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
       if (!(zeroOutsideRange && v == 0) && ((min && v < *min) || (max && v > *max)))
         ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
@@ -99,7 +114,8 @@ struct MemberField final : FieldInfo {
         ctx.fail("a text of " + std::to_string(utf8Length(text)) + " characters is longer than the limit of " +
                  std::to_string(*maxLength));
     }
-    static_cast<C&>(c).*member = std::move(v);
+    if constexpr (KeptApart<V>::apart) *(static_cast<C&>(c).*member) = std::move(v);
+    else static_cast<C&>(c).*member = std::move(v);
   }
   nlohmann::json write(const Component& c) const override {
     return FieldTraits<V>::write(static_cast<const C&>(c).*member);

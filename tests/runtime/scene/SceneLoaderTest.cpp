@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/draw/Camera.h"
+#include "runtime/draw/SpriteRenderer.h"
 #include "runtime/Engine.h"
 #include "runtime/RegisterTypes.h"
 #include "runtime/audio/ClipField.h"
@@ -728,6 +729,24 @@ TEST_F(SceneFiles, ThreeValueColourIsOpaque) {
   EXPECT_EQ(scene->roots[0]->requireComponent<LoaderProbe>().tint, (rt::Color{0.2f, 0.4f, 0.6f, 1}));
   EXPECT_EQ(scene->roots[1]->requireComponent<LoaderProbe>().tint, (rt::Color{0.4f, 0.5f, 0.6f, 1}));
   EXPECT_EQ(scene->roots[2]->requireComponent<LoaderProbe>().tint, (rt::Color{0.1f, 0.2f, 0.3f, 0.5f}));
+}
+
+// A sprite's tint is kept apart from its renderer; reading it from a file (here outside any frame, as a tool
+// loads) lands in the renderer's own value, for objects, templates and overrides alike.
+TEST_F(SceneFiles, ASpriteTintKeptApartReadsFromTheFile) {
+  rt::Scene* scene = nullptr;
+  ASSERT_TRUE(load("sprite-tint.json", R"({"name": "SpriteTint",
+    "templates": {"Red": {"components": [{"type": "SpriteRenderer",
+                                          "fields": {"sprite": "sprites/block.png", "color": [1, 0, 0]}}]}},
+    "objects": [{"name": "Plain", "components": [{"type": "SpriteRenderer",
+                                                  "fields": {"sprite": "sprites/block.png", "color": [0, 0.5, 1, 0.25]}}]},
+                {"template": "Red"},
+                {"template": "Red", "overrides": {"SpriteRenderer.color": [0, 1, 0]}}]})",
+                   &scene));
+  ASSERT_EQ(scene->roots.size(), 3u);
+  EXPECT_EQ(scene->roots[0]->requireComponent<rt::SpriteRenderer>().color(), (rt::Color{0, 0.5f, 1, 0.25f}));
+  EXPECT_EQ(scene->roots[1]->requireComponent<rt::SpriteRenderer>().color(), (rt::Color{1, 0, 0, 1}));
+  EXPECT_EQ(scene->roots[2]->requireComponent<rt::SpriteRenderer>().color(), (rt::Color{0, 1, 0, 1}));
 }
 
 // ---------------------------------------------------------------- scene list

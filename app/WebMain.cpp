@@ -66,6 +66,7 @@ struct Page {
   std::unique_ptr<app::SteppedRun> run;
   bool firstFrame = true;
   std::string controls;  // the accessible controls as last handed to the page
+  int framesSinceControls = 0;
   bool timerOnly = false;   // timer=1: frames by timer throughout
   bool onTimer = false;     // frames come by timer now, not by the display's refresh
   bool lastPresented = true;
@@ -91,6 +92,12 @@ void pace(Page& page, bool presented) {
 }
 
 Page* g_page = nullptr;
+
+// The accessible controls are looked at again on each frame that presented (whatever moved or changed on screen
+// did so there) and, on frames that drew nothing, every this many frames: a state the picture does not show (a
+// control enabled again) reaches the page within a tenth of a second, and a frame left alone does not walk the
+// scene and write the list once more only to find it unchanged.
+constexpr int kControlsEveryQuietFrames = 6;
 
 // Hands the page the accessible controls it lays its own elements over (web/page.js), when they changed:
 // the shown controls not covered by another, in reading order, with their rectangles in view pixels, and the
@@ -204,7 +211,15 @@ void start(Page* page) {
   page->setup.installAudio = [](rt::Engine& engine) { return rt::platform::installWebAudio(engine); };
   // The page's own elements take the keyboard focus (the browser's Tab and its focus ring), not the canvas.
   page->setup.keyboardFocus = false;
-  page->setup.afterFrame = [page](rt::Engine& engine) { exportControls(*page, engine); };
+  page->setup.afterFrame = [page](rt::Engine& engine) {
+    const bool presented = page->run && page->run->presented();
+    if (!presented && page->framesSinceControls + 1 < kControlsEveryQuietFrames && !page->controls.empty()) {
+      ++page->framesSinceControls;
+      return;
+    }
+    page->framesSinceControls = 0;
+    exportControls(*page, engine);
+  };
   page->setup.announce = [](const std::string& text) {
     EM_ASM({ if (Module.soundboardAnnounce) Module.soundboardAnnounce(UTF8ToString($0)); }, text.c_str());
   };

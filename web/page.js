@@ -203,26 +203,53 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // it lands (a touch that ends on the canvas too). A phone suspends it again when it interrupts the app (a
   // call, the app sent away, the screen locked: 'interrupted' or 'suspended'); it is resumed when the page is
   // shown again, and failing that (no gesture yet) by the next touch.
+  // A running context costs the browser an audio thread even in silence, so the app lets it rest once nothing
+  // has sounded for a while (Module.soundboardRestSound, called by the app's sound device): suspended, and
+  // OpenAL's scheduling timer stopped. Every gesture wakes it at its start (a touch's start, a press, a key),
+  // ahead of the tap's frame that may play a sound, and the app wakes it before any sound it plays.
   function contexts() {
     var out = [];
     if (typeof AL === 'undefined' || !AL.contexts) return out;
-    for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id].audioCtx);
+    for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id]);
     return out;
   }
+  var sound = { resting: false, wokeAt: 0 };
+  Module.soundboardSoundResting = function () { return sound.resting; };
+  Module.soundboardRestSound = function (quietMs) {
+    if (sound.resting || performance.now() - sound.wokeAt < quietMs) return;
+    sound.resting = true;
+    contexts().forEach(function (c) {
+      if (c.interval) clearInterval(c.interval);
+      c.interval = null;
+      if (c.audioCtx.state === 'running') c.audioCtx.suspend().catch(function () {});
+    });
+  };
   function resumeSound() {
-    contexts().forEach(function (ctx) {
-      if (ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume().catch(function () {});
+    sound.resting = false;
+    sound.wokeAt = performance.now();
+    contexts().forEach(function (c) {
+      var ctx = c.audioCtx;
+      if (!c.interval) c.interval = setInterval(function () { AL.scheduleContextAudio(c); }, AL.QUEUE_INTERVAL);
+      if (ctx.state !== 'running' && ctx.state !== 'closed') {
+        var asked = performance.now();
+        ctx.resume().then(function () {
+          var t = Module.soundboardWakeMs || (Module.soundboardWakeMs = []);
+          t.push(performance.now() - asked);  // how long a resume takes, for the touch-to-sound figure
+          if (t.length > 100) t.shift();
+        }, function () {});
+      }
       if (!ctx.soundboardWatched) {
         ctx.soundboardWatched = true;
         ctx.addEventListener('statechange', function () {
-          if (ctx.state !== 'running' && ctx.state !== 'closed' && document.visibilityState === 'visible') {
+          if (!sound.resting && ctx.state !== 'running' && ctx.state !== 'closed' && document.visibilityState === 'visible') {
             ctx.resume().catch(function () {});
           }
         });
       }
     });
   }
-  ['touchend', 'pointerup', 'mouseup', 'click', 'keydown'].forEach(function (type) {
+  Module.soundboardWakeSound = resumeSound;
+  ['touchstart', 'touchend', 'pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'keydown'].forEach(function (type) {
     window.addEventListener(type, resumeSound, { capture: true, passive: true });
   });
   document.addEventListener('visibilitychange', function () {
@@ -253,7 +280,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
         var scheduled = Math.max(0, ((when || 0) - ctx.currentTime) * 1000);
         var output = ((ctx.baseLatency || 0) + (ctx.outputLatency || 0)) * 1000;
         Module.soundboardTouchToSound.push({ input: lastInput.type, toStart: now - lastInput.at, scheduled: scheduled,
-                                             output: output, total: now - lastInput.at + scheduled + output });
+                                             output: output, total: now - lastInput.at + scheduled + output,
+                                             context: ctx.state });
         lastInput = null;
       }
       return start.apply(this, arguments);

@@ -7,9 +7,10 @@
 namespace rt {
 
 bool PngHeader::read(const std::filesystem::path& file, PngHeader& out, std::string& error) {
-  // The signature, then the header chunk, which must come first: length 13, "IHDR", width, height (big-endian).
+  // The signature, then the header chunk, which must come first: length 13, "IHDR", width, height (big-endian),
+  // bit depth, colour type.
   static const unsigned char kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  unsigned char head[24] = {};
+  unsigned char head[26] = {};
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = "it cannot be opened";
@@ -37,6 +38,9 @@ bool PngHeader::read(const std::filesystem::path& file, PngHeader& out, std::str
     error = "it cannot be read";
     return false;
   }
+  // Colour types 0, 2 and 3 carry no alpha but what a transparency chunk gives them.
+  const unsigned colourType = head[25];
+  bool transparency = false;
   uint64_t at = 8;
   for (;;) {
     unsigned char chunk[8];
@@ -54,10 +58,12 @@ bool PngHeader::read(const std::filesystem::path& file, PngHeader& out, std::str
       return false;
     }
     at += 12 + length;
+    if (std::memcmp(chunk + 4, "tRNS", 4) == 0) transparency = true;
     if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
   }
   out.width = static_cast<int>(w);
   out.height = static_cast<int>(h);
+  out.opaque = (colourType == 0 || colourType == 2 || colourType == 3) && !transparency;
   return true;
 }
 

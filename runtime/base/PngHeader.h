@@ -15,6 +15,9 @@ struct PngHeader {
   static constexpr int kMaxSide = 4096;
 
   int width = 0, height = 0;
+  /// True when the header alone shows that every pixel has full alpha: grey, RGB or palette colours, and no
+  /// transparency chunk. False says nothing: a picture with an alpha channel may still be opaque.
+  bool opaque = false;
 
   /// Reads the signature, the header chunk and the length of every chunk up to the end chunk; false with error
   /// set when the file cannot be a sprite: not a PNG picture, a side of zero or above kMaxSide, a chunk that

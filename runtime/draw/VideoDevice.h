@@ -27,6 +27,12 @@ struct GlyphInfo {
   int advance = 0;            // pen movement in pixels
 };
 
+/// A picture that could not be decoded when a frame first showed it; its id draws nothing from then on.
+struct TextureFailure {
+  uint32_t id = DrawList::kNoTexture;
+  std::string error;
+};
+
 /// Vertical measures of the font at one pixel size.
 struct FontMetrics {
   int height = 0;    // one line's glyph box
@@ -61,8 +67,12 @@ class VideoDevice : public GlyphSource {
   virtual void outputSize(int& width, int& height) const = 0;
   /// The output's edges, in its pixels, that a notch, rounded corners or system bars cover (none by default).
   virtual Insets safeInsets() const { return {}; }
-  /// Uploads (once) the image at a file; false with error set when it cannot be read.
+  /// The id and size of the picture at a file, registered once, from what its header declares: false with error
+  /// set when the header cannot be read or refuses the picture. A device may decode the pixels later, at the first
+  /// frame that shows the picture; one that then fails reports it through takeTextureFailures.
   virtual bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) = 0;
+  /// Hands over, each once, the pictures whose decoding failed since the last call.
+  virtual std::vector<TextureFailure> takeTextureFailures() { return {}; }
   /// Draws a frame and shows it.
   virtual void present(const DrawList& list) = 0;
   /// True when what the device shows was lost since the last present (a window uncovered, a context given

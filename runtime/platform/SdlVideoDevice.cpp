@@ -174,6 +174,8 @@ std::string SdlVideoDevice::rendererName() const {
 uint32_t SdlVideoDevice::addTexture(SDL_Texture* texture) {
   textures_.push_back(texture);
   opaque_.push_back(false);
+  undecoded_.emplace_back();
+  failed_.push_back(false);
   return static_cast<uint32_t>(textures_.size() - 1);
 }
 
@@ -189,43 +191,74 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
   }
   // Pictures are PNG, as the web build decodes them: IMG_Load would take any format SDL_image knows by its
   // content (SVG, XCF, PCX, ...), whatever the file is called. The header is checked before any memory is set
-  // aside for the pixels.
+  // aside for the pixels; they are decoded when a frame first shows the picture.
   PngHeader header;
   if (!PngHeader::read(file, header, error)) return false;
-  SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb");
-  if (!rw) {
-    error = SDL_GetError();
-    return false;
-  }
-  if (!IMG_isPNG(rw)) {
-    SDL_RWclose(rw);
-    error = "it is not a PNG picture";
-    return false;
-  }
-  SDL_Surface* image = IMG_LoadPNG_RW(rw);
-  SDL_RWclose(rw);
-  if (!image) {
-    error = IMG_GetError();
-    return false;
-  }
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
-  TextureInfo info{0, image->w, image->h};
-  const bool opaque = t && isOpaque(image);
-  SDL_FreeSurface(image);
-  if (!t) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  info.id = addTexture(t);
-  opaque_[info.id] = opaque;
+  TextureInfo info{addTexture(nullptr), header.width, header.height};
+  opaque_[info.id] = header.opaque;  // what the header shows until the pixels do
+  undecoded_[info.id] = key;
   byFile_[key] = info;
   out = info;
   return true;
 }
 
-void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vector<bool>* touched) {
+void SdlVideoDevice::decode(uint32_t id) {
+  const std::string file = std::move(undecoded_[id]);
+  undecoded_[id].clear();
+  auto fail = [&](std::string error) {
+    ++decoded_;  // it covers nothing from now on
+    failed_[id] = true;
+    opaque_[id] = false;
+    failures_.push_back({id, std::move(error)});
+  };
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return fail(SDL_GetError());
+  if (!IMG_isPNG(rw)) {
+    SDL_RWclose(rw);
+    return fail("it is not a PNG picture");
+  }
+  SDL_Surface* image = IMG_LoadPNG_RW(rw);
+  SDL_RWclose(rw);
+  if (!image) return fail(IMG_GetError());
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
+  const bool opaque = t && isOpaque(image);
+  SDL_FreeSurface(image);
+  if (!t) return fail(SDL_GetError());
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  textures_[id] = t;
+  opaque_[id] = opaque;
+  ++decoded_;
+}
+
+bool SdlVideoDevice::decodeShown(const DrawList& list, const std::vector<bool>& hidden) {
+  bool failed = false;
+  for (const DrawBatch& b : list.batches()) {
+    if (b.texture >= undecoded_.size() || undecoded_[b.texture].empty()) continue;
+    // A batch of other shapes than quads is drawn whole, as render does.
+    bool shown = !(b.firstVertex % 4 == 0 && b.vertexCount % 4 == 0 && b.indexCount == b.vertexCount / 4 * 6);
+    for (uint32_t q = b.firstVertex / 4; !shown && q < (b.firstVertex + b.vertexCount) / 4; ++q) shown = !hidden[q];
+    if (!shown) continue;
+    decode(b.texture);
+    failed = failed || failed_[b.texture];
+  }
+  return failed;
+}
+
+const std::vector<bool>& SdlVideoDevice::hiddenDecodingShown(const DrawList& list) {
+  // What later covers hide is not decoded: under a screen of blocks, the whole scene. A cover not decoded yet
+  // counts as its header says; one that fails to decode covers nothing, so what it hid is looked at again (and
+  // decoded when shown) until no decoding fails.
+  auto opaque = [this](uint32_t id) {
+    return id == DrawList::kNoTexture || (id < opaque_.size() && opaque_[id] && !failed_[id]);
+  };
+  const std::vector<bool>* seen = &occlusion_.hiddenQuads(list, opaque);
+  while (decodeShown(list, *seen)) seen = &occlusion_.hiddenQuads(list, opaque);
+  return *seen;
+}
+
+void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vector<bool>* touched,
+                            const std::vector<bool>* hiddenShown) {
   PixelRect v = list.view();
   SDL_Rect view{v.x, v.y, v.width, v.height};
   Rgba8 bg = list.background();
@@ -247,15 +280,15 @@ void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vec
   const auto& vertices = list.vertices();
   if (vertices.empty()) return;
   const int stride = static_cast<int>(sizeof(DrawVertex));
-  // What later covers hide is left out: under a screen of blocks, the whole scene; so is, for a part, what does
-  // not touch it.
-  const std::vector<bool>& hidden = occlusion_.hiddenQuads(list, [this](uint32_t id) {
-    return id == DrawList::kNoTexture || (id < opaque_.size() && opaque_[id]);
-  });
+  // What later covers hide is left out (and, for a part, what does not touch it).
+  const std::vector<bool>& hidden = hiddenShown ? *hiddenShown : hiddenDecodingShown(list);
   // One call per run of seen quads of a batch, given only the vertices up to the run's end (SDL checks every vertex
   // it is given).
   for (const DrawBatch& b : list.batches()) {
     SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
+    // A picture that could not be decoded draws nothing (not its quads' plain colour); neither does one still
+    // undecoded, whose quads are all hidden.
+    if (!t && b.texture != DrawList::kNoTexture) continue;
     const DrawVertex* base = vertices.data() + b.firstVertex;
     // An opaque picture at full alpha covers what is below it exactly as blending would, so it is copied: the
     // software renderer's blended copy costs several times a plain one, and the covering blocks are such pictures.
@@ -314,7 +347,7 @@ void SdlVideoDevice::present(const DrawList& list) {
   redraw_ = false;
   const PixelRect whole{0, 0, list.outputWidth(), list.outputHeight()};
   if (!window_) {
-    render(list, whole, nullptr);
+    render(list, whole, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     return;
   }
@@ -323,16 +356,18 @@ void SdlVideoDevice::present(const DrawList& list) {
   if (w != list.outputWidth() || h != list.outputHeight() || !keepFrame(w, h)) {
     // Drawn for another size than the window's (it changes before the next frame's), or nothing to keep it in.
     damage_.invalidate();
-    render(list, whole, nullptr);
+    render(list, whole, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     return;
   }
   // The frame is kept in a texture, where only what changed is drawn again; the window's back buffer, undefined
   // after each present, gets a copy of it.
-  const PixelRect changed = damage_.update(list, glyphs_->pixelChanges());
+  // The pictures this frame shows are decoded first: a picture decoded (or failed) counts as changed pixels.
+  const std::vector<bool>& hidden = hiddenDecodingShown(list);
+  const PixelRect changed = damage_.update(list, glyphs_->pixelChanges() + decoded_);
   if (changed.width > 0 && changed.height > 0) {
     SDL_SetRenderTarget(renderer_, frame_);
-    render(list, changed, changed == whole ? nullptr : &damage_.touched());
+    render(list, changed, changed == whole ? nullptr : &damage_.touched(), &hidden);
     SDL_SetRenderTarget(renderer_, nullptr);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -345,7 +380,7 @@ bool SdlVideoDevice::showLastFrame() {
   if (frame_ && frameWidth_ == last_->outputWidth() && frameHeight_ == last_->outputHeight())
     return SDL_SetRenderTarget(renderer_, frame_) == 0;
   // A window's back buffer is undefined after it is shown: draw the last frame again first.
-  render(*last_, {0, 0, last_->outputWidth(), last_->outputHeight()}, nullptr);
+  render(*last_, {0, 0, last_->outputWidth(), last_->outputHeight()}, nullptr, nullptr);
   return true;
 }
 

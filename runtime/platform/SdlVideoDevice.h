@@ -5,6 +5,9 @@
 // the pixels that changed (FrameDamage.h), and copied to the window. Offscreen: SDL's software renderer drawing into a surface in
 // memory, which needs no display and gives the same pixels on every run.
 // Textures come from PNG files (sides up to PngHeader::kMaxSide) through SDL2_image; text from SDL2_ttf.
+// A picture's header is read when it is asked for; its pixels are decoded at
+// the first frame that shows some of it, so pictures under the screen of
+// blocks of an opening transition, or never shown, cost no decoding.
 #include <SDL.h>
 
 #include <cstdint>
@@ -34,6 +37,7 @@ class SdlVideoDevice : public VideoDevice {
 
   void outputSize(int& width, int& height) const override;
   bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) override;
+  std::vector<TextureFailure> takeTextureFailures() override { return std::move(failures_); }
   /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
   void present(const DrawList& list) override;
   void pollEvents(std::vector<InputEvent>& out) override;
@@ -55,15 +59,20 @@ class SdlVideoDevice : public VideoDevice {
   uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
   /// The renderer, for benchmarks that draw next to the device.
   SDL_Renderer* renderer() const { return renderer_; }
-  /// The SDL texture of an id (null for none or an unknown id), for benchmarks that draw next to the device.
+  /// The SDL texture of an id (null for none, an unknown id or a picture not decoded yet), for benchmarks that
+  /// draw next to the device.
   SDL_Texture* sdlTexture(uint32_t id) const { return id < textures_.size() ? textures_[id] : nullptr; }
 
  private:
   SdlVideoDevice() = default;
   void finishSetup();
   // Draws the list on the renderer's target: whole (touched null), or again in area, a part of the view, where
-  // touched tells which quads touch it (FrameDamage.h).
-  void render(const DrawList& list, PixelRect area, const std::vector<bool>* touched);
+  // touched tells which quads touch it (FrameDamage.h). hiddenShown: the list's hidden quads, its shown pictures
+  // decoded (null: found here).
+  void render(const DrawList& list, PixelRect area, const std::vector<bool>* touched,
+              const std::vector<bool>* hiddenShown);
+  // Which quads of the list later covers hide, once the pictures of those they do not are decoded.
+  const std::vector<bool>& hiddenDecodingShown(const DrawList& list);
   // A texture of width x height pixels keeps the window's frame (made or remade at that size); false when the
   // renderer has none to give.
   bool keepFrame(int width, int height);
@@ -71,6 +80,9 @@ class SdlVideoDevice : public VideoDevice {
   bool showLastFrame();
   void endRead();
   uint32_t addTexture(SDL_Texture* texture);
+  // Decodes the pictures that quads of the list not hidden show; true when one failed (covers may have gone).
+  bool decodeShown(const DrawList& list, const std::vector<bool>& hidden);
+  void decode(uint32_t id);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* target_ = nullptr;  // offscreen only
@@ -78,6 +90,9 @@ class SdlVideoDevice : public VideoDevice {
   bool videoStarted_ = false;
   std::vector<SDL_Texture*> textures_{nullptr};  // by id; id 0 is no texture
   std::vector<bool> opaque_{false};              // by id: a picture whose every pixel has full alpha
+  std::vector<std::string> undecoded_{""};       // by id: the file of a picture not decoded yet, else empty
+  std::vector<bool> failed_{false};              // by id: a picture that could not be decoded
+  std::vector<TextureFailure> failures_;         // not handed over yet
   Occlusion occlusion_;                          // what the frame's covers hide
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<SdlGlyphAtlas> glyphs_;
@@ -88,6 +103,7 @@ class SdlVideoDevice : public VideoDevice {
   SDL_Texture* frame_ = nullptr;
   int frameWidth_ = 0, frameHeight_ = 0;
   FrameDamage damage_;
+  uint64_t decoded_ = 0;  // pictures decoded, or found undecodable, so far
 };
 
 /// Writes surface as a PNG file, checked through its close (encoded in memory first, so a failed write leaves no

@@ -1,6 +1,7 @@
 // Sprite pictures through the SDL device's texture upload: PNG files only,
 // and a header that claims more than a sprite may have is refused before the
-// picture is decoded; and what they look like drawn, opaque or not.
+// picture is decoded; pictures decoded at the first frame that shows them;
+// and what they look like drawn, opaque or not.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -159,3 +160,89 @@ TEST(SdlVideoDeviceDrawing, OpaquePicturesDrawAsBlendedOnes) {
 }
 
 }  // namespace
+
+// A picture is decoded at the first frame that shows some of it: one wholly under a cover costs nothing and, when
+// its pixels are broken, is found out only once it shows. A cover that fails to decode hides nothing, so what it
+// would have hidden is drawn in that same frame.
+TEST(SdlVideoDeviceDrawing, DecodesAPictureWhenAFrameFirstShowsIt) {
+  const fs::path dir = fs::temp_directory_path() / ("sdl-lazy-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error;
+  auto device = rt::SdlVideoDevice::openOffscreen(4, 2, error);
+  ASSERT_NE(device, nullptr) << error;
+  // Grey without alpha (opaque by its header) and no pixel rows: the header reads, the decoding fails.
+  std::ofstream(dir / "broken.png", std::ios::binary) << png(2, 2, false);
+  std::ofstream(dir / "broken-cover.png", std::ios::binary) << png(2, 2, false);
+  std::ofstream(dir / "green.png", std::ios::binary) << rgbaPng(1, 1, std::string("\x00\xff\x00\xff", 4));
+  rt::TextureInfo broken, cover, green;
+  ASSERT_TRUE(device->texture(dir / "broken.png", broken, error)) << error;
+  EXPECT_EQ(broken.width, 2) << "the size comes from the header";
+  ASSERT_TRUE(device->texture(dir / "broken-cover.png", cover, error)) << error;
+  ASSERT_TRUE(device->texture(dir / "green.png", green, error)) << error;
+  const rt::Rgba8 white{255, 255, 255, 255};
+  std::vector<uint8_t> rgba;
+  auto at = [&](int x) {
+    EXPECT_TRUE(device->readPixels({0, 0, 4, 2}, rgba, error)) << error;
+    const uint8_t* p = &rgba[static_cast<size_t>(x * 4)];
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+  };
+
+  rt::DrawList hidden;
+  hidden.reset(4, 2, {0, 0, 4, 2}, {255, 0, 0, 255});
+  hidden.addRect(broken.id, 0, 0, 2, 2, white);
+  hidden.addRect(rt::DrawList::kNoTexture, 0, 0, 2, 2, {0, 0, 255, 255});
+  device->present(hidden);
+  EXPECT_TRUE(device->takeTextureFailures().empty()) << "a picture under a cover is not decoded";
+  EXPECT_EQ(at(0), "0,0,255");
+
+  rt::DrawList shown;
+  shown.reset(4, 2, {0, 0, 4, 2}, {255, 0, 0, 255});
+  shown.addRect(broken.id, 0, 0, 2, 2, white);
+  shown.addRect(green.id, 2, 0, 2, 2, white);
+  shown.addRect(cover.id, 2, 0, 2, 2, white);
+  device->present(shown);
+  const std::vector<rt::TextureFailure> failures = device->takeTextureFailures();
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].id, broken.id);
+  EXPECT_EQ(failures[1].id, cover.id);
+  EXPECT_FALSE(failures[0].error.empty());
+  EXPECT_EQ(at(0), "255,0,0") << "a picture that cannot be decoded draws nothing, not a plain quad";
+  EXPECT_EQ(at(2), "0,255,0") << "what the broken cover would have hidden is drawn";
+  device->present(shown);
+  EXPECT_TRUE(device->takeTextureFailures().empty()) << "each failure is handed over once";
+  fs::remove_all(dir);
+}
+
+// Occlusion counts a picture not decoded yet as a cover only when its header shows no pixel can be see-through.
+TEST(PngHeaderOpacity, OnlyColourTypesWithoutAlphaOrTransparencyChunkAreOpaque) {
+  const fs::path dir = fs::temp_directory_path() / ("png-opacity-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto picture = [](char colourType, const std::string& chunks) {
+    std::string ihdr = be32(1) + be32(1) + std::string(1, '\x08') + std::string(1, colourType) + std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunks +
+           chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+  };
+  const std::string palette = chunk("PLTE", std::string("\x10\x20\x30", 3));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opaque;
+  } cases[] = {
+      {"grey", picture(0, ""), true},
+      {"rgb", picture(2, ""), true},
+      {"palette", picture(3, palette), true},
+      {"palette-with-transparency", picture(3, palette + chunk("tRNS", std::string(1, '\0'))), false},
+      {"rgb-with-transparency", picture(2, chunk("tRNS", std::string(6, '\0'))), false},
+      {"grey-alpha", picture(4, ""), false},
+      {"rgba", picture(6, ""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "p.png", std::ios::binary | std::ios::trunc) << c.bytes;
+    rt::PngHeader header;
+    std::string error;
+    ASSERT_TRUE(rt::PngHeader::read(dir / "p.png", header, error)) << error;
+    EXPECT_EQ(header.opaque, c.opaque);
+  }
+  fs::remove_all(dir);
+}

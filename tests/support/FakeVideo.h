@@ -1,7 +1,9 @@
 #pragma once
 // A video device for tests: fixed-width glyphs, textures that are sized but
-// never decoded, and a record of every presented frame and screenshot.
+// never decoded (those named undecodable fail as a frame first shows them),
+// and a record of every presented frame and screenshot.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ class FakeVideo : public rt::VideoDevice {
   std::vector<std::pair<std::string, rt::PixelRect>> screenshots;
   std::map<std::string, uint32_t> textures;  // file -> id
   bool lostPicture = false;                  // what needsRedraw() answers
+  std::set<std::string> undecodable;         // files whose decoding fails at the first frame that shows them
+  std::vector<rt::TextureFailure> failures;  // not handed over yet
 
   void outputSize(int& w, int& h) const override {
     w = width;
@@ -32,7 +36,13 @@ class FakeVideo : public rt::VideoDevice {
     out = {it->second, imageWidth, imageHeight};
     return true;
   }
-  void present(const rt::DrawList& list) override { frames.push_back(list); }
+  void present(const rt::DrawList& list) override {
+    frames.push_back(list);
+    for (const auto& batch : list.batches())
+      for (const auto& [file, id] : textures)
+        if (id == batch.texture && undecodable.erase(file)) failures.push_back({id, "its pixels are broken"});
+  }
+  std::vector<rt::TextureFailure> takeTextureFailures() override { return std::move(failures); }
   bool needsRedraw() const override { return lostPicture; }
   void pollEvents(std::vector<rt::InputEvent>&) override {}
   bool screenshot(const std::filesystem::path& file, rt::PixelRect region, std::string&) override {

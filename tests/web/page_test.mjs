@@ -387,11 +387,39 @@ try {
   // Headless Chromium may keep a tab behind another one visible; the detail says whether it was hidden.
   check('after the phone suspends the sound (the app sent behind another one and back), it runs again', went.includes('suspended') && back === 'running',
         `states ${went.join(' > ')}; the page was ${hidden} behind another tab, then ${back || await strict.evaluate(states)}`);
+  // Left alone, the sound rests: once nothing has sounded for a while the audio context is suspended (the browser's
+  // audio thread stops with it); a touch on a sound button wakes it at the touch's start and plays in the frame
+  // that handles the touch.
+  const rested = await strict.waitFor(`Module.soundboardSoundResting() && ${states} === "suspended" && "rested"`, 8000, 'the sound to rest').catch(() => null);
+  check('left alone, the page lets its sound rest (the audio context suspended)', rested === 'rested',
+        `${await strict.evaluate(states)}, resting ${await strict.evaluate('Module.soundboardSoundResting()')}`);
+  const wake = async (b, what) => {
+    const before = await b.evaluate('[window.soundboardTrace.length, Module.soundboardTouchToSound.length]');
+    await b.touch(...viewToCss(SOUND_BUTTON_0, [WIDTH, HEIGHT]));
+    await b.waitFor(`Module.soundboardTouchToSound.length > ${before[1]} && ${states} === "running"`, 3000, what).catch(() => {});
+    const [lines, starts, state, resting] = await b.evaluate(`[window.soundboardTrace.slice(${before[0]}), Module.soundboardTouchToSound.slice(${before[1]}), ${states}, Module.soundboardSoundResting()]`);
+    const sound = lines.map((l) => JSON.parse(l)).find((e) => e.event === 'sound');
+    return { sound, start: starts[0], state, resting };
+  };
+  const woken = await wake(strict, 'the resting sound to wake and play');
+  check('a touch on a sound button wakes the resting sound and plays it, the context running at the sound\'s start',
+        woken.sound && woken.sound.object === 'SoundButton0' && woken.start && woken.start.context === 'running' && woken.state === 'running' && !woken.resting,
+        JSON.stringify({ ...woken, wakeMs: await strict.evaluate('Module.soundboardWakeMs') }));
   await strict.page.keyboard.press('t');
   await strict.waitFor(traceHas('scene_loaded', 'e.index === 1'), 10000, 'the T key\'s next scene').catch(() => {});
   const next = (await traceOf(strict)).filter((e) => e.event === 'scene_loaded').pop();
   check('the T key loads the next voice\'s scene', next && next.index === 1, JSON.stringify(next));
   await strict.close();
+  // On a phone whose very first gesture is a touch on a sound button, once the sound has rested: it unlocks and plays.
+  const first = await open({ width: WIDTH, height: HEIGHT, mobile: true, autoplay: false });
+  await first.goto(`${base}index.html?trace=1&timer=1`);
+  await first.waitFor(OPENED, 15000, 'the opening transition to end without autoplay');
+  await first.waitFor('Module.soundboardSoundResting()', 8000, 'the sound to rest before any gesture').catch(() => {});
+  const firstTap = await wake(first, 'the first touch\'s sound');
+  check('the first touch, on a sound button of a page whose sound rests, unlocks the sound and plays it',
+        firstTap.sound && firstTap.sound.object === 'SoundButton0' && firstTap.state === 'running' && firstTap.start,
+        JSON.stringify(firstTap));
+  await first.close();
 
   // 9. What fails gets one plain sentence on the splash, never a blank page: no WebGL, too little memory for
   // the app, a file the server will not give.

@@ -37,6 +37,28 @@ EM_JS(void, sb_storage_remove, (const char* item), {
   }
 });
 
+// Whether the in-memory file may have changed since stamp was taken: its node, its time of change and its size, and
+// when it was last read (a change in that same millisecond of the file system's clock is read once more). 1 when it
+// may have (stamp is renewed), 0 when not, -1 when there is no such file.
+EM_JS(int, sb_file_changed, (const char* path, double* stamp), {
+  var node;
+  try {
+    node = FS.lookupPath(UTF8ToString(path)).node;
+  } catch (e) {
+    return -1;
+  }
+  var s = stamp >> 3, size = node.usedBytes | 0;
+  if (HEAPF64[s] === node.id && HEAPF64[s + 1] === node.timestamp && HEAPF64[s + 2] === size &&
+      node.timestamp < HEAPF64[s + 3]) {
+    return 0;
+  }
+  HEAPF64[s] = node.id;
+  HEAPF64[s + 1] = node.timestamp;
+  HEAPF64[s + 2] = size;
+  HEAPF64[s + 3] = Date.now();
+  return 1;
+});
+
 namespace rt::platform {
 
 namespace fs = std::filesystem;
@@ -94,14 +116,20 @@ void BrowserSettings::keepAside() {
 }
 
 bool BrowserSettings::persist() {
+  // Called every frame: the file is read only when the file system says it changed.
+  const int changed = sb_file_changed(file_.c_str(), stamp_);
+  if (changed < 0) return true;  // nothing written yet
+  if (changed == 0 && !failed_) return true;
   std::string text;
-  if (!readFile(file_, text)) return true;  // nothing written yet
+  if (!readFile(file_, text)) return true;
   if (haveStored_ && text == stored_) return true;
   if (!write(item_, text)) {
     if (!complained_) Log::error("settings cannot be kept in the browser's storage (it refuses to store them)");
     complained_ = true;
+    failed_ = true;  // tried again at the next call
     return false;
   }
+  failed_ = false;
   stored_ = std::move(text);
   haveStored_ = true;
   return true;

@@ -21,7 +21,7 @@ class BrowserSettings {
   /// goes when the file went.
   void keepAside();
   /// Stores the file's text when it differs from what was stored last; false (and one error line, the first time)
-  /// when the browser refuses to store it.
+  /// when the browser refuses to store it. Cheap when the file is unchanged: it is not read again.
   bool persist();
 
   /// The storage item's text, or false when there is none (or no storage).
@@ -37,6 +37,8 @@ class BrowserSettings {
   std::string stored_;
   bool haveStored_ = false;
   bool complained_ = false;
+  bool failed_ = false;                    // the last write was refused
+  double stamp_[4] = {-1, 0, 0, 0};        // the file as last read (sb_file_changed)
 };
 
 }  // namespace rt::platform

@@ -2,12 +2,22 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "runtime/audio/AudioClip.h"
+
+// The page keeps the sound's rest state (web/page.js): it wakes the output on every gesture too, inside the gesture,
+// where a browser lets a suspended context resume. Without the page's script (a bare build) both do nothing.
+EM_JS(void, sb_sound_rest, (double quietMs), {
+  if (Module.soundboardRestSound) Module.soundboardRestSound(quietMs);
+});
+EM_JS(void, sb_sound_wake, (), {
+  if (Module.soundboardWakeSound) Module.soundboardWakeSound();
+});
 
 namespace rt::platform {
 
@@ -35,6 +45,7 @@ std::unique_ptr<WebAlDevice> WebAlDevice::open(std::string& error) {
   ALCint frequency = 0;
   alcGetIntegerv(dev(d->device_), ALC_FREQUENCY, 1, &frequency);
   if (frequency > 0) d->rate_ = frequency;
+  d->quietSince_ = emscripten_get_now();
   d->floats_ = alIsExtensionPresent("AL_EXT_float32") || alIsExtensionPresent("AL_EXT_FLOAT32");
   alDistanceModel(AL_NONE);
   alGetError();
@@ -112,6 +123,7 @@ VoiceId WebAlDevice::start(const ClipRef& clip, float pitch, float gain) {
   alcMakeContextCurrent(ctx(context_));
   ALuint b = buffer(clip);
   if (!b) return {};
+  sb_sound_wake();  // before the play, which schedules the voice on the context's clock
   const auto id = voices_.acquire();
   Voice& v = voices_[id.slot];
   alGetError();
@@ -155,8 +167,19 @@ void WebAlDevice::silence(uint32_t slot) {
 
 void WebAlDevice::advance(float*, size_t) {
   // The browser mixes on its own; a voice that ended gives its clip back here.
-  for (uint32_t slot = 0; slot < voices_.capacity(); ++slot)
-    if (voices_.generation(slot) != 0 && !sounding(slot)) end(slot);
+  bool any = false;
+  for (uint32_t slot = 0; slot < voices_.capacity(); ++slot) {
+    if (voices_.generation(slot) == 0) continue;
+    if (sounding(slot))
+      any = true;
+    else
+      end(slot);
+  }
+  const double now = emscripten_get_now();
+  if (any)
+    quietSince_ = now;
+  else if (now - quietSince_ >= kRestSeconds * 1000)
+    sb_sound_rest(kRestSeconds * 1000);
 }
 
 }  // namespace rt::platform

@@ -3,7 +3,12 @@
 // Web Audio. Every voice is a source of its own; a clip is uploaded once as a
 // buffer (floats where the browser's OpenAL offers them, else 16-bit), so a
 // voice's pitch is the source's playback rate. Browsers start audio suspended
-// until a person's gesture: resume() is called from the page's first tap.
+// until a person's gesture: the page resumes it on each touch, click or key
+// (web/page.js). A running audio context costs the browser an audio thread
+// even in silence, so once nothing has sounded for kRestSeconds the device
+// lets it rest (suspended, with OpenAL's scheduling timer stopped); a voice
+// started wakes it first, and so does the page at the start of every gesture,
+// ahead of the tap that may play a sound.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,6 +31,9 @@ class WebAlDevice : public VoiceSlotDevice<detail::WebAlVoice> {
  public:
   /// The most voices played at once.
   static constexpr size_t kMaxSources = 64;
+  /// How long the output stays awake after its last voice ended (it covers the output's own latency, so a voice's
+  /// tail is never cut, and a quick run of taps never waits for a resume).
+  static constexpr double kRestSeconds = 2.0;
 
   /// Opens the default output; null with error set when the browser offers none.
   static std::unique_ptr<WebAlDevice> open(std::string& error);
@@ -51,6 +59,7 @@ class WebAlDevice : public VoiceSlotDevice<detail::WebAlVoice> {
   void* context_ = nullptr;  // ALCcontext*
   int rate_ = 48000;
   bool floats_ = false;
+  double quietSince_ = 0;  // when the last voice was last seen sounding (ms of the page's clock)
   struct Buffer {
     std::weak_ptr<const AudioClip> clip;
     unsigned id;

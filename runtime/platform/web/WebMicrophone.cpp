@@ -76,6 +76,8 @@ EM_JS(void, sb_mic_stop, (), {
   if (m.source) m.source.disconnect();
   if (m.node) m.node.disconnect();
   m.stream = m.source = m.node = null;
+  // A running context keeps the browser's audio thread busy; the next recording resumes it.
+  if (m.ctx && m.ctx.state === 'running') m.ctx.suspend().catch(function() {});
 });
 
 }  // namespace

@@ -55,8 +55,9 @@ class AudioSystem {
  public:
   /// The most voices that play at once; a further one-shot ends the oldest voice.
   static constexpr size_t kMaxVoices = 64;
-  /// Unscaled seconds of audio steps without a voice after which the device rests.
-  static constexpr double kIdleAfter = 1.0;
+  /// Unscaled seconds of audio steps without a voice after which the device rests: a person tapping through the
+  /// board keeps it running, and one who left the app alone stops it soon after.
+  static constexpr double kIdleAfter = 10.0;
   /// The most plays the record keeps; older ones are dropped in batches.
   static constexpr size_t kMaxKeptPlays = 4096;
   /// Opens a capture file for a device's output at sampleRate; null with error set when it cannot.

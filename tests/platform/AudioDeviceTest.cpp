@@ -91,7 +91,7 @@ TEST(NullOutputDevice, TheMixingRestsWhileNothingPlaysAndWakesForTheNextVoice) {
   auto* device = dynamic_cast<rt::platform::OpenAlDevice*>(engine.audio().deviceOrNull());
   ASSERT_NE(device, nullptr);
   const size_t mixing = threadCount();
-  engine.run(61);  // a second of quiet steps, unpaced
+  engine.run(static_cast<int>(rt::AudioSystem::kIdleAfter * 60) + 1);  // the quiet steps, unpaced
   ASSERT_TRUE(engine.audio().deviceIdle());
   EXPECT_TRUE(device->paused());
   EXPECT_EQ(threadCount(), mixing - 1) << "the mixing thread has stopped";

@@ -256,10 +256,10 @@ TEST_F(AudioTest, ADeviceThatFailsIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(audio.plays().size(), 1u);
 }
 
-// The device rests once no voice has played for a second, and is woken inside the call that starts the next voice,
+// The device rests once no voice has played for ten seconds, and is woken inside the call that starts the next voice,
 // before that voice starts, so the voice's frame mixes it; a voice that lasts keeps it awake, and a new device
 // starts awake.
-TEST_F(AudioTest, TheDeviceRestsAfterASecondWithoutAVoiceAndWakesBeforeTheNext) {
+TEST_F(AudioTest, TheDeviceRestsAfterTenSecondsWithoutAVoiceAndWakesBeforeTheNext) {
   // Its voices end with their clips, as played at pitch 1.
   struct RestingDevice : FakeDevice {
     std::vector<std::string>* log;
@@ -278,7 +278,7 @@ TEST_F(AudioTest, TheDeviceRestsAfterASecondWithoutAVoiceAndWakesBeforeTheNext) 
   resting->log = &log;
   audio.setDevice(std::move(resting));
   speaker.playOneShot(memClip("clips/short.wav", 100));  // ends within its frame
-  engine.run(60);  // the voice's frame, then 59 quiet ones
+  engine.run(600);  // the voice's frame, then 599 quiet ones
   EXPECT_EQ(log, (std::vector<std::string>{"start"}));
   EXPECT_FALSE(audio.deviceIdle());
   engine.step();
@@ -286,14 +286,17 @@ TEST_F(AudioTest, TheDeviceRestsAfterASecondWithoutAVoiceAndWakesBeforeTheNext) 
   EXPECT_TRUE(audio.deviceIdle());
   engine.run(120);
   EXPECT_EQ(log.size(), 2u) << "it rests once";
+  static_assert(rt::AudioSystem::kIdleAfter == 10.0);
 
-  speaker.playOneShot(memClip("clips/long.wav", kRate * 3));  // three seconds
+  speaker.playOneShot(memClip("clips/long.wav", kRate * 12));  // twelve seconds
   EXPECT_EQ(log, (std::vector<std::string>{"start", "rest", "wake", "start"}));
   EXPECT_FALSE(audio.deviceIdle());
-  engine.run(150);
+  engine.run(690);
   EXPECT_EQ(log.size(), 4u) << "a voice that plays keeps the device awake";
   speakerObject.setActive(false);  // ends the voice
-  engine.run(61);
+  engine.run(599);
+  EXPECT_EQ(log.size(), 4u);
+  engine.run(2);
   EXPECT_EQ(log.back(), "rest");
 
   audio.setDevice(std::make_unique<FakeDevice>());

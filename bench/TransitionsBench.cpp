@@ -15,8 +15,8 @@
 //                         (481 x 857 = 412,217 blocks)
 // Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
 // this executable's global operator new), blocks, heap_bytes_per_block (heap in
-// use per block, the allocator's mapped blocks and the object arenas' slots
-// included: after a build, or with every block playing).
+// use per block, the allocator's mapped blocks and both arenas' slots included:
+// after a build, or with every block playing).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -55,10 +55,11 @@ int64_t blocksFor(int64_t width) {
     default: return 0;
   }
 }
-// Heap in use: the allocator's blocks (mapped large ones included) and the engine's object arena's slots.
+// Heap in use: the allocator's blocks (mapped large ones included) and the slots of the engine's two arenas, its
+// objects' and the values they keep apart (a block's placement and tint).
 size_t heapInUse(rt::Engine& engine) {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd + engine.world().objects().liveBytes();
+  return m.uordblks + m.hblkhd + engine.world().objects().liveBytes() + engine.world().values().liveBytes();
 }
 
 // Long enough that no block finishes during a run, short enough that every step changes every value.

@@ -31,7 +31,7 @@ float hermite(const Keyframe& a, const Keyframe& b, float x) {
 
 Curve::Curve(std::vector<Keyframe> keys) {
   std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-  keys_ = std::make_shared<const std::vector<Keyframe>>(std::move(keys));
+  keys_ = SharedConst<std::vector<Keyframe>>(std::move(keys));
 }
 
 float Curve::evaluate(float t) const {

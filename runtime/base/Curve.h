@@ -4,9 +4,11 @@
 // Evaluation is done in double precision and clamped to the float range, so
 // any curve of finite keys yields a finite value.
 // The keys are immutable and shared, so copying a curve (as cloning does for
-// every block of a grid) costs one reference count.
-#include <memory>
+// every block of a grid) costs one reference count, and a curve is one
+// pointer wide.
 #include <vector>
+
+#include "runtime/base/SharedConst.h"
 
 namespace rt {
 
@@ -48,7 +50,7 @@ class Curve {
   friend bool operator==(const Curve& a, const Curve& b) { return a.keys() == b.keys(); }
 
  private:
-  std::shared_ptr<const std::vector<Keyframe>> keys_;
+  SharedConst<std::vector<Keyframe>> keys_;
 };
 
 }  // namespace rt

@@ -109,10 +109,11 @@ class Component : public Object {
 
  private:
   friend struct detail::HookProbe;  // reflection asks which hooks a type overrides
-  GameObject* object_ = nullptr;
-  const TypeInfo* type_ = nullptr;
+  // The flags come first, where they fill the base's tail padding: 8 bytes less on every component.
   bool enabled_ = true;  // the component's own flag; its lifecycle phase is state_
   LifecycleState state_;
+  GameObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
   std::vector<RoutineRef> routines_;  // started here; ended ones are pruned as new ones start
 };
 

@@ -13,8 +13,11 @@ namespace rt {
 
 ComponentLifecycle::ComponentLifecycle(Engine& engine, Stage& stage, World& world, const GameClock& clock,
                                        SceneManager& scenes, RoutineScheduler& routines)
-    : engine_(engine), stage_(stage), world_(world), clock_(clock), scenes_(scenes), routines_(routines) {}
+    : engine_(engine), stage_(stage), world_(world), clock_(clock), scenes_(scenes), routines_(routines) {
+  world.setLifecycle(this);
+}
 
+// The world keeps pointing here while the objects' members go below, whose destructors may still reach it.
 ComponentLifecycle::~ComponentLifecycle() = default;
 
 void ComponentLifecycle::guard(Component* component, const char* hook, const std::function<void()>& fn) const {
@@ -39,11 +42,11 @@ std::unique_ptr<Component> ComponentLifecycle::make(const TypeInfo& type) {
   return type.factory();
 }
 
-GameObject& ComponentLifecycle::newObject(std::string name, Transform* parent) {
+GameObject& ComponentLifecycle::newObject(SharedString name, Transform* parent) {
   std::unique_ptr<GameObject> obj;
   {
     World::Building building(world_);
-    obj = std::make_unique<GameObject>(key(), *this, std::move(name));
+    obj = std::make_unique<GameObject>(key(), std::move(name));
   }
   GameObject& go = *obj;
   go.marks(key()).ownerIndex = static_cast<uint32_t>(objects_.size());
@@ -86,6 +89,10 @@ GameObject& ComponentLifecycle::createObject(std::string name, GameObject* paren
 }
 
 GameObject& ComponentLifecycle::createDormant(std::string name, Transform* parent, Scene* scene, bool asTemplate) {
+  return makeDormant(std::move(name), parent, scene, asTemplate);
+}
+
+GameObject& ComponentLifecycle::makeDormant(SharedString name, Transform* parent, Scene* scene, bool asTemplate) {
   GameObject& go = newObject(std::move(name), parent);
   GameObject::Marks& m = go.marks(key());
   m.dormant = true;
@@ -100,7 +107,7 @@ GameObject& ComponentLifecycle::createDormant(std::string name, Transform* paren
 void ComponentLifecycle::cloneInto(const GameObject& src, GameObject& dst, CloneMap& map) {
   // dst is dormant: its flags change without hooks.
   map.pairs.push_back({&src, &dst});
-  dst.setTag(src.tag());
+  dst.shareTag(key(), src.sharedTag(key()));
   dst.setActive(src.activeSelf());
   dst.transform().setLocalPosition(src.transform().localPosition());
   dst.transform().setLocalRotation(src.transform().localRotation());
@@ -114,7 +121,7 @@ void ComponentLifecycle::cloneInto(const GameObject& src, GameObject& dst, Clone
   }
   for (Transform* t : src.transform().children()) {
     if (t->gameObject().isDestroying()) continue;
-    GameObject& child = createDormant(t->gameObject().name(), &dst.transform(), nullptr, false);
+    GameObject& child = makeDormant(t->gameObject().sharedName(key()), &dst.transform(), nullptr, false);
     cloneInto(t->gameObject(), child, map);
   }
 }
@@ -124,7 +131,7 @@ GameObject& ComponentLifecycle::instantiate(const GameObject& original, Vec3 pos
   RT_ASSERT(!original.isDestroying(), "cannot clone a destroyed object");
   // The clone is built apart and attached once whole, so a parent inside the original's own tree is not cloned
   // into itself.
-  GameObject& root = createDormant(original.name(), nullptr, nullptr, false);
+  GameObject& root = makeDormant(original.sharedName(key()), nullptr, nullptr, false);
   CloneMap map;
   cloneInto(original, root, map);
   if (parent) {

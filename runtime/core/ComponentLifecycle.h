@@ -124,7 +124,8 @@ class ComponentLifecycle {
  private:
   static LifecycleKey key() { return {}; }  // this unit's pass to the objects' bookkeeping (LifecycleKey.h)
   std::unique_ptr<Component> make(const TypeInfo& type);  // a new component of this lifecycle's world
-  GameObject& newObject(std::string name, Transform* parent);  // listed, linked under parent, its marks inherited
+  GameObject& newObject(SharedString name, Transform* parent);  // listed, linked under parent, its marks inherited
+  GameObject& makeDormant(SharedString name, Transform* parent, Scene* scene, bool asTemplate);
   static void link(GameObject& child, Transform& parent);
   // Sets the scene of every object of the tree, and where given its survival and template marks.
   static void placeTree(GameObject& root, uint32_t sceneId, const bool* survives, const bool* isTemplate);

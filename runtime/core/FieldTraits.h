@@ -5,7 +5,7 @@
 // an EnumNames specialisation (FieldValues.h). Only the reflection, the loader,
 // the schema and the field codecs include this header; components include
 // FieldValues.h. The asset references' codecs stand beside their assets
-// (draw/SpriteField.h, audio/ClipField.h): a source that reflects such a field
+// (sprite/SpriteField.h, audio/ClipField.h): a source that reflects such a field
 // includes the one it needs.
 #include <array>
 #include <cmath>
@@ -26,6 +26,7 @@
 #include "runtime/base/Curve.h"
 #include "runtime/base/KeyCode.h"
 #include "runtime/base/Math.h"
+#include "runtime/base/SharedString.h"
 
 namespace rt {
 
@@ -114,6 +115,19 @@ struct FieldTraits<std::string> : CopyByValue<std::string> {
   }
   static nlohmann::json write(const std::string& v) { return v; }
   static nlohmann::json schema() { return {{"type", "string"}}; }
+};
+
+/// Shared text reads, writes and describes itself as text; a copy shares it.
+template <>
+struct FieldTraits<SharedString> : CopyByValue<SharedString> {
+  static const char* kind() { return FieldTraits<std::string>::kind(); }
+  static void read(SharedString& out, const nlohmann::json& j, FieldContext& ctx) {
+    std::string text;
+    FieldTraits<std::string>::read(text, j, ctx);
+    out = std::move(text);
+  }
+  static nlohmann::json write(const SharedString& v) { return FieldTraits<std::string>::write(v.str()); }
+  static nlohmann::json schema() { return FieldTraits<std::string>::schema(); }
 };
 
 template <class E>

@@ -4,6 +4,7 @@
 
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/core/World.h"
 
 namespace rt {
 
@@ -65,8 +66,9 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(LifecycleKey, ComponentLifecycle& lifecycle, std::string name)
-    : lifecycle_(lifecycle), name_(std::move(name)) {}
+GameObject::GameObject(LifecycleKey, SharedString name) : name_(std::move(name)) {}
+
+ComponentLifecycle& GameObject::lifecycle() const { return *world().lifecycle(); }
 
 GameObject::~GameObject() = default;
 
@@ -81,10 +83,10 @@ void GameObject::setActive(bool active) {
   activeSelf_ = active;
   if (marks_.dormant || isDestroying()) return;
   bool parentActive = !transform_.parent_ || transform_.parent_->owner_->activeInHierarchy();
-  lifecycle_.refresh(*this, parentActive);
+  lifecycle().refresh(*this, parentActive);
 }
 
-Component& GameObject::addComponent(const TypeInfo& type) { return lifecycle_.addComponent(*this, type); }
+Component& GameObject::addComponent(const TypeInfo& type) { return lifecycle().addComponent(*this, type); }
 
 Component& GameObject::attach(LifecycleKey key, std::unique_ptr<Component> c, const TypeInfo& type) {
   c->bind(key, *this, type);
@@ -99,13 +101,13 @@ void GameObject::detach(LifecycleKey, Component& c) {
 
 GameObject* GameObject::findChild(std::string_view n) const {
   for (Transform* t : transform_.children_)
-    if (!t->owner_->isDestroying() && t->owner_->name_ == n) return t->owner_;
+    if (!t->owner_->isDestroying() && t->owner_->name() == n) return t->owner_;
   return nullptr;
 }
 
 std::string GameObject::path() const {
-  std::string p = name_;
-  for (const Transform* t = transform_.parent_; t; t = t->parent_) p = t->owner_->name_ + "/" + p;
+  std::string p = name();
+  for (const Transform* t = transform_.parent_; t; t = t->parent_) p = t->owner_->name() + "/" + p;
   return p;
 }
 

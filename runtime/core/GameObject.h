@@ -11,6 +11,7 @@
 #include "runtime/core/Handle.h"
 #include "runtime/core/LifecycleKey.h"
 #include "runtime/base/Math.h"
+#include "runtime/base/SharedString.h"
 
 namespace rt {
 
@@ -98,11 +99,11 @@ class GameObject : public Object {
   ~GameObject() override;
 
   /// The object's name.
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return name_.str(); }
   /// Renames the object.
   void setName(std::string n) { name_ = std::move(n); }
   /// The object's tag ("MainCamera" marks the main camera's object).
-  const std::string& tag() const { return tag_; }
+  const std::string& tag() const { return tag_.str(); }
   /// Sets the tag.
   void setTag(std::string t) { tag_ = std::move(t); }
   /// The object's own active flag.
@@ -123,8 +124,8 @@ class GameObject : public Object {
   bool dormant() const { return marks_.dormant; }
   /// True when it survives scene loads (it is in the survivors' scene).
   bool survives() const { return marks_.survives; }
-  /// The lifecycle that owns the object and runs its hooks.
-  ComponentLifecycle& lifecycle() const { return lifecycle_; }
+  /// The lifecycle that owns the object and runs its hooks (its world's).
+  ComponentLifecycle& lifecycle() const;
 
   /// Adds a component of type T (and first any component T requires that is missing).
   template <class T>
@@ -155,8 +156,14 @@ class GameObject : public Object {
     bool unlinking = false;          // being freed: leaves its parent's children or its scene's roots
     bool childrenUnlinking = false;  // some children are being freed: their entries go in one pass
   };
-  /// Made by the lifecycle only, which owns every object.
-  GameObject(LifecycleKey, ComponentLifecycle& lifecycle, std::string name);
+  /// Made by the lifecycle only, which owns every object, in the world it belongs to.
+  GameObject(LifecycleKey, SharedString name);
+  /// The name and tag as stored, for a clone to share them.
+  const SharedString& sharedName(LifecycleKey) const { return name_; }
+  /// The tag as stored, for a clone to share it.
+  const SharedString& sharedTag(LifecycleKey) const { return tag_; }
+  /// Sets the tag to one that other objects share.
+  void shareTag(LifecycleKey, const SharedString& t) { tag_ = t; }
   /// The lifecycle's marks, to change.
   Marks& marks(LifecycleKey) { return marks_; }
   /// Appends a component, bound to this object and its type.
@@ -165,12 +172,13 @@ class GameObject : public Object {
   void detach(LifecycleKey, Component& c);
 
  private:
-  ComponentLifecycle& lifecycle_;
-  std::string name_;
-  std::string tag_;
+  // Every block of a grid is one of these: the members are laid out to fit 128 bytes (the arena's slot), with the
+  // flag first so that it fills the base's tail padding, and the texts shared with the object's template.
+  bool activeSelf_ = true;
+  SharedString name_;
+  SharedString tag_;
   Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;
-  bool activeSelf_ = true;
   Marks marks_;
 };
 

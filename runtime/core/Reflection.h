@@ -93,9 +93,10 @@ struct MemberField final : FieldInfo {
         ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
                  " is outside the accepted range " + rangeText());
     }
-    if constexpr (std::is_same_v<V, std::string>) {
-      if (maxLength && utf8Length(v) > *maxLength)
-        ctx.fail("a text of " + std::to_string(utf8Length(v)) + " characters is longer than the limit of " +
+    if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, SharedString>) {
+      const std::string& text = v;
+      if (maxLength && utf8Length(text) > *maxLength)
+        ctx.fail("a text of " + std::to_string(utf8Length(text)) + " characters is longer than the limit of " +
                  std::to_string(*maxLength));
     }
     static_cast<C&>(c).*member = std::move(v);

@@ -18,6 +18,7 @@
 
 namespace rt {
 
+class ComponentLifecycle;
 class Object;
 class RoutineScheduler;
 class World;
@@ -74,6 +75,10 @@ class World {
   RoutineScheduler* routines() const { return routines_; }
   /// Sets the routine table (the engine's, for routine references to resolve).
   void setRoutines(RoutineScheduler* routines) { routines_ = routines; }
+  /// The lifecycle that owns this world's objects, or null before there is one.
+  ComponentLifecycle* lifecycle() const { return lifecycle_; }
+  /// Sets the lifecycle (the engine's, which every object of the world reaches through it).
+  void setLifecycle(ComponentLifecycle* lifecycle) { lifecycle_ = lifecycle; }
 
   /// The world that objects made now belong to: the innermost Building scope's, or null outside any.
   static World* building() { return building_; }
@@ -97,6 +102,7 @@ class World {
   IdPool<Object*> handles_;
   uint64_t departures_ = 0;
   RoutineScheduler* routines_ = nullptr;
+  ComponentLifecycle* lifecycle_ = nullptr;
   uint32_t index_ = 0;
 };
 

@@ -1,13 +1,19 @@
 #include "runtime/draw/SpriteRenderer.h"
 
 #include "runtime/core/Reflection.h"
-#include "runtime/draw/SpriteField.h"
+#include "runtime/sprite/SpriteField.h"
 
 namespace rt {
 
 uint64_t SpriteRenderer::nextRank() {
   static uint64_t next = 0;
   return next++;
+}
+
+// One text for every renderer that keeps the default layer, so that making a renderer allocates none.
+const SharedString& SpriteRenderer::defaultLayer() {
+  static const SharedString layer("Default");
+  return layer;
 }
 
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {

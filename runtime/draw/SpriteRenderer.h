@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/base/SharedString.h"
 #include "runtime/core/ArenaValue.h"
 #include "runtime/core/Component.h"
 #include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 
 namespace rt {
 
@@ -27,7 +28,7 @@ class SpriteRenderer : public Component {
   /// themselves; writing it equals setColor. Its address is fixed while the renderer lives.
   Color& colorStorage() { return *color_; }
   /// The sorting layer's name.
-  const std::string& sortingLayerName() const { return sortingLayer_; }
+  const std::string& sortingLayerName() const { return sortingLayer_.str(); }
   /// Sets the sorting layer by name.
   void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
   /// Order within the layer; higher draws later.
@@ -40,10 +41,11 @@ class SpriteRenderer : public Component {
  private:
   SpriteRef sprite_;
   ArenaValue<Color> color_;  // apart from the renderer: tints of renderers made together lie densely
-  std::string sortingLayer_ = "Default";
+  SharedString sortingLayer_ = defaultLayer();  // shared with the renderers it was cloned from or with
   int sortingOrder_ = 0;
   uint64_t creationRank_ = nextRank();
   static uint64_t nextRank();
+  static const SharedString& defaultLayer();
 };
 
 }  // namespace rt

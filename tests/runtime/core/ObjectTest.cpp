@@ -14,6 +14,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/draw/SpriteRenderer.h"
 
 namespace {
 
@@ -359,6 +360,36 @@ TEST_F(ObjectTest, ATemplateRunsNoHooksButItsClonesDo) {
   engine.step();
   EXPECT_EQ(trace, (std::vector<std::string>{"create Tmpl", "enable Tmpl", "create Part", "enable Part", "start Tmpl",
                                              "start Part"}));
+}
+
+TEST_F(ObjectTest, ClonesShareTheirOriginalsNameTagAndSortingLayerUntilOneIsChanged) {
+  // A grid clones one block thousands of times: each clone holds a pointer to the original's texts, not a copy.
+  rt::GameObject& orig = engine.createObject("Block");
+  orig.setTag("Grid");
+  orig.addComponent<rt::SpriteRenderer>().setSortingLayerName("Transitions");
+  engine.createObject("Part", &orig);
+  rt::GameObject& a = engine.instantiate(orig, {0, 0, 0}, rt::Quat::identity());
+  rt::GameObject& b = engine.instantiate(a, {1, 0, 0}, rt::Quat::identity());
+  for (rt::GameObject* clone : {&a, &b}) {
+    EXPECT_EQ(&clone->name(), &orig.name());
+    EXPECT_EQ(&clone->tag(), &orig.tag());
+    ASSERT_NE(clone->findChild("Part"), nullptr);
+    EXPECT_EQ(&clone->findChild("Part")->name(), &orig.findChild("Part")->name());
+    EXPECT_EQ(&clone->getComponent<rt::SpriteRenderer>()->sortingLayerName(),
+              &orig.getComponent<rt::SpriteRenderer>()->sortingLayerName());
+  }
+  a.setName("Renamed");
+  a.setTag("");
+  b.getComponent<rt::SpriteRenderer>()->setSortingLayerName("Default");
+  EXPECT_EQ(orig.name(), "Block");
+  EXPECT_EQ(b.name(), "Block");
+  EXPECT_EQ(a.name(), "Renamed");
+  EXPECT_EQ(a.tag(), "");
+  EXPECT_EQ(b.tag(), "Grid");
+  EXPECT_EQ(orig.getComponent<rt::SpriteRenderer>()->sortingLayerName(), "Transitions");
+  EXPECT_EQ(a.getComponent<rt::SpriteRenderer>()->sortingLayerName(), "Transitions");
+  EXPECT_EQ(b.getComponent<rt::SpriteRenderer>()->sortingLayerName(), "Default");
+  EXPECT_EQ(engine.find("Renamed"), &a);
 }
 
 TEST_F(ObjectTest, AddingAComponentAddsTheOneItRequiresFirst) {

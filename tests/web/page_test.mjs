@@ -190,8 +190,11 @@ try {
   const partialBefore = await b.evaluate('Module.soundboardPartialFrames || 0');
   await sleep(2000);  // the character breathes and blinks: frames that change only its part of the picture
   const partial = (await b.evaluate('Module.soundboardPartialFrames || 0')) - partialBefore;
-  // The clock's keys act while held at a frame: held for a few frames.
+  // The clock is stopped mid-jump (the Boing! button's), where the character moves by many pixels a frame. The
+  // clock's keys act while held at a frame: held for a few frames.
   const hold = async (key) => { await b.page.keyboard.down(key); await sleep(150); await b.page.keyboard.up(key); };
+  await b.page.mouse.click(...viewToCss([166, 700], [WIDTH, HEIGHT]));
+  await sleep(100);
   await hold('q');
   await sleep(300);
   const stillFrom = await b.evaluate('Module.soundboardPresents');

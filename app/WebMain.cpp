@@ -157,7 +157,8 @@ void frame(void* arg) {
     Module.soundboardPresents = (Module.soundboardPresents || 0) + $1;
   }, emscripten_get_now() - start, presented ? 1 : 0);
   page.settings->persist();
-  if (page.firstFrame) {
+  // The first frame drawn: the device holds frames back while their pictures are being decoded.
+  if (page.firstFrame && page.video->drawn()) {
     page.firstFrame = false;
     EM_ASM({
       Module.soundboardFirstFrame = performance.now();

@@ -6,8 +6,12 @@
 // World.h) and are never 0 (0 means none), so a stale id never reaches a later
 // holder of its slot, nor one of another pool drawing from the same counter.
 // Each slot keeps its holder's record next to its generation, so a look-up
-// touches one entry.
+// touches one entry. The entries lie in pages of a fixed count that never
+// move: a table grows by one page at a time, so that a large one (a grid's
+// hundreds of thousands of handles) holds no room it does not use and is never
+// copied whole to grow.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/base/Error.h"
@@ -31,47 +35,48 @@ class IdPool {
       slot = free_.back();
       free_.pop_back();
     } else {
-      slot = static_cast<uint32_t>(entries_.size());
-      entries_.emplace_back();
+      slot = size_;
+      if (slot % kPageSize == 0) pages_.push_back(std::make_unique<Entry[]>(kPageSize));
+      ++size_;
     }
     uint32_t& counter = counter_ ? *counter_ : own_;
-    entries_[slot].generation = counter++;
+    entry(slot).generation = counter++;
     if (counter == 0) counter = 1;
-    return {slot, entries_[slot].generation};
+    return {slot, entry(slot).generation};
   }
   /// Draws generations from counter (which must outlive the pool) instead of the pool's own.
   void drawGenerationsFrom(uint32_t& counter) { counter_ = &counter; }
   /// Frees a live slot; ids of it are stale from now on.
   void release(uint32_t slot) {
-    RT_ASSERT(slot < entries_.size() && entries_[slot].generation != 0, "releasing a slot that is not live");
-    entries_[slot].generation = 0;
+    RT_ASSERT(slot < size_ && entry(slot).generation != 0, "releasing a slot that is not live");
+    entry(slot).generation = 0;
     free_.push_back(slot);
   }
   /// True when the slot is live under that generation.
   bool live(uint32_t slot, uint32_t generation) const {
-    return generation != 0 && slot < entries_.size() && entries_[slot].generation == generation;
+    return generation != 0 && slot < size_ && entry(slot).generation == generation;
   }
   /// The generation a slot is live under, 0 when it is free.
-  uint32_t generation(uint32_t slot) const { return slot < entries_.size() ? entries_[slot].generation : 0; }
+  uint32_t generation(uint32_t slot) const { return slot < size_ ? entry(slot).generation : 0; }
   /// The record of a slot handed out at some time.
-  T& operator[](uint32_t slot) { return entries_[slot].value; }
+  T& operator[](uint32_t slot) { return entry(slot).value; }
   /// The record of a slot handed out at some time.
-  const T& operator[](uint32_t slot) const { return entries_[slot].value; }
+  const T& operator[](uint32_t slot) const { return entry(slot).value; }
   /// Freed slots that acquire() hands out before it grows the table.
   uint32_t freeCount() const { return static_cast<uint32_t>(free_.size()); }
   /// Slots ever handed out (live and free); slot indexes stay below it.
-  uint32_t capacity() const { return static_cast<uint32_t>(entries_.size()); }
-  /// Makes room for n slots without reallocating.
-  void reserve(uint32_t n) { entries_.reserve(n); }
+  uint32_t capacity() const { return size_; }
+  /// Makes room in the page list for n slots, so that growing to n moves no page pointer.
+  void reserve(uint32_t n) { pages_.reserve((n + kPageSize - 1) / kPageSize); }
   /// Calls fn on the record of every slot ever handed out.
   template <class Fn>
   void forEachRecord(Fn&& fn) {
-    for (auto& e : entries_) fn(e.value);
+    for (uint32_t i = 0; i < size_; ++i) fn(entry(i).value);
   }
   /// Calls fn on the record of every slot ever handed out.
   template <class Fn>
   void forEachRecord(Fn&& fn) const {
-    for (const auto& e : entries_) fn(e.value);
+    for (uint32_t i = 0; i < size_; ++i) fn(entry(i).value);
   }
 
  private:
@@ -79,7 +84,14 @@ class IdPool {
     uint32_t generation = 0;  // 0: free
     T value{};
   };
-  std::vector<Entry> entries_;
+  // Entries per page: a power of two, small enough that a table of a few slots stays small.
+  static constexpr uint32_t kPageBits = 8;
+  static constexpr uint32_t kPageSize = 1u << kPageBits;
+  Entry& entry(uint32_t slot) { return pages_[slot >> kPageBits][slot & (kPageSize - 1)]; }
+  const Entry& entry(uint32_t slot) const { return pages_[slot >> kPageBits][slot & (kPageSize - 1)]; }
+
+  std::vector<std::unique_ptr<Entry[]>> pages_;
+  uint32_t size_ = 0;  // slots ever handed out
   std::vector<uint32_t> free_;
   uint32_t* counter_ = nullptr;  // the shared counter drawn from, if any
   uint32_t own_ = 1;

@@ -49,15 +49,9 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
   r.handle = h;
   r.owner = &owner;
   r.cancelled = false;
-  h.promise().slot = id.slot;
-  h.promise().scheduler = this;
+  h.promise().slot = world_.tag(id.slot);
   RoutineRef ref(world_.tag(id.slot), id.generation);
-  // Ended ones are pruned only when the list is full, so that a component with many live routines does not scan
-  // them all at every start; its capacity stays within twice the most routines it had live at once.
-  auto& mine = owner.routines(LifecycleKey{});
-  if (mine.size() >= 8 && mine.size() == mine.capacity())
-    std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
-  mine.push_back(ref);
+  link(owner, id.slot);
   ComponentLifecycle::HookScope scope(lifecycle_);
   resume(id.slot);
   return ref;
@@ -108,7 +102,37 @@ void RoutineScheduler::resume(uint32_t slot) {
   }
 }
 
+void RoutineScheduler::link(Component& owner, uint32_t slot) {
+  Slot& r = slots_[slot];
+  uint32_t& first = owner.firstRoutine(LifecycleKey{});
+  r.linked = true;
+  if (first == 0) {
+    first = r.next = r.prev = slot;
+    return;
+  }
+  Slot& head = slots_[first];
+  r.next = first;
+  r.prev = head.prev;
+  slots_[head.prev].next = slot;
+  head.prev = slot;
+}
+
+void RoutineScheduler::unlink(uint32_t slot) {
+  Slot& r = slots_[slot];
+  if (!r.linked) return;
+  r.linked = false;
+  uint32_t& first = r.owner->firstRoutine(LifecycleKey{});
+  if (r.next == slot) {
+    first = 0;
+    return;
+  }
+  slots_[r.prev].next = r.next;
+  slots_[r.next].prev = r.prev;
+  if (first == slot) first = r.next;
+}
+
 void RoutineScheduler::release(uint32_t slot) {
+  unlink(slot);
   Slot& r = slots_[slot];
   r.handle.destroy();
   r.handle = {};
@@ -132,8 +156,19 @@ void RoutineScheduler::stop(RoutineRef ref) {
 }
 
 void RoutineScheduler::stopAll(Component& owner) {
-  for (RoutineRef ref : owner.routines(LifecycleKey{})) stop(ref);
-  owner.routines(LifecycleKey{}).clear();
+  // In start order; the ring is emptied, so that the owner may go before the stopped frames are freed.
+  uint32_t& first = owner.firstRoutine(LifecycleKey{});
+  const uint32_t start = first;
+  if (start == 0) return;
+  uint32_t slot = start;
+  do {
+    Slot& r = slots_[slot];
+    const uint32_t next = r.next;
+    r.linked = false;
+    stop(refOf(slot));
+    slot = next;
+  } while (slot != start);
+  first = 0;
 }
 
 size_t RoutineScheduler::liveCount() const {

@@ -82,7 +82,7 @@ inline bool RoutineScheduler::step(uint32_t slot) {
     }
   }
   std::vector<RoutineRef> joiners;
-  joiners.swap(r.joiners);
+  if (r.joiners) joiners.swap(*r.joiners);
   // A stopped routine's frame goes at the end-of-frame destruction; it is listed there already.
   if (!r.cancelled) release(slot);
   ready_.insert(ready_.end(), joiners.rbegin(), joiners.rend());
@@ -138,7 +138,7 @@ void RoutineScheduler::release(uint32_t slot) {
   r.handle = {};
   r.owner = nullptr;
   r.cancelled = false;
-  r.joiners.clear();
+  if (r.joiners) r.joiners->clear();
   slots_.release(slot);
 }
 
@@ -151,7 +151,7 @@ void RoutineScheduler::stop(RoutineRef ref) {
   stopped_.push_back(slot);
   // A routine waiting on this one counts it as ended, at the next timed-work pass.
   std::vector<RoutineRef> joiners;
-  joiners.swap(r.joiners);
+  if (r.joiners) joiners.swap(*r.joiners);
   for (RoutineRef j : joiners) timed_.push_back({j, 0.0, 0});
 }
 
@@ -208,7 +208,9 @@ void RoutineScheduler::waitRoutine(uint32_t slot, RoutineRef target) {
     timed_.push_back({self, 0.0, 0});  // ended meanwhile: resume at the next pass
     return;
   }
-  slots_[World::slotOf(target.slot())].joiners.push_back(self);
+  std::unique_ptr<std::vector<RoutineRef>>& joiners = slots_[World::slotOf(target.slot())].joiners;
+  if (!joiners) joiners = std::make_unique<std::vector<RoutineRef>>();
+  joiners->push_back(self);
 }
 
 void RoutineScheduler::scheduleCall(Component& component, const OpInfo& op, float seconds) {

@@ -5,6 +5,7 @@
 // grown to their working size.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "runtime/core/GameClock.h"
@@ -71,7 +72,7 @@ class RoutineScheduler {
   struct Slot {
     Routine::Handle handle;
     Component* owner = nullptr;
-    std::vector<RoutineRef> joiners;
+    std::unique_ptr<std::vector<RoutineRef>> joiners;  // made at the first wait on a routine in this slot
     uint32_t next = 0, prev = 0;  // the owner's ring, while linked
     bool linked = false;
     bool cancelled = false;

@@ -87,7 +87,7 @@ class IdPool {
     T value{};
   };
   // Up to this many entries the table doubles as it grows; past it, it grows by a quarter.
-  static constexpr size_t kDoublingLimit = 4096;
+  static constexpr size_t kDoublingLimit = 65536;
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
   uint32_t* counter_ = nullptr;  // the shared counter drawn from, if any

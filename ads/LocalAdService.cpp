@@ -1,6 +1,6 @@
 #include "ads/LocalAdService.h"
 
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"

@@ -283,7 +283,7 @@ bool Run::finished() const {
   if (o_.frames) return clock_.framesRun() >= *o_.frames;
   if (o_.seconds) return clock_.now() + 1e-9 >= *o_.seconds;
   if (setup_.windowed) return false;
-  if (!player_.empty()) return player_.finished() && !capture_.busy();
+  if (player_.hasCommands()) return player_.finished() && !capture_.busy();
   return clock_.now() + 1e-9 >= setup_.defaultSeconds;
 }
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Script.h"
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 
 namespace app {
 

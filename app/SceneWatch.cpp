@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/Engine.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/base/Log.h"
-#include "runtime/scene/Assets.h"
 #include "runtime/scene/SceneLoader.h"
 
 namespace app {

@@ -52,8 +52,8 @@ class ScriptPlayer {
   void play(rt::Engine& engine, double now, ScriptTarget& target);
   /// True once every command has run and every key it pressed is released.
   bool finished() const { return next_ == order_.size() && holds_.empty() && pressedForAFrame_.empty(); }
-  /// True when the script has no commands.
-  bool empty() const { return order_.empty(); }
+  /// True when the script has commands to play.
+  bool hasCommands() const { return !order_.empty(); }
 
  private:
   struct Release {

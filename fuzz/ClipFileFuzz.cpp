@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/FuzzTarget.h"
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/audio/AudioClip.h"
 #include "runtime/platform/ClipDecoder.h"
 #include "runtime/platform/web/StbClipDecoder.h"

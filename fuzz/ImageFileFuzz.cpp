@@ -22,7 +22,7 @@
 #include <stb/stb_image.h>
 
 #include "fuzz/FuzzTarget.h"
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"

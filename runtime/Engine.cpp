@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/Random.h"

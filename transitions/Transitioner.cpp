@@ -5,7 +5,7 @@
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
-#include "runtime/draw/SpriteField.h"
+#include "runtime/sprite/SpriteField.h"
 #include "transitions/TransitionOrder.h"
 #include "transitions/TransitionSetup.h"
 

@@ -5,7 +5,7 @@
 // an EnumNames specialisation (FieldValues.h). Only the reflection, the loader,
 // the schema and the field codecs include this header; components include
 // FieldValues.h. The asset references' codecs stand beside their assets
-// (draw/SpriteField.h, audio/ClipField.h): a source that reflects such a field
+// (sprite/SpriteField.h, audio/ClipField.h): a source that reflects such a field
 // includes the one it needs.
 #include <array>
 #include <cmath>

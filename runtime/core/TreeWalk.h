@@ -16,11 +16,11 @@ namespace rt {
 /// What a visit tells the walk.
 enum class Walk { Descend, Prune, Stop };
 
-/// Visits root's tree; visit(GameObject&, State&) returns whether to go on below the object, and the state it leaves
+/// Visits root's tree; visitor(GameObject&, State&) returns whether to go on below the object, and the state it leaves
 /// is handed to each of its children (a flag that follows the tree down). Returns false when a visit said Stop.
 template <class State, class Visit>
-bool walkTree(GameObject& root, State state, Visit&& visit) {
-  Walk w = visit(root, state);
+bool walkTree(GameObject& root, State state, Visit&& visitor) {
+  Walk w = visitor(root, state);
   if (w != Walk::Descend) return w != Walk::Stop;
   const std::vector<Transform*>& first = root.transform().children();
   if (first.empty()) return true;  // a leaf costs no stack
@@ -39,7 +39,7 @@ bool walkTree(GameObject& root, State state, Visit&& visit) {
     Entry e = stack.back();
     stack.pop_back();
     if (e.object->transform().parent() != e.parent) continue;
-    w = visit(*e.object, e.state);
+    w = visitor(*e.object, e.state);
     if (w == Walk::Stop) return false;
     if (w == Walk::Descend) pushChildren(*e.object, e.state);
   }
@@ -48,9 +48,9 @@ bool walkTree(GameObject& root, State state, Visit&& visit) {
 
 /// Visits root's tree with no state handed down.
 template <class Visit>
-bool walkTree(GameObject& root, Visit&& visit) {
+bool walkTree(GameObject& root, Visit&& visitor) {
   struct None {};
-  return walkTree(root, None{}, [&visit](GameObject& g, None&) { return visit(g); });
+  return walkTree(root, None{}, [&visitor](GameObject& g, None&) { return visitor(g); });
 }
 
 }  // namespace rt

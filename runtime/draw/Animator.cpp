@@ -7,8 +7,8 @@
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Stage.h"
-#include "runtime/draw/SpriteField.h"
 #include "runtime/draw/SpriteRenderer.h"
+#include "runtime/sprite/SpriteField.h"
 #include "runtime/ui/Image.h"
 
 namespace rt {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "runtime/draw/Camera.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/core/Scene.h"
 #include "runtime/core/Stage.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
 #include "runtime/ui/Image.h"
@@ -72,6 +71,18 @@ struct Projection {
   }
 };
 
+// Hints to read an object's own memory soon.
+void prefetchObject(const GameObject& g) {
+  const char* at = reinterpret_cast<const char*>(&g);
+  for (size_t line = 0; line < sizeof(GameObject); line += 64) __builtin_prefetch(at + line);
+}
+// Hints to read an object's list of components soon (the object's own memory is read by then).
+void prefetchComponentList(const GameObject& g) { __builtin_prefetch(g.components().data()); }
+// Hints to read an object's components soon (their list is read by then).
+void prefetchComponents(const GameObject& g) {
+  for (const auto& c : g.components()) __builtin_prefetch(c.get());
+}
+
 // Rounds half away from zero to a whole pixel; |v| is bounded by the culling before this is called.
 float wholePixel(float v) { return static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f))); }
 }  // namespace
@@ -125,14 +136,18 @@ int SceneDrawer::layerOf(const Stage& stage, const std::string& name) {
 }
 
 void SceneDrawer::addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what,
-                          const Placement& p) {
+                          const Color* tint, const Placement& p) {
   // Sort key: overlay, layer, order and kind packed into one word, then the rank. Ranks are unique within a kind,
   // so no two keys tie.
   const uint64_t primary = (static_cast<uint64_t>(overlay) << 50) | (static_cast<uint64_t>(layer & 0xFFFF) << 33) |
                            (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 1) |
                            static_cast<uint64_t>(kind);
+  // Compared as they come, while the old key is at hand, instead of in a second pass over both lists.
+  const size_t at = keys_.size();
+  if (!keysChanged_ && (at >= sortedKeys_.size() || sortedKeys_[at].primary != primary || sortedKeys_[at].rank != rank))
+    keysChanged_ = true;
   keys_.push_back({primary, rank});
-  items_.push_back({what, p});
+  items_.push_back({what, tint, p});
 }
 
 void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas) {
@@ -144,6 +159,12 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
     p.position = t.position;
     p.rotation = t.rotation;
     p.scale = t.scale;
+  } else if (parent.unturned && std::isfinite(t.position.x + t.position.y + t.position.z + t.rotation.x + t.rotation.y +
+                                               t.rotation.z + t.rotation.w)) {
+    // Turning by the identity changes no finite value (at most the sign of a zero), so only scale and shift remain.
+    p.position = Vec3::scale(parent.scale, t.position) + parent.position;
+    p.rotation = t.rotation;
+    p.scale = Vec3::scale(parent.scale, t.scale);
   } else {
     p.position = parent.rotation * Vec3::scale(parent.scale, t.position) + parent.position;
     p.rotation = parent.rotation * t.rotation;
@@ -157,11 +178,12 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
     const uint16_t kind = kindOf(*c);
     if (kind == 0) continue;
     if (kind & kSprite) {
-      auto* r = static_cast<const SpriteRenderer*>(c.get());
+      auto* r = static_cast<SpriteRenderer*>(c.get());
       // A transparent renderer stays in the list (its alpha is read as it is drawn), so the order stays sorted
       // while tints fade in and out.
       if (r->isActiveAndEnabled() && r->sprite())
-        addItem(false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r, p);
+        addItem(false, layerOf(stage, r->sortingLayerName()), r->sortingOrder(), 0, r->creationRank(), r->sprite().get(),
+                &r->colorStorage(), p);
     }
     if ((kind & kCanvas) && !own && !c->isDestroying()) own = static_cast<const Canvas*>(c.get());
     if ((kind & kControl) && c->isActiveAndEnabled()) control = true;
@@ -177,31 +199,39 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
   // A UI object sorts by its nearest canvas (none: the first layer, order 0); a switched-off canvas hides it.
   if (control && (!canvas || canvas->enabled()))
     addItem(canvas && canvas->overlay(), canvas ? layerOf(stage, canvas->sortingLayerName()) : 0,
-            canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, p);
+            canvas ? canvas->sortingOrder() : 0, 1, uiCount_++, &g, nullptr, p);
   const std::vector<Transform*>& children = g.transform().children();
   if (children.empty()) return;
-  p.plain = p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.rotation.x == 0 && p.rotation.y == 0 &&
-            p.rotation.z == 0 && p.rotation.w == 1 && p.scale.x == 1 && p.scale.y == 1 && p.scale.z == 1;
-  for (Transform* child : children) visit(stage, child->gameObject(), p, canvas);
+  p.unturned = p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0 && p.rotation.w == 1;
+  p.plain = p.unturned && p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.scale.x == 1 &&
+            p.scale.y == 1 && p.scale.z == 1;
+  // The walk is bound by the latency of reading objects scattered in memory, one chain of pointers each (object,
+  // its list of components, each component); reading ahead along the children overlaps those chains.
+  const size_t n = children.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 6 < n) prefetchObject(children[i + 6]->gameObject());
+    if (i + 3 < n) prefetchComponentList(children[i + 3]->gameObject());
+    if (i + 1 < n) prefetchComponents(children[i + 1]->gameObject());
+    visit(stage, children[i]->gameObject(), p, canvas);
+  }
 }
 
 void SceneDrawer::collect(Stage& stage) {
   items_.clear();
   keys_.clear();
   uiCount_ = 0;
+  keysChanged_ = false;
   lastLayer_ = -1;
   camera_ = nullptr;
   // One walk in hierarchy order (the loaded scenes in load order, then the objects that survive loads):
   // placement is derived top-down once per object, and the UI objects come in the UI's drawing order.
-  Placement none{{}, {}, {1, 1, 1}, true};
+  Placement none{{}, {}, {1, 1, 1}, true, true};
   for (const auto& scene : stage.scenes().loaded())
     for (GameObject* r : scene->roots) visit(stage, *r, none, nullptr);
   for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, nullptr);
 
   // The order is sorted again only when the keys changed since the last frame.
-  const bool same = keys_.size() == sortedKeys_.size() &&
-                    (keys_.empty() || std::memcmp(keys_.data(), sortedKeys_.data(), keys_.size() * sizeof(SortKey)) == 0);
-  if (same) return;
+  if (!keysChanged_ && keys_.size() == sortedKeys_.size()) return;
   sortedKeys_ = keys_;
   order_.resize(keys_.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
@@ -242,15 +272,16 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
   const float s = letterbox_.scale, ox = letterbox_.offsetX, oy = letterbox_.offsetY;
   const bool projectable = camera && std::isfinite(proj.halfHeight) && proj.halfHeight > 0 && std::isfinite(proj.aspect) &&
                            proj.aspect > 0 && proj.tanHalfFov > 0 && std::isfinite(proj.tanHalfFov);
+  const float orthoX = proj.halfHeight * proj.aspect;  // the half width an orthographic camera sees
   auto toOutput = [&](ScreenRect r) { return ScreenRect{ox + r.x * s, oy + r.y * s, r.width * s, r.height * s}; };
 
   for (uint32_t index : order_) {
     const Item& item = items_[index];
     if ((keys_[index].primary & 1) == 0) {
       if (!projectable) continue;
-      const auto* r = static_cast<const SpriteRenderer*>(item.what);
-      if (!(r->color().a > 0)) continue;
-      const Textured& tex = textureOf(*r->sprite());
+      const Color tint = *item.tint;
+      if (!(tint.a > 0)) continue;
+      const Textured& tex = textureOf(*static_cast<const Sprite*>(item.what));
       if (!tex.ok) continue;
       float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
       // The quad's centre and half axes in view space; its corners follow by adding them.
@@ -263,7 +294,21 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
       float xy[8];
       bool visible = true, allFar = true;
       float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-      for (int k = 0; k < 4 && visible; ++k) {
+      if (proj.orthographic) {
+        // The same arithmetic as Projection::project, without its branches: every corner is in front.
+        float px[4], py[4];
+        for (int k = 0; k < 4; ++k) {
+          px[k] = (corners[k].x / orthoX * 0.5f + 0.5f) * proj.viewWidth;
+          py[k] = (0.5f - corners[k].y / proj.halfHeight * 0.5f) * proj.viewHeight;
+        }
+        for (int k = 0; k < 4; ++k) {
+          xy[2 * k] = ox + px[k] * s;
+          xy[2 * k + 1] = oy + py[k] * s;
+          minX = std::min(minX, px[k]), maxX = std::max(maxX, px[k]), minY = std::min(minY, py[k]),
+          maxY = std::max(maxY, py[k]);
+        }
+      }
+      for (int k = 0; k < 4 && visible && !proj.orthographic; ++k) {
         float x = 0, y = 0;
         visible = proj.project(corners[k], x, y);
         if (corners[k].z <= proj.farClip) allFar = false;
@@ -279,7 +324,7 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
       // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
       for (float& v : xy) v = wholePixel(v);
       static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-      out.addQuad(tex.info.id, xy, uv, toRgba8(r->color()));
+      out.addQuad(tex.info.id, xy, uv, toRgba8(tint));
       continue;
     }
     const auto* g = static_cast<const GameObject*>(item.what);

@@ -56,16 +56,20 @@ class SceneDrawer : public Renderer {
   const Letterbox& letterbox() const { return letterbox_; }
 
  private:
-  // World placement, derived through the parents; plain when it is the identity (nothing to compose with).
+  // World placement, derived through the parents; plain when it is the identity (nothing to compose with),
+  // unturned when its rotation is (only scaling and shifting to compose with).
   struct Placement {
     Vec3 position;
     Quat rotation;
     Vec3 scale;
     bool plain = false;
+    bool unturned = false;
   };
   // One sprite or UI object to draw, in walk order; its sort key sits apart in keys_.
+  // A sprite's item carries what its drawing reads, so the drawing touches no renderer again.
   struct Item {
-    const void* what;     // the SpriteRenderer, or the UI object (a GameObject)
+    const void* what;     // the sprite (a Sprite), or the UI object (a GameObject)
+    const Color* tint;    // sprites only: the renderer's stored tint
     Placement placement;  // sprites only
   };
   struct SortKey {
@@ -82,7 +86,8 @@ class SceneDrawer : public Renderer {
   uint16_t kindOf(const Component& c);
   int layerOf(const Stage& stage, const std::string& name);
   void visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas);
-  void addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what, const Placement& p);
+  void addItem(bool overlay, int layer, int order, int kind, uint64_t rank, const void* what, const Color* tint,
+               const Placement& p);
   const Textured& textureOf(const Sprite& sprite);
   void collect(Stage& stage);
   void build(Stage& stage, DrawList& list);
@@ -96,6 +101,7 @@ class SceneDrawer : public Renderer {
   std::vector<Item> items_;
   std::vector<SortKey> keys_;        // in walk order
   std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for
+  bool keysChanged_ = false;         // this frame's keys so far differ from sortedKeys_
   std::vector<uint32_t> order_;      // item indices in drawing order
   uint64_t uiCount_ = 0;
   std::vector<std::pair<const TypeInfo*, uint16_t>> kinds_;  // every component type met so far

@@ -1,7 +1,7 @@
 #include "runtime/draw/SpriteRenderer.h"
 
 #include "runtime/core/Reflection.h"
-#include "runtime/draw/SpriteField.h"
+#include "runtime/sprite/SpriteField.h"
 
 namespace rt {
 

@@ -8,7 +8,7 @@
 #include "runtime/core/Component.h"
 #include "runtime/core/FieldValues.h"
 #include "runtime/core/ReflectFwd.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 
 namespace rt {
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "runtime/Engine.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/core/Reflection.h"
-#include "runtime/scene/Assets.h"
 
 namespace rt {
 

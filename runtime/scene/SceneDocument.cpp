@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 
 namespace rt::scenedoc {
 

@@ -2,7 +2,7 @@
 // Images and panels: a sprite (or none: a plain rectangle) tinted by a colour,
 // filling the object's UIRect.
 #include "runtime/core/ReflectFwd.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/ui/UIControl.h"
 
 namespace rt {

@@ -38,7 +38,7 @@
 #include "runtime/RegisterTypes.h"
 #include "runtime/scene/SceneLoader.h"
 #include "runtime/scene/Schema.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/ui/Accessibility.h"
 #include "runtime/ui/Button.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/audio/AudioClip.h"
 #include "runtime/Engine.h"
 #include "runtime/platform/AudioBackend.h"

@@ -7,7 +7,7 @@
 #include "runtime/draw/Camera.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/TransitionSetup.h"

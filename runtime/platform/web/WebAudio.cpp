@@ -1,6 +1,6 @@
 #include "runtime/platform/web/WebAudio.h"
 
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/core/Stage.h"
 #include "runtime/audio/SilentAudioDevice.h"

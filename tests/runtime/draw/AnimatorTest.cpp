@@ -10,7 +10,7 @@
 #include "runtime/core/Reflection.h"
 #include "runtime/RegisterTypes.h"
 #include "runtime/scene/SceneLoader.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "tests/support/SceneTestSupport.h"
 

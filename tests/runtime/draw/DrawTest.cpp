@@ -14,7 +14,7 @@
 #include "runtime/draw/Letterbox.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SceneDrawer.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/draw/TextLayout.h"
 #include "runtime/ui/Image.h"
@@ -513,6 +513,37 @@ TEST_F(DrawScene, AChildIsPlacedThroughItsParentPlainOrTurned) {
   EXPECT_NEAR(turned[1], 480 - 96 * 4, 1);
   EXPECT_NEAR(turned[2], 192, 1);
   EXPECT_NEAR(turned[3], 192, 1);
+}
+
+TEST_F(DrawScene, AChildUnderAShiftedScaledUnturnedParentIsPlacedThroughIt) {
+  // One unit is 96 pixels; the view's centre is (270, 480). The parent is two units up and scaled by 2, not turned.
+  auto& parent = engine.createObject("parent");
+  parent.transform().setLocalPosition({0, 2, 0});
+  parent.transform().setLocalScale({2, 2, 1});
+  auto& child = engine.createObject("child", &parent);
+  child.addComponent<rt::SpriteRenderer>().setSprite(a);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    rt::Vec3 local;
+    bool drawn;
+    float x, y;  // the quad's centre, when drawn
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, true, 270 + 192, 480 - 192},
+      {{-1, 0.5f, 3}, true, 270 - 192, 480 - 96 * 3},
+      {{1, 0, nan}, false, 0, 0},  // what is not a number anywhere places nothing, whatever the camera
+      {{1, 0, inf}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    child.transform().setLocalPosition(c.local);
+    drawer.build(engine);
+    const auto& v = drawer.list().vertices();
+    ASSERT_EQ(v.size(), c.drawn ? 4u : 0u) << c.local.x << " " << c.local.y << " " << c.local.z;
+    if (!c.drawn) continue;
+    EXPECT_NEAR((v[0].x + v[2].x) / 2, c.x, 1) << c.local.x << " " << c.local.y;
+    EXPECT_NEAR((v[0].y + v[2].y) / 2, c.y, 1) << c.local.x << " " << c.local.y;
+    EXPECT_NEAR(v[2].x - v[0].x, 192, 1) << "twice the size";
+  }
 }
 
 TEST_F(DrawScene, UiCanvasSortsInItsLayerAndOverlaysGoOnTop) {

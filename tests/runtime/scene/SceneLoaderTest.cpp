@@ -14,8 +14,8 @@
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneLoader.h"
-#include "runtime/draw/Sprite.h"
-#include "runtime/draw/SpriteField.h"
+#include "runtime/sprite/Sprite.h"
+#include "runtime/sprite/SpriteField.h"
 #include "tests/support/SceneTestSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "runtime/core/Reflection.h"
 #include "runtime/scene/SceneBuilder.h"
 #include "runtime/scene/SceneLoader.h"
-#include "runtime/draw/Sprite.h"
-#include "runtime/draw/SpriteField.h"
+#include "runtime/sprite/Sprite.h"
+#include "runtime/sprite/SpriteField.h"
 #include "tests/support/SceneTestSupport.h"
 
 namespace {

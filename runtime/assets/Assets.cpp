@@ -1,7 +1,7 @@
-#include "runtime/scene/Assets.h"
+#include "runtime/assets/Assets.h"
 
 #include "runtime/audio/AudioClip.h"
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 
 namespace rt {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/assets/Assets.h"
 #include "runtime/audio/AudioClip.h"
 #include "runtime/base/Log.h"
-#include "runtime/scene/Assets.h"
 #include "tests/support/SceneTestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "runtime/draw/SpriteField.h"
+#include "runtime/sprite/SpriteField.h"
 
-#include "runtime/draw/Sprite.h"
+#include "runtime/sprite/Sprite.h"
 
 namespace rt {
 

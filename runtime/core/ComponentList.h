@@ -41,6 +41,10 @@ class ComponentList {
   }
   /// The last entry; the list must not be empty.
   const value_type& back() const { return (*this)[size_ - 1]; }
+  /// The first entry's address (its storage is the object's own while it has two components or fewer).
+  const value_type* data() const {
+    return onHeap() ? store_.heap : reinterpret_cast<const value_type*>(store_.local);
+  }
 
   /// Appends a component.
   void push_back(value_type c);
@@ -50,10 +54,7 @@ class ComponentList {
  private:
   static constexpr uint32_t kInline = 2;
   bool onHeap() const { return capacity_ > kInline; }
-  value_type* data() { return onHeap() ? store_.heap : reinterpret_cast<value_type*>(store_.local); }
-  const value_type* data() const {
-    return onHeap() ? store_.heap : reinterpret_cast<const value_type*>(store_.local);
-  }
+  value_type* items() { return onHeap() ? store_.heap : reinterpret_cast<value_type*>(store_.local); }
   void grow();
 
   uint32_t size_ = 0;

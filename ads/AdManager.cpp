@@ -24,7 +24,7 @@ void AdManager::onStart() {
 void AdManager::onDestroy() { rt::Ads::service(engine()).removeListener(*this); }
 
 void AdManager::TryShowInterstitial() {
-  rt::SettingsStore& settings = rt::Engine::current().settings();
+  rt::SettingsStore& settings = engine().settings();
   ad = settings.getInt(kPacingKey, 0);
   if (ad != 0 && ad != 1) {
     // A value only a hand edit or an older file can hold: put right once, so later steps find it valid.

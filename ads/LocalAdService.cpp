@@ -22,10 +22,10 @@ void AdServiceDriver::CloseAd() {
 }
 
 void AdServiceDriver::onUpdate() {
-  if (service_) service_->advance(Time::deltaTime());
+  if (service_) service_->advance(engine().deltaTime());
 }
 
-LocalAdService::LocalAdService(LocalAdConfig config) : config_(std::move(config)) {
+LocalAdService::LocalAdService(Engine& engine, LocalAdConfig config) : engine_(engine), config_(std::move(config)) {
   RT_ASSERT(config_.loadSeconds >= 0, "the ad load time must not be negative");
   RT_ASSERT(config_.interstitialSeconds >= 0, "the interstitial length must not be negative");
   for (const auto& p : config_.placements) {
@@ -35,12 +35,9 @@ LocalAdService::LocalAdService(LocalAdConfig config) : config_(std::move(config)
 }
 
 LocalAdService::~LocalAdService() {
-  // Without an engine there is no driver left, and the handle table may already be gone at exit.
-  Engine* e = Engine::currentOrNull();
-  if (!e) return;
   if (GameObject* go = driver_.get()) {
     if (auto* d = go->getComponent<AdServiceDriver>()) d->service_ = nullptr;
-    e->destroy(*go);
+    engine_.destroy(*go);
   }
 }
 
@@ -56,40 +53,18 @@ const LocalAdService::Slot* LocalAdService::find(const std::string& id) const {
   return nullptr;
 }
 
-bool LocalAdService::stale() const { return hadDriver_ && driver_.get() == nullptr; }
-
-void LocalAdService::checkRun() {
-  if (stale()) resetRun();
-}
-
-void LocalAdService::resetRun() {
-  initialized_ = false;
-  testMode_ = false;
-  announce_ = false;
-  gameId_.clear();
-  showing_.clear();
-  shownSeconds_ = 0;
-  bannerVisible_ = false;
-  bannerShown_.clear();
-  bannerPosition_ = BannerPosition::TopCenter;
-  for (auto& s : slots_) s = Slot{s.placement};
-  hadDriver_ = false;
-}
-
 void LocalAdService::ensureDriver() {
-  Engine* e = Engine::currentOrNull();
-  if (!e || driver_.get()) return;
-  GameObject& go = e->createObject(kDriverObjectName);
-  e->dontDestroyOnLoad(go);
+  if (driver_.get()) return;
+  GameObject& go = engine_.createObject(kDriverObjectName);
+  engine_.dontDestroyOnLoad(go);
   go.addComponent<AdServiceDriver>().service_ = this;
   driver_ = &go;
-  hadDriver_ = true;
   buildVisuals(go);
   refreshVisuals();
 }
 
 void LocalAdService::buildVisuals(GameObject& root) {
-  Engine& e = Engine::current();
+  Engine& e = engine_;
   marks_.clear();
   auto addMark = [&](GameObject& parent) {
     GameObject& m = e.createObject("Mark", &parent);
@@ -148,20 +123,23 @@ void LocalAdService::startLoad(Slot& s) {
   s.loadLeft = config_.loadSeconds;
 }
 
-void LocalAdService::error(const std::string& message) {
+void LocalAdService::warn(const std::string& message) {
+  LogSink::Scope ofEngine(engine_.log());
   Log::warning("ad service: " + message);
+}
+
+void LocalAdService::error(const std::string& message) {
+  warn(message);
   listeners_.notify("ad error callback", [&](AdListener& l) { l.onAdError(message); });
 }
 
 void LocalAdService::addListener(AdListener& listener) {
-  checkRun();
   listeners_.add(listener);
 }
 
 void LocalAdService::removeListener(AdListener& listener) { listeners_.remove(listener); }
 
 void LocalAdService::initialize(const std::string& gameId, bool testMode) {
-  checkRun();
   ensureDriver();
   if (!initialized_) {
     initialized_ = true;
@@ -178,13 +156,12 @@ void LocalAdService::initialize(const std::string& gameId, bool testMode) {
 }
 
 bool LocalAdService::isReady(const std::string& placementId) const {
-  if (stale() || !initialized_) return false;
+  if (!initialized_) return false;
   const Slot* s = find(placementId);
   return s && s->loaded;
 }
 
 void LocalAdService::show(const std::string& placementId) {
-  checkRun();
   const std::string id = placementId;  // the caller's string may go with a listener
   if (!initialized_) return error("show of '" + id + "' before initialise");
   Slot* s = find(id);
@@ -202,7 +179,6 @@ void LocalAdService::show(const std::string& placementId) {
 }
 
 void LocalAdService::closeInterstitial() {
-  checkRun();
   if (showing_.empty()) return;
   const std::string id = showing_;
   ShowResult result = shownSeconds_ >= config_.interstitialSeconds ? ShowResult::Finished : ShowResult::Skipped;
@@ -214,13 +190,11 @@ void LocalAdService::closeInterstitial() {
 }
 
 void LocalAdService::bannerSetPosition(BannerPosition position) {
-  checkRun();
   bannerPosition_ = position;
   refreshVisuals();
 }
 
 void LocalAdService::bannerShow(const std::string& placementId) {
-  checkRun();
   const std::string id = placementId;
   if (!initialized_) return error("banner show of '" + id + "' before initialise");
   Slot* s = find(id);
@@ -233,7 +207,6 @@ void LocalAdService::bannerShow(const std::string& placementId) {
 }
 
 void LocalAdService::bannerHide(bool destroy) {
-  checkRun();
   bannerVisible_ = false;
   bannerShown_.clear();
   if (destroy)
@@ -243,14 +216,12 @@ void LocalAdService::bannerHide(bool destroy) {
 }
 
 bool LocalAdService::bannerLoaded() const {
-  if (stale()) return false;
   for (const auto& s : slots_)
     if (s.placement.kind == AdKind::Banner && s.loaded) return true;
   return false;
 }
 
 void LocalAdService::advance(float seconds) {
-  checkRun();
   if (!initialized_) return;
   if (!showing_.empty()) shownSeconds_ += seconds;
   if (announce_) {
@@ -276,11 +247,11 @@ void LocalAdService::advance(float seconds) {
 
 SpriteRef LocalAdService::pictureOf(const std::string& placementId) {
   const Slot* s = find(placementId);
-  Assets& assets = Engine::current().assets();
+  Assets& assets = engine_.assets();
   if (!s || s->placement.image.empty() || assets.root().empty()) return nullptr;
   std::string err;
   SpriteRef sprite = assets.sprite(s->placement.image, err);
-  if (!sprite) Log::warning("ad service: placement '" + placementId + "': " + err);
+  if (!sprite) warn("placement '" + placementId + "': " + err);
   return sprite;
 }
 

@@ -7,10 +7,11 @@
 // across hides unless it is destroyed. In test mode every ad carries the mark
 // "Test ad".
 //
-// Game time reaches the service through a small driver component on an
-// object of its own that survives scene loads; it is created at initialise,
-// and again when a later engine initialises the service (the state of an
-// earlier engine's run is dropped then).
+// A service belongs to the one engine it is made for, and lives no longer than
+// it (Ads keeps it with the engine). Game time reaches it through a small
+// driver component on an object of that engine's that survives scene loads,
+// created at initialise; its objects, its pictures and its log lines are that
+// engine's alone, so two engines side by side serve their own ads.
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 namespace rt {
 
+class Engine;
 class LocalAdService;
 
 /// What kind of ad a placement serves.
@@ -75,10 +77,12 @@ class LocalAdService : public AdService {
   /// Side of the overlay's square close control, in screen pixels, at the top-right corner.
   static constexpr float kCloseSize = 96;
 
-  /// A service with the given settings; nothing loads before initialise.
-  explicit LocalAdService(LocalAdConfig config = {});
-  /// Removes the driver object when its engine still runs.
+  /// A service of engine's, with the given settings; nothing loads before initialise.
+  explicit LocalAdService(Engine& engine, LocalAdConfig config = {});
+  /// Removes the driver object, unless the engine's shutdown has taken it already.
   ~LocalAdService() override;
+  LocalAdService(const LocalAdService&) = delete;
+  LocalAdService& operator=(const LocalAdService&) = delete;
 
   // The AdService operations, as documented there.
   void addListener(AdListener& listener) override;
@@ -98,7 +102,7 @@ class LocalAdService : public AdService {
   // --- state, as the overlay and tests read it ---
   /// The settings.
   const LocalAdConfig& config() const { return config_; }
-  /// True once initialise has been called (in the current engine's run).
+  /// True once initialise has been called.
   bool initialized() const { return initialized_; }
   /// The game id of the first initialise.
   const std::string& gameId() const { return gameId_; }
@@ -145,20 +149,18 @@ class LocalAdService : public AdService {
   void startLoad(Slot& s);
   void ensureDriver();
   void buildVisuals(GameObject& root);
-  bool stale() const;  // the driver's engine is gone: the state belongs to an earlier run
-  void checkRun();
-  void resetRun();
   void refreshVisuals();
   SpriteRef pictureOf(const std::string& placementId);  // none: a plain panel
+  void warn(const std::string& message);  // a line of the engine's log
   void error(const std::string& message);
 
+  Engine& engine_;
   LocalAdConfig config_;
   std::vector<Slot> slots_;
   AdListenerList listeners_;
   Handle<GameObject> driver_;
   Handle<GameObject> overlay_, picture_, close_, banner_, bannerAd_;
   std::vector<Handle<GameObject>> marks_;  // the "Test ad" labels
-  bool hadDriver_ = false;
   bool initialized_ = false;
   bool testMode_ = false;
   bool announce_ = false;  // report the loaded placements again at the next advance

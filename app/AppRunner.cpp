@@ -134,9 +134,10 @@ void fitScreen(rt::Engine& e, const rt::VideoDevice* video) {
   if (!video) return;
   int w = 0, h = 0;
   video->outputSize(w, h);
-  const rt::ScreenFit f = rt::ScreenFit::fit(e.referenceWidth(), e.referenceHeight(), w, h, video->safeInsets());
-  if (f.width != e.screenWidth() || f.height != e.screenHeight() || !(f.safe == e.safeInsets()))
-    e.setScreen(f.width, f.height, f.safe);
+  rt::Screen& screen = e.screen();
+  const rt::ScreenFit f = rt::ScreenFit::fit(screen.referenceWidth(), screen.referenceHeight(), w, h, video->safeInsets());
+  if (f.width != screen.width() || f.height != screen.height() || !(f.safe == screen.safeInsets()))
+    screen.set(f.width, f.height, f.safe);
 }
 
 // Opens the options' scene list in the engine and loads its first scene; false with the exit code set when it cannot.
@@ -298,7 +299,7 @@ int Run::begin() {
   engine_ = std::make_unique<rt::Engine>(engineConfig(o_));
   rt::Engine& e = *engine_;
   rt::LogSink::Scope logScope(e.log());  // what the run logs for its engine reaches the engine's trace
-  tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>());
+  tracer_.attach(e, [this] { return clock_.now(); }, std::make_unique<rt::LocalAdService>(e));
   // A keyboard press is not recorded as a tap: the recorded keys press it again on replay.
   access_.install(e, tracer_, [this](float x, float y, rt::GameObject& target) {
     engine_->input().tap(x, y);
@@ -334,7 +335,9 @@ bool Run::frame() {
   fitScreen(e, setup_.video);
   double delta = clock_.beginFrame();
   e.step(delta);
-  if (setup_.sleepWhenUnchanged && drawer_ && !drawer_->presented()) clock_.sleepToNextFrame();
+  // A frame that presented nothing has no refresh to wait for, nor has one presented on a device that does not wait.
+  if (setup_.sleepWhenUnchanged && drawer_ && (!drawer_->presented() || !setup_.video->presentWaitsForDisplay()))
+    clock_.sleepToNextFrame();
   tracer_.endFrame();
   access_.afterFrame(e);
   capture_.afterFrame(clock_.now());

@@ -32,7 +32,7 @@ void GameSystem::onStart() {
   UI_2->setActive(false);
 }
 
-void GameSystem::onUpdate() { rt::Engine::current().setOrientation(rt::Orientation::Portrait); }
+void GameSystem::onUpdate() { engine().screen().setOrientation(rt::Orientation::Portrait); }
 
 void GameSystem::OnSettingButton() {
   componentOn<rt::Button>(names::kSettingsButton)->setEnabled(false);

@@ -154,7 +154,8 @@ void frame(void* arg) {
     if (t.length > 3600) t.shift();
   }, emscripten_get_now() - start);
   page.settings->persist();
-  if (page.firstFrame) {
+  // The first frame drawn: the device holds frames back while their pictures are being decoded.
+  if (page.firstFrame && page.video->drawn()) {
     page.firstFrame = false;
     EM_ASM({
       Module.soundboardFirstFrame = performance.now();

@@ -117,7 +117,7 @@ void stepAll(benchmark::State& state) {
   if (o.columns() * o.rows() != blocks) state.SkipWithError("unexpected grid size");
   rig.engine.step();  // start-ups
   o.Advance(1);       // every block playing
-  const size_t playing = rig.engine.liveRoutineCount();
+  const size_t playing = rig.engine.routines().liveCount();
   for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
   const double heapPerBlock = static_cast<double>(heapInUse(rig.engine) - heapBefore) / static_cast<double>(blocks);
   const uint64_t fixedBefore = rig.engine.fixedStepCount();
@@ -126,7 +126,7 @@ void stepAll(benchmark::State& state) {
   const uint64_t allocs = bench::allocations() - allocsBefore;
   const uint64_t steps = rig.engine.fixedStepCount() - fixedBefore;
   if (steps != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not one fixed step per frame");
-  if (rig.engine.liveRoutineCount() != playing) state.SkipWithError("blocks stopped playing during the run");
+  if (rig.engine.routines().liveCount() != playing) state.SkipWithError("blocks stopped playing during the run");
   state.counters["ns_per_block"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * blocks,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -1,9 +1,10 @@
 // Fuzz target: one sprite picture, loaded as the app loads its sprites. The
 // asset cache resolves it; the scene drawer draws one frame with it on a
 // sprite and on a UI image, on SDL's offscreen software renderer, which
-// checks its PNG header, decodes it through SDL_image and uploads it; and
-// stb_image decodes it as the web build does. A picture that cannot be decoded
-// is refused with one error line naming the sprite, and the frame is still drawn.
+// checks its PNG header, decodes it through SDL_image and uploads it; and the
+// web build's check of a lossless WebP header reads it, as the page does before
+// the browser decodes a picture. A picture that cannot be decoded is refused
+// with one error line naming the sprite, and the frame is still drawn.
 //
 // PNG chunks carry checksums that almost every mutation breaks, which would
 // keep the decoders' inner code out of reach: an input whose chunk checksums
@@ -19,14 +20,13 @@
 #include <memory>
 #include <string>
 
-#include <stb/stb_image.h>
-
 #include "fuzz/FuzzTarget.h"
 #include "runtime/assets/Assets.h"
 #include "runtime/draw/Camera.h"
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/PngHeader.h"
+#include "runtime/base/WebpHeader.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SceneDrawer.h"
 #include "runtime/draw/SpriteRenderer.h"
@@ -136,19 +136,12 @@ void drawWith(const std::string& bytes) {
     std::abort();
   }
 
-  // The web build's device checks the header as the desktop one does, then decodes with stb_image.
-  rt::PngHeader header;
-  if (!rt::PngHeader::read(file, header, error)) return;
-  int w = 0, h = 0, channels = 0;
-  if (stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                              static_cast<int>(bytes.size()), &w, &h, &channels, 4)) {
-    if (w < 1 || h < 1) std::abort();
-    // Every pixel the decoder claims is there must be readable.
-    volatile uint8_t sum = 0;
-    for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i += 4093) sum = sum + pixels[i];
-    sum = sum + pixels[static_cast<size_t>(w) * static_cast<size_t>(h) * 4 - 1];
-    stbi_image_free(pixels);
-  }
+  // The web build's device reads a WebP picture's header before the browser decodes it: a size it lets through
+  // is one a sprite may have.
+  rt::WebpHeader webp;
+  if (rt::WebpHeader::read(file, webp, error) &&
+      (webp.width < 1 || webp.height < 1 || webp.width > rt::PngHeader::kMaxSide || webp.height > rt::PngHeader::kMaxSide))
+    std::abort();
 }
 
 }  // namespace

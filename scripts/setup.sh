@@ -4,7 +4,7 @@
 #   setup.sh                the build, the app and the test suite
 #   setup.sh --asset-tools  also the tools that remake the committed sounds and pictures
 #   setup.sh --web          also the WebAssembly toolchain, the decoders it compiles, the font subsetter, the
-#                           page's icon and compression tools, a headless browser, and the page tests' npm
+#                           page's icon, picture and compression tools, a headless browser, and the page tests' npm
 #                           packages (tests/web/package-lock.json, into tests/web/node_modules; they drive the
 #                           Debian Chromium, never a browser of their own)
 set -euo pipefail
@@ -25,7 +25,7 @@ for arg in "$@"; do
   case "$arg" in
     --asset-tools) PACKAGES+=(espeak-ng sox librsvg2-bin zopfli) ;;
     --web)
-      PACKAGES+=(emscripten chromium nodejs librsvg2-bin brotli fonttools)
+      PACKAGES+=(emscripten chromium nodejs librsvg2-bin brotli fonttools webp)
       # Debian's npm, unless the installed Node.js brings its own (a Node.js from elsewhere conflicts with it).
       command -v npm >/dev/null || PACKAGES+=(npm)
       web=1 ;;

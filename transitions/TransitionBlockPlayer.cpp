@@ -161,7 +161,7 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
   const bool throttled = s.skipEvery != 1;
   // No routine has ended since the last look: every play seen live then still is, and its routine's slot need not
   // be read. A play that fails below ends its routine, so the next step looks again.
-  const uint64_t ends = engine.routineEndCount();
+  const uint64_t ends = engine.routines().endCount();
   const bool endsSeen = ends == c.endsSeen;
   c.endsSeen = ends;
   const size_t n = c.plays.size();
@@ -271,7 +271,7 @@ void TransitionBlockPlayer::RefreshRenderers() {
 
 bool TransitionBlockPlayer::IsPlayLive(const rt::Engine& engine, Play& p) {
   if (p.routine.generation() == 0) return false;  // seen ended before
-  if (!engine.routineRunning(p.routine)) {
+  if (!engine.routines().running(p.routine)) {
     p.routine = {};
     return false;
   }

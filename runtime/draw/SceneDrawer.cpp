@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/draw/Camera.h"
 #include "runtime/base/Log.h"
@@ -71,24 +72,13 @@ struct Projection {
   }
 };
 
-// Hints to read an object's own memory soon.
-void prefetchObject(const GameObject& g) {
-  const char* at = reinterpret_cast<const char*>(&g);
-  for (size_t line = 0; line < sizeof(GameObject); line += 64) __builtin_prefetch(at + line);
-}
-// Hints to read an object's list of components soon (the object's own memory is read by then).
-void prefetchComponentList(const GameObject& g) { __builtin_prefetch(g.components().data()); }
-// Hints to read an object's components soon (their list is read by then).
-void prefetchComponents(const GameObject& g) {
-  for (const auto& c : g.components()) __builtin_prefetch(c.get());
-}
-
 // Rounds half away from zero to a whole pixel; |v| is bounded by the culling before this is called.
 float wholePixel(float v) { return static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f))); }
 }  // namespace
 
 const SceneDrawer::Textured& SceneDrawer::textureOf(const Sprite& sprite) {
-  if (&sprite == lastSprite_ && lastTexture_->file == sprite.file) return *lastTexture_;
+  // Within one build nothing changes a sprite, so the last one's texture needs no second look.
+  if (&sprite == lastSprite_) return *lastTexture_;
   Textured& t = textures_[&sprite];
   if (t.file != sprite.file) {
     t.file = sprite.file;
@@ -142,12 +132,18 @@ void SceneDrawer::addItem(bool overlay, int layer, int order, int kind, uint64_t
   const uint64_t primary = (static_cast<uint64_t>(overlay) << 50) | (static_cast<uint64_t>(layer & 0xFFFF) << 33) |
                            (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 1) |
                            static_cast<uint64_t>(kind);
-  // Compared as they come, while the old key is at hand, instead of in a second pass over both lists.
-  const size_t at = keys_.size();
-  if (!keysChanged_ && (at >= sortedKeys_.size() || sortedKeys_[at].primary != primary || sortedKeys_[at].rank != rank))
-    keysChanged_ = true;
-  keys_.push_back({primary, rank});
-  items_.push_back({what, tint, p});
+  // Compared as they come with the last sorted frame's: while they are the same nothing is written, and from the
+  // first that differs this frame's keys are kept apart to be sorted.
+  const size_t at = keyCount_++;
+  if (!keysChanged_) {
+    const bool same = at < sortedKeys_.size() && sortedKeys_[at].primary == primary && sortedKeys_[at].rank == rank;
+    if (!same) {
+      keysChanged_ = true;
+      keys_.assign(sortedKeys_.begin(), sortedKeys_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  if (keysChanged_) keys_.push_back({primary, rank});
+  items_.push_back({what, tint, p.position, p.rotation, p.scale.x, p.scale.y});
 }
 
 void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, const Canvas* canvas) {
@@ -205,20 +201,13 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, const Placement& parent, co
   p.unturned = p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0 && p.rotation.w == 1;
   p.plain = p.unturned && p.position.x == 0 && p.position.y == 0 && p.position.z == 0 && p.scale.x == 1 &&
             p.scale.y == 1 && p.scale.z == 1;
-  // The walk is bound by the latency of reading objects scattered in memory, one chain of pointers each (object,
-  // its list of components, each component); reading ahead along the children overlaps those chains.
-  const size_t n = children.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 6 < n) prefetchObject(children[i + 6]->gameObject());
-    if (i + 3 < n) prefetchComponentList(children[i + 3]->gameObject());
-    if (i + 1 < n) prefetchComponents(children[i + 1]->gameObject());
-    visit(stage, children[i]->gameObject(), p, canvas);
-  }
+  for (Transform* child : children) visit(stage, child->gameObject(), p, canvas);
 }
 
 void SceneDrawer::collect(Stage& stage) {
   items_.clear();
   keys_.clear();
+  keyCount_ = 0;
   uiCount_ = 0;
   keysChanged_ = false;
   lastLayer_ = -1;
@@ -231,12 +220,15 @@ void SceneDrawer::collect(Stage& stage) {
   for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, none, nullptr);
 
   // The order is sorted again only when the keys changed since the last frame.
-  if (!keysChanged_ && keys_.size() == sortedKeys_.size()) return;
-  sortedKeys_ = keys_;
-  order_.resize(keys_.size());
+  if (!keysChanged_) {
+    if (keyCount_ == sortedKeys_.size()) return;
+    keys_.assign(sortedKeys_.begin(), sortedKeys_.begin() + static_cast<std::ptrdiff_t>(keyCount_));  // fewer, alike
+  }
+  std::swap(sortedKeys_, keys_);
+  order_.resize(sortedKeys_.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-    const SortKey &ka = keys_[a], &kb = keys_[b];
+    const SortKey &ka = sortedKeys_[a], &kb = sortedKeys_[b];
     return ka.primary != kb.primary ? ka.primary < kb.primary : ka.rank < kb.rank;
   });
 }
@@ -244,6 +236,7 @@ void SceneDrawer::collect(Stage& stage) {
 void SceneDrawer::build(Stage& stage, DrawList& out) {
   int outW = 0, outH = 0;
   device_.outputSize(outW, outH);
+  lastSprite_ = nullptr;  // a sprite may have changed, or been freed and its address reused, since the last build
   letterbox_ = Letterbox::fit(stage.screenWidth(), stage.screenHeight(), outW, outH);
   // The walk finds the main camera too, so the list is collected first; a view of no size draws nothing more.
   const bool drawn = letterbox_.scale > 0;
@@ -275,9 +268,11 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
   const float orthoX = proj.halfHeight * proj.aspect;  // the half width an orthographic camera sees
   auto toOutput = [&](ScreenRect r) { return ScreenRect{ox + r.x * s, oy + r.y * s, r.width * s, r.height * s}; };
 
+  Color lastTint{0, 0, 0, 0};
+  Rgba8 lastColor = toRgba8(lastTint);
   for (uint32_t index : order_) {
     const Item& item = items_[index];
-    if ((keys_[index].primary & 1) == 0) {
+    if ((sortedKeys_[index].primary & 1) == 0) {
       if (!projectable) continue;
       const Color tint = *item.tint;
       if (!(tint.a > 0)) continue;
@@ -285,10 +280,17 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
       if (!tex.ok) continue;
       float halfW = 0.5f, halfH = 0.5f * static_cast<float>(tex.info.height) / static_cast<float>(tex.info.width);
       // The quad's centre and half axes in view space; its corners follow by adding them.
-      Mat3 rot(item.placement.rotation);
-      Vec3 centre = item.placement.position - proj.position;
-      Vec3 ax = rot.column(0) * (item.placement.scale.x * halfW);
-      Vec3 ay = rot.column(1) * (item.placement.scale.y * halfH);
+      const Quat q = item.rotation;
+      const float axLength = item.scaleX * halfW, ayLength = item.scaleY * halfH;
+      Vec3 centre = item.position - proj.position;
+      Vec3 ax, ay;
+      if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && std::isfinite(axLength + ayLength)) {
+        // The identity's axes scaled: the same finite values as through the matrix (at most a zero's sign differs).
+        ax = {axLength, 0, 0}, ay = {0, ayLength, 0};
+      } else {
+        Mat3 rot(q);
+        ax = rot.column(0) * axLength, ay = rot.column(1) * ayLength;
+      }
       if (turned) centre = proj.toView * centre, ax = proj.toView * ax, ay = proj.toView * ay;
       const Vec3 corners[4] = {centre - ax + ay, centre + ax + ay, centre + ax - ay, centre - ax - ay};
       float xy[8];
@@ -324,7 +326,9 @@ void SceneDrawer::build(Stage& stage, DrawList& out) {
       // Whole pixels: neighbouring quads then share their edges exactly and leave no seam.
       for (float& v : xy) v = wholePixel(v);
       static constexpr float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-      out.addQuad(tex.info.id, xy, uv, toRgba8(tint));
+      // Neighbouring quads mostly share their tint: quantised once for each run of it.
+      if (std::memcmp(&tint, &lastTint, sizeof tint) != 0) lastTint = tint, lastColor = toRgba8(tint);
+      out.addQuad(tex.info.id, xy, uv, lastColor);
       continue;
     }
     const auto* g = static_cast<const GameObject*>(item.what);

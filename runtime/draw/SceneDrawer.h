@@ -65,12 +65,15 @@ class SceneDrawer : public Renderer {
     bool plain = false;
     bool unturned = false;
   };
-  // One sprite or UI object to draw, in walk order; its sort key sits apart in keys_.
+  // One sprite or UI object to draw, in walk order; its sort key sits apart in sortedKeys_.
   // A sprite's item carries what its drawing reads, so the drawing touches no renderer again.
+  // It is written for every object each frame: only the placement's parts that the drawing reads are kept.
   struct Item {
-    const void* what;     // the sprite (a Sprite), or the UI object (a GameObject)
-    const Color* tint;    // sprites only: the renderer's stored tint
-    Placement placement;  // sprites only
+    const void* what;   // the sprite (a Sprite), or the UI object (a GameObject)
+    const Color* tint;  // sprites only: the renderer's stored tint
+    Vec3 position;      // sprites only: the world placement's position, rotation, and scale across and up
+    Quat rotation;
+    float scaleX, scaleY;
   };
   struct SortKey {
     uint64_t primary, rank;
@@ -99,8 +102,9 @@ class SceneDrawer : public Renderer {
   bool shown_ = false;  // something has been presented
   Letterbox letterbox_;
   std::vector<Item> items_;
-  std::vector<SortKey> keys_;        // in walk order
-  std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for
+  std::vector<SortKey> keys_;        // this frame's keys in walk order, written only once they differ from the last
+  std::vector<SortKey> sortedKeys_;  // the keys order_ was sorted for, in walk order: after collect, this frame's
+  size_t keyCount_ = 0;              // keys this frame so far
   bool keysChanged_ = false;         // this frame's keys so far differ from sortedKeys_
   std::vector<uint32_t> order_;      // item indices in drawing order
   uint64_t uiCount_ = 0;
@@ -111,7 +115,7 @@ class SceneDrawer : public Renderer {
   std::string lastLayerName_;
   int lastLayer_ = -1;
   std::unordered_map<const Sprite*, Textured> textures_;  // sprites live as long as the engine's asset cache
-  const Sprite* lastSprite_ = nullptr;
+  const Sprite* lastSprite_ = nullptr;  // the sprite last looked up in this build, and its texture
   const Textured* lastTexture_ = nullptr;
 };
 

@@ -44,8 +44,8 @@ class AdManagerTest : public ::testing::Test {
   }
 
   rt::LogCapture log;
-  adtest::ScopedFakeAds fake;  // outlives the engine, so the clean-up step reaches it
   rt::Engine engine{seeded(1)};
+  adtest::FakeAdService* fake = adtest::installFakeAds(engine);
   rt::Handle<ads::AdManager> manager;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // An ad service for tests: records every call as a line of text, answers
 // is-ready from a set the test controls, and lets the test report callbacks
-// to the listeners. Installed for the life of a ScopedFakeAds.
+// to the listeners. Installed into one engine by installFakeAds.
 #include <functional>
 #include <memory>
 #include <set>
@@ -75,18 +75,13 @@ class FakeAdService : public rt::AdService {
   }
 };
 
-/// Installs a FakeAdService while it lives; declare it before the engine so that it goes after it.
-struct ScopedFakeAds {
-  FakeAdService* fake;
-  ScopedFakeAds() {
-    auto f = std::make_unique<FakeAdService>();
-    fake = f.get();
-    rt::Ads::setService(std::move(f));
-  }
-  ~ScopedFakeAds() { rt::Ads::setService(nullptr); }
-  ScopedFakeAds(const ScopedFakeAds&) = delete;
-  ScopedFakeAds& operator=(const ScopedFakeAds&) = delete;
-  FakeAdService* operator->() const { return fake; }
-};
+/// Installs a FakeAdService as the engine's service before its first frame; the engine owns it, and destroys it
+/// after its last object, so a manager's clean-up step still reaches it.
+inline FakeAdService* installFakeAds(rt::Engine& engine) {
+  auto f = std::make_unique<FakeAdService>();
+  FakeAdService* fake = f.get();
+  rt::Ads::setService(engine, std::move(f));
+  return fake;
+}
 
 }  // namespace adtest

@@ -63,7 +63,7 @@ class LocalAdServiceTest : public ::testing::Test {
     engine.emplace(seeded(1));
     engine->scenes().setSource(std::make_unique<TwoScenes>());
     engine->scenes().loadSceneNow(0);
-    service.emplace(quickConfig());
+    service.emplace(*engine, quickConfig());
     listener = &engine->createObject("Listener").addComponent<RecordingListener>();
   }
   ~LocalAdServiceTest() override {
@@ -216,7 +216,7 @@ TEST_F(LocalAdServiceTest, BannerShowsWherePlacedAndHidingKeepsItLoadedUnlessDes
 TEST_F(LocalAdServiceTest, TestModeMarksEveryAd) {
   for (bool testMode : {false, true}) {
     SCOPED_TRACE(testMode);
-    service.emplace(quickConfig());
+    service.emplace(*engine, quickConfig());
     initAndLoad(testMode);
     service->show("interstitial");
     service->bannerShow("banner");
@@ -261,30 +261,74 @@ TEST_F(LocalAdServiceTest, InitialisingAgainInALaterSceneKeepsTheLoadsAndReports
   EXPECT_EQ(log.count(rt::LogLevel::Error), 0);
 }
 
-TEST_F(LocalAdServiceTest, ALaterEngineStartsFromScratch) {
-  initAndLoad();
-  service->bannerShow("banner");
-  engine.reset();
-  engine.emplace(seeded(2));
-  EXPECT_FALSE(service->isReady("interstitial"));
-  EXPECT_FALSE(service->bannerLoaded());
-  auto& fresh = engine->createObject("Listener").addComponent<RecordingListener>();
-  service->addListener(fresh);
-  EXPECT_FALSE(service->initialized());
-  EXPECT_FALSE(service->bannerVisible());
-  service->initialize("game", false);
-  runFor(0.6);
-  EXPECT_EQ(fresh.events, (Events{"ready interstitial", "ready banner"}));
+// Two engines in one process: each has its own service, whose driver, loads, game id and log lines are that
+// engine's alone, and an engine that ends takes only its own service with it.
+TEST(AdsSideBySideTest, EachEngineServesItsOwnHouseAdsOnItsOwnFrames) {
+  rt::LogCapture quiet;
+  std::optional<rt::Engine> a{std::in_place, seeded(1)};
+  rt::Engine b{seeded(2)};
+  auto install = [](rt::Engine& e) {
+    auto service = std::make_unique<rt::LocalAdService>(e, quickConfig());
+    rt::LocalAdService* installed = service.get();
+    rt::Ads::setService(e, std::move(service));
+    return installed;
+  };
+  rt::LocalAdService* adsA = install(*a);
+  rt::LocalAdService* adsB = install(b);
+  ASSERT_EQ(&rt::Ads::service(*a), adsA);
+  ASSERT_EQ(&rt::Ads::service(b), adsB);
+  auto& inA = a->createObject("Listener").addComponent<RecordingListener>();
+  auto& inB = b.createObject("Listener").addComponent<RecordingListener>();
+  std::vector<std::string> linesA, linesB;
+  a->log().setObserver([&](rt::LogLevel, std::string_view text) { linesA.emplace_back(text); });
+  b.log().setObserver([&](rt::LogLevel, std::string_view text) { linesB.emplace_back(text); });
+  adsA->addListener(inA);
+  adsB->addListener(inB);
+  auto runFor = [](rt::Engine& e, double seconds) {
+    for (double end = e.time() + seconds; e.time() < end;) e.step();
+  };
+
+  adsA->initialize("game A", false);
+  ASSERT_TRUE(adsA->driverObject());
+  EXPECT_EQ(a->find(rt::LocalAdService::kDriverObjectName), adsA->driverObject().get());
+  EXPECT_EQ(b.find(rt::LocalAdService::kDriverObjectName), nullptr) << "the driver lives in its own engine";
+  runFor(b, 0.6);
+  EXPECT_FALSE(adsA->isReady("interstitial")) << "the other engine's frames load nothing of this one's";
+  EXPECT_FALSE(adsB->initialized());
+  runFor(*a, 0.6);
+  EXPECT_EQ(inA.events, (Events{"ready interstitial", "ready banner"}));
+  EXPECT_TRUE(inB.events.empty());
+  EXPECT_FALSE(adsB->isReady("interstitial"));
+
+  adsB->initialize("game B", true);
+  EXPECT_EQ(adsA->gameId(), "game A");
+  EXPECT_EQ(adsB->gameId(), "game B");
+  EXPECT_EQ(adsA->mark(), "");
+  EXPECT_EQ(adsB->mark(), rt::LocalAdService::kTestMark);
+
+  // A service's warnings are lines of its own engine's log, even when written between frames.
+  adsB->show("nowhere");
+  EXPECT_EQ(linesB, std::vector<std::string>{"ad service: no placement 'nowhere' is served"});
+  EXPECT_TRUE(linesA.empty());
+
+  // The first engine ends with its service; the second's goes on from where it was.
+  a.reset();
+  runFor(b, 0.6);
+  EXPECT_EQ(inB.events, (Events{"error", "ready interstitial", "ready banner"}));
+  EXPECT_TRUE(adsB->isReady("interstitial"));
 }
 
 TEST(AdsTest, TheInstalledServiceCanBeSwappedAndDefaultsToTheLocalOne) {
-  rt::Ads::setService(nullptr);
-  EXPECT_NE(dynamic_cast<rt::LocalAdService*>(&rt::Ads::service()), nullptr);
-  rt::Ads::setService(std::make_unique<rt::LocalAdService>(quickConfig()));
-  auto* installed = dynamic_cast<rt::LocalAdService*>(&rt::Ads::service());
+  rt::Engine e{seeded(3)};
+  EXPECT_NE(dynamic_cast<rt::LocalAdService*>(&rt::Ads::service(e)), nullptr);
+  rt::Ads::setService(e, std::make_unique<rt::LocalAdService>(e, quickConfig()));
+  auto* installed = dynamic_cast<rt::LocalAdService*>(&rt::Ads::service(e));
   ASSERT_NE(installed, nullptr);
   EXPECT_EQ(installed->config().loadSeconds, 0.5f);
-  rt::Ads::setService(nullptr);
+  rt::Ads::setService(e, nullptr);
+  auto* fresh = dynamic_cast<rt::LocalAdService*>(&rt::Ads::service(e));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->config().loadSeconds, rt::LocalAdConfig{}.loadSeconds);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ class SceneButtonsTest : public ::testing::Test {
 
   bool withSystem = true;
   rt::LogCapture log;
-  adtest::ScopedFakeAds fake;
   rt::Engine engine{apptest::seeded(9)};
+  adtest::FakeAdService* fake = adtest::installFakeAds(engine);
 };
 
 TEST_F(SceneButtonsTest, VoiceEffectTapsAlternateThePacingAndAlwaysLoadTheirScene) {

@@ -35,6 +35,7 @@ class SettingsPanelTest : public ::testing::Test {
   /// Starts the world from its scene and lets the first in-transition finish.
   void start(std::vector<SceneDef> scenes, bool settle = true) {
     world.emplace(std::move(scenes));
+    adtest::installFakeAds(world->engine);
     world->engine.step();
     if (settle) {
       ASSERT_TRUE(world->runUntilReady());
@@ -58,7 +59,6 @@ class SettingsPanelTest : public ::testing::Test {
   }
 
   rt::LogCapture log;
-  adtest::ScopedFakeAds fake;
   std::optional<ManagerWorld> world;
 };
 
@@ -66,9 +66,9 @@ TEST_F(SettingsPanelTest, StartUpHidesThePanelAndEveryFrameForcesPortrait) {
   start(boardScene({}), false);
   EXPECT_FALSE(panel().activeSelf());
   for (int i = 0; i < 3; ++i) {
-    engine().setOrientation(rt::Orientation::LandscapeLeft);
+    engine().screen().setOrientation(rt::Orientation::LandscapeLeft);
     engine().step();
-    EXPECT_EQ(engine().orientation(), rt::Orientation::Portrait);
+    EXPECT_EQ(engine().screen().orientation(), rt::Orientation::Portrait);
   }
 }
 
@@ -232,8 +232,8 @@ class SubMenuTest : public ::testing::Test {
             board.bgMenu->activeSelf(), board.skinMenu->activeSelf()};
   }
   rt::LogCapture log;
-  adtest::ScopedFakeAds fake;
   rt::Engine engine{apptest::seeded(2)};
+  adtest::FakeAdService* fake = adtest::installFakeAds(engine);
   apptest::Board board;
 };
 

@@ -165,8 +165,8 @@ class App {
   std::string sceneName() { return engine_.scenes().loaded().back()->name; }
   bool panelShown() { return require(app::names::kSettingsPanel).activeSelf(); }
 
-  static rt::LocalAdService& ads() {
-    auto* s = dynamic_cast<rt::LocalAdService*>(&rt::Ads::service());
+  rt::LocalAdService& ads() {
+    auto* s = dynamic_cast<rt::LocalAdService*>(&rt::Ads::service(engine_));
     if (!s) throw std::runtime_error("the app's ad service is not the local one");
     return *s;
   }
@@ -323,13 +323,13 @@ TEST(ShippedScenes, ScriptedRunTapsEveryButtonOfEveryScene) {
   device->setKeptFrames(device->device().sampleRate() * 2);  // the mix after each tap is read back
   // The second voice effect tap takes an interstitial turn; close it as a person would.
   auto closeAdIfShown = [&] {
-    if (!App::ads().interstitialShowing()) return;
-    rt::GameObject* close = App::ads().closeObject().get();
+    if (!a.ads().interstitialShowing()) return;
+    rt::GameObject* close = a.ads().closeObject().get();
     ASSERT_NE(close, nullptr);
     rt::ScreenRect r = close->requireComponent<rt::UIRect>().screenRect();
     a.tapAt(r.x + r.width / 2, r.y + r.height / 2, close);
     a.engine().step();
-    EXPECT_FALSE(App::ads().interstitialShowing());
+    EXPECT_FALSE(a.ads().interstitialShowing());
   };
 
   int chosenSkin = 0;
@@ -563,7 +563,7 @@ TEST(ShippedScenes, TheTourScriptTapsReachTheirControls) {
 TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
   SettingsFolder settings;
   App a(settings.file());
-  ASSERT_TRUE(a.runUntil([&] { return a.ready() && App::ads().isReady(ads::AdManager::kInterstitialPlacement); }));
+  ASSERT_TRUE(a.runUntil([&] { return a.ready() && a.ads().isReady(ads::AdManager::kInterstitialPlacement); }));
   rt::SettingsStore& store = a.engine().settings();
   for (int tap = 1; tap <= 60; ++tap) {
     SCOPED_TRACE("tap " + std::to_string(tap));
@@ -571,10 +571,10 @@ TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
     EXPECT_EQ(store.getInt(app::names::kAdCounterKey, 0), tap % 30);
     int pacing = store.getInt(ads::AdManager::kPacingKey, 0);
     EXPECT_EQ(pacing, tap >= 30 && tap < 60 ? 1 : 0);
-    EXPECT_EQ(App::ads().interstitialShowing(), tap == 60);
+    EXPECT_EQ(a.ads().interstitialShowing(), tap == 60);
     if (tap < 60) a.runSeconds(0.1);
   }
-  rt::GameObject* overlay = App::ads().overlayObject().get();
+  rt::GameObject* overlay = a.ads().overlayObject().get();
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(overlay->activeInHierarchy());
   // The house creatives: the interstitial's picture, and the banner at the bottom centre.
@@ -583,8 +583,8 @@ TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
   const rt::SpriteRef& shown = picture->requireComponent<rt::Image>().sprite();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->path, "sprites/ads/interstitial.png");
-  EXPECT_TRUE(App::ads().bannerVisible());
-  rt::GameObject* strip = App::ads().bannerAdObject().get();
+  EXPECT_TRUE(a.ads().bannerVisible());
+  rt::GameObject* strip = a.ads().bannerAdObject().get();
   ASSERT_NE(strip, nullptr);
   const rt::SpriteRef& banner = strip->requireComponent<rt::Panel>().sprite();
   ASSERT_TRUE(banner);
@@ -598,11 +598,11 @@ TEST(ShippedScenes, SixtiethSoundTapShowsTheHouseInterstitial) {
   EXPECT_NE(rt::UI::hitTest(a.engine(), bx, by), &a.require(soundButton(2)));
   a.tapAt(bx, by);
   EXPECT_EQ(a.engine().audio().plays().size(), plays);
-  rt::GameObject* close = App::ads().closeObject().get();
+  rt::GameObject* close = a.ads().closeObject().get();
   ASSERT_NE(close, nullptr);
   rt::ScreenRect r = close->requireComponent<rt::UIRect>().screenRect();
   a.tapAt(r.x + r.width / 2, r.y + r.height / 2, close);
-  EXPECT_FALSE(App::ads().interstitialShowing());
+  EXPECT_FALSE(a.ads().interstitialShowing());
   a.engine().step();
   EXPECT_FALSE(overlay->activeInHierarchy());
   a.tap(soundButton(2));
@@ -737,11 +737,11 @@ TEST(ShippedScenes, NamesFollowTheSelectedVoiceTabBackgroundAndSkinAndChangesAre
   EXPECT_NE(std::find(said.begin(), said.end(), "Helium voice"), said.end()) << ::testing::PrintToString(said);
 
   // An interstitial covers everything but its close control.
-  ASSERT_TRUE(a.runUntil([&] { return App::ads().isReady(ads::AdManager::kInterstitialPlacement); }));
+  ASSERT_TRUE(a.runUntil([&] { return a.ads().isReady(ads::AdManager::kInterstitialPlacement); }));
   press(a, "System/Board/SettingsButton");
   ASSERT_TRUE(a.runUntil([&] { return a.panelShown() && a.ready(); }));
   press(a, inCard("SoundMenu/Effect3"));  // the second voice tap of the run takes the interstitial turn
-  ASSERT_TRUE(App::ads().interstitialShowing());
+  ASSERT_TRUE(a.ads().interstitialShowing());
   EXPECT_EQ(focusableNames(a), (std::vector<std::string>{"Close ad"}));
 }
 

@@ -42,7 +42,7 @@ class SkinTest : public ::testing::Test {
  protected:
   SkinTest() {
     skins = {skinTemplate(engine, "bunny"), skinTemplate(engine, "robot")};
-    rt::GameObject& go = engine.createDormant(app::names::kCharacterObject, nullptr, &engine.activeScene());
+    rt::GameObject& go = engine.createDormant(app::names::kCharacterObject, nullptr, &engine.scenes().active());
     skin = &go.addComponent<app::CharacterSkin>();
     skin->Skins = skins;
     renderer = &go.addComponent<rt::SpriteRenderer>();

@@ -37,9 +37,9 @@ class SoundBoardTest : public ::testing::Test {
   }
 
   rt::LogCapture log;
-  adtest::ScopedFakeAds fake;
   std::optional<rt::Engine> world{std::in_place, apptest::seeded(5)};
   rt::Engine& engine = *world;
+  adtest::FakeAdService* fake = adtest::installFakeAds(engine);  // the first engine's; a fresh one serves its own
   apptest::Maker maker{*world};
 };
 

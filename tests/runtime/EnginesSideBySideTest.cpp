@@ -3,6 +3,7 @@
 // and neither sees the other's, nor reaches them after the other has ended.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,8 +129,8 @@ TEST(EnginesSideBySideTest, EachEngineSeesOnlyItsOwnObjectsHandlesRoutinesAndFra
   // Routines: each engine's table holds its own.
   rt::RoutineRef routineA = counterA.startRoutine(waitLong());
   EXPECT_TRUE(routineA.running());
-  EXPECT_EQ(a.liveRoutineCount(), 1u);
-  EXPECT_EQ(b.liveRoutineCount(), 0u);
+  EXPECT_EQ(a.routines().liveCount(), 1u);
+  EXPECT_EQ(b.routines().liveCount(), 0u);
   b.step();
   EXPECT_TRUE(routineA.running());
 
@@ -229,4 +230,47 @@ TEST(EnginesSideBySideTest, EachEngineHasItsOwnLogLinesAndItsOwnStateOfTheLayers
   a.local<std::vector<int>>().push_back(7);
   EXPECT_TRUE(b.local<std::vector<int>>().empty());
   EXPECT_EQ(a.local<std::vector<int>>(), std::vector<int>{7});
+}
+
+namespace {
+
+// What a layer above keeps for one engine: the notes its objects' destroy hooks leave, and a handle it holds.
+struct Notes {
+  std::vector<std::string> lines;
+  rt::Handle<rt::GameObject> kept;
+  std::function<void(const Notes&)> onEnd;
+  ~Notes() {
+    if (onEnd) onEnd(*this);
+  }
+};
+
+struct NoteOnDestroy : rt::Component {
+  static void Reflect(rt::TypeBuilder<NoteOnDestroy>& t) { t.name("SideBySideNoteOnDestroy"); }
+
+ protected:
+  void onDestroy() override { engine().local<Notes>().lines.push_back("destroyed " + gameObject().name()); }
+};
+
+}  // namespace
+
+TEST(EnginesSideBySideTest, WhatALayerKeepsForAnEngineOutlivesItsObjectsAndNotItsWorld) {
+  std::vector<std::string> linesOfA, linesOfB;
+  bool keptResolvedToNone = false;
+  {
+    rt::Engine a, b;
+    rt::GameObject& noted = a.createObject("Noted");
+    noted.addComponent<NoteOnDestroy>();
+    Notes& notesOfA = a.local<Notes>();
+    notesOfA.kept = &noted;
+    notesOfA.onEnd = [&](const Notes& n) {
+      linesOfA = n.lines;
+      keptResolvedToNone = n.kept.get() == nullptr;  // the world still stands to say so
+    };
+    b.createObject("Other").addComponent<NoteOnDestroy>();
+    b.local<Notes>().onEnd = [&](const Notes& n) { linesOfB = n.lines; };
+    EXPECT_NE(&a.local<Notes>(), &b.local<Notes>());
+  }
+  EXPECT_EQ(linesOfA, std::vector<std::string>{"destroyed Noted"}) << "the destroy hooks at shutdown still reach it";
+  EXPECT_EQ(linesOfB, std::vector<std::string>{"destroyed Other"});
+  EXPECT_TRUE(keptResolvedToNone);
 }

@@ -126,7 +126,7 @@ Frame snapshot(rt::Engine& engine, const Side& side, const rt::LogCapture& log) 
       put(x);
     if (auto* r = o->getComponent<rt::SpriteRenderer>()) put(r->color().a);
   }
-  f.push_back(static_cast<uint32_t>(engine.liveRoutineCount()));
+  f.push_back(static_cast<uint32_t>(engine.routines().liveCount()));
   f.push_back(static_cast<uint32_t>(log.count(rt::LogLevel::Error, "in routine")));
   return f;
 }
@@ -251,17 +251,17 @@ TEST(BlockPlayer, ABlockOutlivingItsOrderKeepsPlayingFromItsRecord) {
     engine.step();
     TransitionBlock& kept = *order.blocks()[0][keptColumn];
     kept.transform().setParent(nullptr, true);  // leaves the order's object
-    size_t before = engine.liveRoutineCount();
+    size_t before = engine.routines().liveCount();
     order.Advance(1);
     engine.run(5);
     engine.destroy(order.gameObject());
     engine.run(5);  // ten steps of 0.02 s into a one-second play
-    EXPECT_EQ(engine.liveRoutineCount(), before + 1) << "the blocks under the order went with it; column "
+    EXPECT_EQ(engine.routines().liveCount(), before + 1) << "the blocks under the order went with it; column "
                                                      << keptColumn;
     EXPECT_NEAR(kept.transform().localScale().x, 0.2f, 1e-5f) << keptColumn;
     engine.run(50);
     EXPECT_EQ(kept.transform().localScale(), (rt::Vec3{1, 1, 0})) << keptColumn;
-    EXPECT_EQ(engine.liveRoutineCount(), before) << keptColumn;
+    EXPECT_EQ(engine.routines().liveCount(), before) << keptColumn;
     kept.StartAnimation();  // the record outlives the order: last written values and rest placement
     EXPECT_EQ(kept.transform().localScale(), (rt::Vec3{0, 0, 0})) << keptColumn;
   }

@@ -170,13 +170,13 @@ TEST(Block, StartingTwiceRunsTwoPlays) {
   Lone lone;
   lone.block._xScaleOverTime = lone.block._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
   lone.engine.step();
-  size_t before = lone.engine.liveRoutineCount();
+  size_t before = lone.engine.routines().liveCount();
   lone.block.StartAnimation();
   lone.block.StartAnimation();
-  EXPECT_EQ(lone.engine.liveRoutineCount(), before + 2);
+  EXPECT_EQ(lone.engine.routines().liveCount(), before + 2);
   lone.engine.destroy(lone.block.gameObject());
   lone.engine.step();
-  EXPECT_EQ(lone.engine.liveRoutineCount(), before) << "destroying the block stops its plays";
+  EXPECT_EQ(lone.engine.routines().liveCount(), before) << "destroying the block stops its plays";
 }
 
 }  // namespace

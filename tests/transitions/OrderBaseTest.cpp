@@ -75,12 +75,12 @@ TEST(OrderBase, ProgressOfOneOrMoreStartsEverythingAndNaNNothing) {
     EXPECT_EQ(order.queuedGroups().size(), 5u);
     order.Advance(0);
     EXPECT_EQ(order.queuedGroups().size(), 5u) << "Advance(0) starts nothing";
-    size_t routines = engine.liveRoutineCount();
+    size_t routines = engine.routines().liveCount();
     order.Advance(final);
     EXPECT_TRUE(order.queuedGroups().empty()) << final;
-    EXPECT_EQ(engine.liveRoutineCount(), routines + 5) << "each group started once";
+    EXPECT_EQ(engine.routines().liveCount(), routines + 5) << "each group started once";
     order.Advance(final);
-    EXPECT_EQ(engine.liveRoutineCount(), routines + 5) << "a drained queue starts nothing";
+    EXPECT_EQ(engine.routines().liveCount(), routines + 5) << "a drained queue starts nothing";
   }
 }
 
@@ -130,9 +130,9 @@ TEST(OrderBase, NoGroupsWarnsAndLeavesPacingAtRest) {
   auto& order = counted(engine, 0, &camera);
   EXPECT_EQ(log.count(rt::LogLevel::Warning, "produced no groups"), 1);
   EXPECT_TRUE(order.queuedGroupStarts().empty());
-  size_t routines = engine.liveRoutineCount();
+  size_t routines = engine.routines().liveCount();
   order.Advance(1);
-  EXPECT_EQ(engine.liveRoutineCount(), routines);
+  EXPECT_EQ(engine.routines().liveCount(), routines);
   // No reference size was captured, so a zoom is not followed.
   camera.setOrthographicSize(10);
   engine.step();
@@ -167,9 +167,9 @@ TEST(OrderBase, DestroyedBlockIsSkippedWhenItsGroupStarts) {
   engine.step();
   engine.destroy(order.blocks()[0][1]->gameObject());
   engine.step();
-  size_t routines = engine.liveRoutineCount();
+  size_t routines = engine.routines().liveCount();
   order.Advance(1);
-  EXPECT_EQ(engine.liveRoutineCount(), routines + 2);
+  EXPECT_EQ(engine.routines().liveCount(), routines + 2);
   EXPECT_TRUE(order.queuedGroups().empty());
 }
 

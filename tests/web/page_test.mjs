@@ -88,7 +88,7 @@ try {
               `first frame ${Math.round(firstFrame)} ms after navigation start (${Date.now() - t0} ms by the driver's clock)`);
   check('the first visit fetches each of the app\'s files once (the worker caches them as they pass)',
         LOADED.every((p) => fetched(p) === 1), LOADED.map((p) => `${p} ${fetched(p)}x`).join(', '));
-  check('the files go out compressed, under 1.7 MB in all', sent < 1.7e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
+  check('the files go out compressed, under 1.2 MB in all', sent < 1.2e6 && LOADED.every((p) => firstVisit.find((r) => r.path === p)?.encoding === 'br'),
         `${sent} bytes; ${firstVisit.filter((r) => LOADED.includes(r.path)).map((r) => `${r.path} ${r.encoding}`).join(', ')}`);
   const splash = await b.evaluate('({ history: soundboardSplash.history, worker: soundboardSplash.worker })');
   const h = splash.history;
@@ -343,6 +343,40 @@ try {
   check('the wide transition runs its 61 x 109 grid in the page', ms.length === 240 && grid && grid.columns * grid.rows === 6649,
         `${ms.length} frames, ${JSON.stringify(grid)}`);
   await wide.close();
+
+  // 7b. A picture the browser cannot decode, whose header passes the page's own check (a PNG of bit depth 3 in
+  // RGBA, which no decoder takes): one error line names the sprite once its decoding has failed, the frames are
+  // drawn without it (none waits for it for ever) and the run goes on to its end.
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc32 = (bytes) => { let c = 0xffffffff; for (const x of bytes) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+  const pngChunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]), length = Buffer.alloc(4), crc = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(4, 0);
+  header.writeUInt32BE(4, 4);
+  header[8] = 3;
+  header[9] = 6;
+  const brokenPicture = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), pngChunk('IHDR', header),
+    pngChunk('IDAT', Buffer.from([0x78, 0x9c, 0x03, 0, 0, 0, 0, 1])), pngChunk('IEND', Buffer.alloc(0))]);
+  server.routes.set('/bench-assets/sprites/white.png', { type: 'image/png', body: brokenPicture });
+  const broken = await open({ width: WIDTH, height: HEIGHT });
+  await broken.goto(`${base}index.html?assets=/bench-assets&trace=1&fixed=1&timer=1&seed=1&seconds=2`);
+  await broken.waitFor('window.Module && Module.soundboardExit !== undefined', 30000, 'the run with a broken picture to its end');
+  const brokenErrors = (await traceOf(broken)).filter((e) => e.event === 'log' && e.level === 'error');
+  const brokenEnd = await broken.evaluate('({ exit: Module.soundboardExit, drawn: Module.soundboardFirstFrame !== undefined })');
+  check('a picture the browser cannot decode is named in one error line; the run draws without it to its end',
+        brokenErrors.length === 1 && brokenErrors[0].message.startsWith("sprite 'sprites/white.png' cannot be drawn: the browser cannot decode it") &&
+        brokenEnd.exit === 0 && brokenEnd.drawn, `${JSON.stringify(brokenErrors)} ${JSON.stringify(brokenEnd)}`);
+  server.routes.delete('/bench-assets/sprites/white.png');
+  await broken.close();
 
   // 8. Without the autoplay flag, on a touch screen, as on a phone: the sound waits for a gesture; a touch that
   // ends on the canvas, on no control, unlocks it; a touch on a sound button plays it (and its touch-to-sound

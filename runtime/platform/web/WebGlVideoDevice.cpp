@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include "runtime/base/KeyCode.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/PngHeader.h"
+#include "runtime/base/WebpHeader.h"
 #include "runtime/platform/web/StbGlyphAtlas.h"
 
 // The canvas's pointer events, for presses: the start of a primary pointer on the canvas (captured, so its end
@@ -49,6 +49,61 @@ EM_JS(void, sb_pointers_stop, (void* self), {
 extern "C" EMSCRIPTEN_KEEPALIVE void sb_device_pointer(void* self, int kind, int pointer, double x, double y,
                                                        double cssW, double cssH) {
   static_cast<rt::platform::WebGlVideoDevice*>(self)->queuePointer(kind, pointer, x, y, cssW, cssH);
+}
+
+// Pictures are decoded by the browser (its own PNG and WebP decoders, off the page's thread), each handed to
+// sb_picture_decoded with its ticket once it is ready or has failed: the pixels wait, unpremultiplied and without
+// colour conversion, in Module.soundboardPictures until sb_picture_upload puts them into the bound texture. A device
+// gone meanwhile (not in Module.soundboardPictureOwners) is told nothing.
+EM_JS(void, sb_picture_decode, (const char* file, void* self, int ticket), {
+  var path = UTF8ToString(file);
+  var owned = function () { return Module.soundboardPictureOwners && Module.soundboardPictureOwners[self]; };
+  Promise.resolve().then(function () {
+    return createImageBitmap(new Blob([FS.readFile(path)]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  }).then(function (bitmap) {
+    if (!owned()) { bitmap.close(); return; }
+    Module.soundboardPictures[ticket] = bitmap;
+    Module['_sb_picture_decoded'](self, ticket, bitmap.width, bitmap.height, 0);
+  }, function (e) {
+    if (!owned()) return;
+    var text = String(e && e.message ? e.message : e);
+    var n = lengthBytesUTF8(text) + 1;
+    var p = _malloc(n);
+    stringToUTF8(text, p, n);
+    Module['_sb_picture_decoded'](self, ticket, 0, 0, p);
+  });
+});
+
+// Puts a decoded picture's pixels into the texture bound to TEXTURE_2D, and lets them go.
+EM_JS(void, sb_picture_upload, (int ticket), {
+  var bitmap = Module.soundboardPictures[ticket];
+  delete Module.soundboardPictures[ticket];
+  if (!bitmap) return;
+  GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
+  bitmap.close();
+});
+
+// Lets a decoded picture's pixels go unused.
+EM_JS(void, sb_picture_drop, (int ticket), {
+  var bitmap = Module.soundboardPictures[ticket];
+  delete Module.soundboardPictures[ticket];
+  if (bitmap) bitmap.close();
+});
+
+// Marks the device self as one that pictures are decoded for (own 1) or no longer (own 0).
+EM_JS(void, sb_pictures_own, (void* self, int own), {
+  Module.soundboardPictureOwners = Module.soundboardPictureOwners || {};
+  Module.soundboardPictures = Module.soundboardPictures || {};
+  if (own) Module.soundboardPictureOwners[self] = true;
+  else delete Module.soundboardPictureOwners[self];
+});
+
+/// A picture of the device self has been decoded (message null) or has failed (message, malloc'ed, says why).
+extern "C" EMSCRIPTEN_KEEPALIVE void sb_picture_decoded(void* self, int ticket, int width, int height, char* message) {
+  static_cast<rt::platform::WebGlVideoDevice*>(self)->pictureDecoded(ticket, width, height,
+                                                                    message ? std::string(message) : std::string(),
+                                                                    message != nullptr);
+  std::free(message);
 }
 
 namespace rt::platform {
@@ -133,6 +188,7 @@ std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canv
   if (!d->createGlObjects(error)) return nullptr;
 
   WebGlVideoDevice* self = d.get();
+  sb_pictures_own(self, 1);
   d->makeAtlas();
 
   const char* target = canvas.c_str();
@@ -185,6 +241,8 @@ bool WebGlVideoDevice::createGlObjects(std::string& error) {
   if (textures_.empty()) {
     textures_.push_back(t);
     files_.emplace_back();
+    states_.push_back(Picture::Ready);
+    sizes_.push_back({1, 1});
   } else {
     textures_[0] = t;
   }
@@ -205,19 +263,18 @@ int WebGlVideoDevice::onContextRestored(int, const void*, void* self) {
     Log::error("drawing cannot resume after the browser restored WebGL: " + error);
     return EM_TRUE;
   }
+  // Decodings asked for before the loss are dropped as they arrive; each picture not found broken is asked for
+  // again, and frames wait for it as they did the first time.
+  d->byTicket_.clear();
   for (size_t id = 1; id < d->textures_.size(); ++id) {
     d->textures_[id] = 0;
-    if (d->files_[id].empty()) continue;
-    int w = 0, h = 0, channels = 0;
-    if (stbi_uc* pixels = stbi_load(d->files_[id].c_str(), &w, &h, &channels, 4)) {
-      GLuint t = 0;
-      glGenTextures(1, &t);
-      glBindTexture(GL_TEXTURE_2D, t);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-      stbi_image_free(pixels);
-      d->setFiltering();
-      d->textures_[id] = t;
-    }
+    if (d->files_[id].empty() || d->states_[id] == Picture::Failed) continue;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    d->setFiltering();
+    d->textures_[id] = t;
+    d->requestDecode(static_cast<uint32_t>(id));
   }
   d->makeAtlas();
   d->lost_ = false;
@@ -236,6 +293,7 @@ void WebGlVideoDevice::makeAtlas() {
 WebGlVideoDevice::~WebGlVideoDevice() {
   const char* target = canvas_.c_str();
   sb_pointers_stop(this);
+  sb_pictures_own(this, 0);
   emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
@@ -292,6 +350,8 @@ uint32_t WebGlVideoDevice::addTexture(unsigned glTexture, const std::string& fil
   setFiltering();
   textures_.push_back(glTexture);
   files_.push_back(file);
+  states_.push_back(Picture::Ready);
+  sizes_.push_back({0, 0});
   return static_cast<uint32_t>(textures_.size() - 1);
 }
 
@@ -316,23 +376,67 @@ bool WebGlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& o
     out = it->second;
     return true;
   }
-  PngHeader header;
-  if (!PngHeader::read(file, header, error)) return false;  // before any memory is set aside for the pixels
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(key.c_str(), &w, &h, &channels, 4);
-  if (!pixels) {
-    error = std::string("the picture cannot be decoded: ") + stbi_failure_reason();
-    return false;
+  // The header is checked before the browser is handed the picture: the page packs its pictures as lossless
+  // WebP, a fetched assets folder may hold PNG.
+  int width = 0, height = 0;
+  if (WebpHeader::looksLikeWebp(file)) {
+    WebpHeader header;
+    if (!WebpHeader::read(file, header, error)) return false;
+    width = header.width, height = header.height;
+  } else {
+    PngHeader header;
+    if (!PngHeader::read(file, header, error)) return false;
+    width = header.width, height = header.height;
   }
+  emscripten_webgl_make_context_current(context_);
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  stbi_image_free(pixels);
-  TextureInfo info{addTexture(t, key), w, h};
+  TextureInfo info{addTexture(t, key), width, height};
+  sizes_[info.id] = {width, height};
+  // Asked for now, when a scene first lists the picture, so that it is mostly ready by the frame that shows it.
+  requestDecode(info.id);
   byFile_[key] = info;
   out = info;
   return true;
+}
+
+void WebGlVideoDevice::requestDecode(uint32_t id) {
+  const int ticket = nextTicket_++;
+  byTicket_[ticket] = id;
+  states_[id] = Picture::Decoding;
+  sb_picture_decode(files_[id].c_str(), this, ticket);
+}
+
+void WebGlVideoDevice::pictureDecoded(int ticket, int width, int height, const std::string& message, bool failed) {
+  const auto it = byTicket_.find(ticket);
+  if (it == byTicket_.end()) {  // asked for before the context was lost
+    if (!failed) sb_picture_drop(ticket);
+    return;
+  }
+  const uint32_t id = it->second;
+  byTicket_.erase(it);
+  std::string error;
+  if (failed) error = "the browser cannot decode it: " + message;
+  else if (width != sizes_[id].first || height != sizes_[id].second)
+    error = "its pixels are " + std::to_string(width) + " x " + std::to_string(height) + ", not the " +
+            std::to_string(sizes_[id].first) + " x " + std::to_string(sizes_[id].second) + " its header declares";
+  if (!error.empty()) {
+    if (!failed) sb_picture_drop(ticket);
+    states_[id] = Picture::Failed;
+    failures_.push_back({id, error});
+    return;
+  }
+  emscripten_webgl_make_context_current(context_);
+  glBindTexture(GL_TEXTURE_2D, textures_[id]);
+  sb_picture_upload(ticket);
+  states_[id] = Picture::Ready;
+}
+
+bool WebGlVideoDevice::waitsForPictures(const DrawList& list) const {
+  for (const DrawBatch& b : list.batches())
+    if (b.texture < states_.size() && states_[b.texture] == Picture::Decoding) return true;
+  return false;
 }
 
 FontMetrics WebGlVideoDevice::fontMetrics(int pixelSize) { return glyphs_->metrics(pixelSize); }
@@ -344,8 +448,15 @@ bool WebGlVideoDevice::glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) 
 void WebGlVideoDevice::present(const DrawList& list) {
   last_ = &list;
   if (lost_) return;  // nothing can be drawn until the browser restores the context
+  // A frame is never drawn with a picture missing: until the browser has decoded them all, the canvas keeps the
+  // frame before, and the next frame is drawn even if it lists the same.
+  if (waitsForPictures(list)) {
+    redraw_ = true;
+    return;
+  }
   redraw_ = false;
   render(list);
+  drawn_ = true;
 }
 
 void WebGlVideoDevice::render(const DrawList& list) {
@@ -388,6 +499,8 @@ void WebGlVideoDevice::render(const DrawList& list) {
   const GLsizei stride = sizeof(DrawVertex);
   for (const DrawBatch& b : list.batches()) {
     if (!indices32_ && b.vertexCount > 65536) continue;
+    // A picture that failed, or (in a screenshot's redraw) is still being decoded, draws nothing.
+    if (b.texture < states_.size() && states_[b.texture] != Picture::Ready) continue;
     const unsigned t = b.texture < textures_.size() ? textures_[b.texture] : 0;
     glBindTexture(GL_TEXTURE_2D, t ? t : textures_[0]);
     // The batch's indices count from its first vertex, so the attributes start there.

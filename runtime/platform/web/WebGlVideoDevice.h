@@ -4,8 +4,9 @@
 // ratio, and turns the browser's touches, mouse clicks and keys into input
 // events. A touch's end is a tap; the mouse events a browser makes up from a
 // touch are not counted again. Pointer events give the presses: a pointer's
-// start on the canvas, its end (before the tap of the same end) and its cancel. Pictures are decoded with stb_image and text
-// with stb_truetype. When the browser loses the WebGL context (a phone
+// start on the canvas, its end (before the tap of the same end) and its cancel. Pictures (PNG or lossless WebP) are
+// decoded by the browser, asked for when a scene first lists them; a frame that lists one not decoded yet is not
+// drawn (the canvas keeps the frame before). Text is rasterised with stb_truetype. When the browser loses the WebGL context (a phone
 // reclaiming graphics memory) nothing is drawn until it is restored; then
 // every GL object is made again and texture ids keep their meaning.
 #include <memory>
@@ -36,10 +37,15 @@ class WebGlVideoDevice : public VideoDevice {
   /// The page's safe-area insets (its #safe-area probe) in canvas pixels, as fitCanvas last read them.
   Insets safeInsets() const override { return insets_; }
   bool texture(const std::filesystem::path& file, TextureInfo& out, std::string& error) override;
+  std::vector<TextureFailure> takeTextureFailures() override { return std::move(failures_); }
   /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
   void present(const DrawList& list) override;
-  /// True from a context's restoring until the next present.
+  /// True from a context's restoring, or a frame held back for a picture, until the next drawn frame.
   bool needsRedraw() const override { return redraw_; }
+  /// True once a frame has been drawn on the canvas.
+  bool drawn() const { return drawn_; }
+  /// The browser's answer to a picture's decoding (requestDecode): its size, or failed with why in message.
+  void pictureDecoded(int ticket, int width, int height, const std::string& message, bool failed);
   void pollEvents(std::vector<InputEvent>& out) override;
   bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
   FontMetrics fontMetrics(int pixelSize) override;
@@ -57,6 +63,8 @@ class WebGlVideoDevice : public VideoDevice {
   void makeAtlas();
   void setFiltering();
   uint32_t addTexture(unsigned glTexture, const std::string& file);
+  void requestDecode(uint32_t id);
+  bool waitsForPictures(const DrawList& list) const;
   uint32_t uploadAtlas(uint32_t id, int x, int y, int width, int height, const uint8_t* rgba, int pageWidth,
                        int pageHeight);
   void queue(InputEvent e) { pending_.push_back(e); }
@@ -75,10 +83,17 @@ class WebGlVideoDevice : public VideoDevice {
   bool indices32_ = false;
   bool lost_ = false;
   bool redraw_ = false;
+  bool drawn_ = false;
   const DrawList* last_ = nullptr;
   void render(const DrawList& list);
   std::vector<unsigned> textures_;  // by id; id 0 is a white pixel (plain colour); 0 where the picture is gone
   std::vector<std::string> files_;  // by id: the picture's file, empty for the white pixel and glyph pages
+  enum class Picture : uint8_t { Decoding, Ready, Failed };
+  std::vector<Picture> states_;                  // by id; the white pixel and glyph pages are Ready
+  std::vector<std::pair<int, int>> sizes_;       // by id: the size the picture's header declares
+  std::unordered_map<int, uint32_t> byTicket_;   // decodings asked for and not answered: ticket -> id
+  int nextTicket_ = 1;
+  std::vector<TextureFailure> failures_;         // not handed over yet
   std::unordered_map<std::string, TextureInfo> byFile_;
   std::unique_ptr<StbGlyphAtlas> glyphs_;
   std::vector<uint16_t> shortIndices_;

@@ -153,7 +153,7 @@ struct World {
     if (where != Hook::Creation && where != Hook::Enable) actor = &actorObject->addComponent<Actor>();
     // The dormant tree's components come between the actor's and the last ticker's in the walks: freeing them from
     // a hook at once would shift the last ticker under the walk's cached length (it would run twice).
-    rt::GameObject& d = engine.createDormant("Dormant", nullptr, &engine.activeScene());
+    rt::GameObject& d = engine.createDormant("Dormant", nullptr, &engine.scenes().active());
     d.addComponent<Ticker>();
     rt::GameObject& dc = engine.createDormant("DormantChild", &d.transform(), nullptr);
     dc.addComponent<Ticker>();
@@ -323,7 +323,7 @@ const std::vector<Case>& cases() {
        [](World& w) { EXPECT_EQ(w.before->quits, 1); }},
       {"stop one routine",
        [](World& w) { w.longRoutine.stop(); },
-       [](World& w) { EXPECT_FALSE(w.engine.routineRunning(w.longRoutine)); }},
+       [](World& w) { EXPECT_FALSE(w.engine.routines().running(w.longRoutine)); }},
       {"call an operation",
        [](World& w) { EXPECT_TRUE(w.engine.callOperation(*w.after, "Tick")); },
        [](World& w) { EXPECT_EQ(w.after->ticks, 1); }},

@@ -346,7 +346,7 @@ TEST_F(ObjectTest, CloningCopiesChildrenAndRegisteredFieldsAtTheGivenPlacement) 
 }
 
 TEST_F(ObjectTest, ATemplateRunsNoHooksButItsClonesDo) {
-  rt::GameObject& tmpl = engine.createDormant("Tmpl", nullptr, &engine.activeScene(), true);
+  rt::GameObject& tmpl = engine.createDormant("Tmpl", nullptr, &engine.scenes().active(), true);
   tmpl.addComponent<Probe>();
   rt::GameObject& part = engine.createDormant("Part", &tmpl.transform(), nullptr);
   part.addComponent<Probe>();

@@ -136,7 +136,7 @@ TEST(RoutineSchedulerTest, ALongChainOfEndingRoutinesResumesWithoutDeepeningTheS
   engine.step(engine.fixedDeltaTime());
   EXPECT_EQ(ends, kChain);
   EXPECT_FALSE(link.running());
-  EXPECT_EQ(engine.liveRoutineCount(), 0u);
+  EXPECT_EQ(engine.routines().liveCount(), 0u);
 }
 
 TEST(RoutineSchedulerTest, TheEndCountGrowsWithEveryWayARoutineEndsAndOnlyThen) {
@@ -163,22 +163,22 @@ TEST(RoutineSchedulerTest, TheEndCountGrowsWithEveryWayARoutineEndsAndOnlyThen) 
     Owner& owner = engine.createObject("Owner").addComponent<Owner>();
     std::vector<std::string> trace;
     rt::RoutineRef r = owner.startRoutine(c.raises ? raiseAfterAFixedStep() : endAfterAFixedStep(&trace, "r"));
-    const uint64_t before = engine.routineEndCount();
+    const uint64_t before = engine.routines().endCount();
     ASSERT_TRUE(r.running());
     c.end(engine, owner, r);
     EXPECT_FALSE(r.running());
-    EXPECT_EQ(engine.routineEndCount(), before + 1);
+    EXPECT_EQ(engine.routines().endCount(), before + 1);
     EXPECT_EQ(log.count(rt::LogLevel::Error), c.raises ? 1 : 0);
     r.stop();  // stopping an ended routine ends nothing
     engine.step(engine.fixedDeltaTime());
-    EXPECT_EQ(engine.routineEndCount(), before + 1);
+    EXPECT_EQ(engine.routines().endCount(), before + 1);
   }
   // A routine that waits again does not end, so the count stays.
   rt::Engine engine;
   Owner& owner = engine.createObject("Owner").addComponent<Owner>();
   uint64_t madeIn = 0, resumedIn = 0;
   owner.startRoutine(waitZeroTwice(&madeIn, &resumedIn));
-  const uint64_t before = engine.routineEndCount();
+  const uint64_t before = engine.routines().endCount();
   engine.step(engine.fixedDeltaTime());
-  EXPECT_EQ(engine.routineEndCount(), before);
+  EXPECT_EQ(engine.routines().endCount(), before);
 }

@@ -103,7 +103,7 @@ TEST_F(RoutineTest, StartingRunsTheFirstPartInsideTheCall) {
   engine.step(0.02);
   EXPECT_TRUE(finished);
   EXPECT_FALSE(ref.running());
-  EXPECT_EQ(engine.liveRoutineCount(), 0u);
+  EXPECT_EQ(engine.routines().liveCount(), 0u);
 }
 
 TEST_F(RoutineTest, ARoutineThatNeverWaitsHasEndedWhenTheStartReturns) {
@@ -209,7 +209,7 @@ TEST_F(RoutineTest, AwaitingAnEndedStoppedOrOrphanedRoutineGoesOn) {
   EXPECT_EQ(trace, (std::vector<std::string>{"after ended", "after stopped", "after orphaned"}));
   EXPECT_EQ(count, 0);
   EXPECT_EQ(FrameGuard::live, 0);
-  EXPECT_EQ(engine.liveRoutineCount(), 0u);
+  EXPECT_EQ(engine.routines().liveCount(), 0u);
 }
 
 TEST_F(RoutineTest, ARoutineEndsWithItsComponentOrItsObjectOrAnAncestor) {
@@ -229,7 +229,7 @@ TEST_F(RoutineTest, ARoutineEndsWithItsComponentOrItsObjectOrAnAncestor) {
     engine.step(0.1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(FrameGuard::live, 0);
-    EXPECT_EQ(engine.liveRoutineCount(), 0u);
+    EXPECT_EQ(engine.routines().liveCount(), 0u);
     if (rt::GameObject* left = parentHandle.get()) engine.destroy(*left);
     engine.step();
   }

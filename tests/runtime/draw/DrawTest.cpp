@@ -167,15 +167,15 @@ TEST(Camera, ATallerScreenShowsMoreWorldHeightAtTheSameScale) {
   camera.setFieldOfView(60);
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
   EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
-  engine.setScreen(540, 1170);
+  engine.screen().set(540, 1170);
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5 * 1170.0f / 960.0f);
   // The world's width in view stays that of the reference screen.
   EXPECT_NEAR(2 * camera.orthographicSize() * camera.aspect(), 10 * 540.0f / 960.0f, 1e-4f);
   EXPECT_NEAR(std::tan(camera.fieldOfView() * 0.5f * 0.017453292f), std::tan(30 * 0.017453292f) * 1170 / 960, 1e-5f);
-  engine.setScreen(720, 960);  // wider: the height stays, more world shows at the sides
+  engine.screen().set(720, 960);  // wider: the height stays, more world shows at the sides
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
   EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
-  engine.setScreen(540, 1170);
+  engine.screen().set(540, 1170);
   camera.setAspect(0.5625f);
   EXPECT_FLOAT_EQ(camera.orthographicSize(), 5);
   EXPECT_FLOAT_EQ(camera.fieldOfView(), 60);
@@ -269,6 +269,38 @@ TEST_F(DrawScene, SortsByLayerThenOrderThenCreation) {
   EXPECT_EQ(quadTextures(), (std::vector<uint32_t>{ta, ta, tb, tb, ta}));
   EXPECT_EQ(drawer.list().batches().size(), 3u) << "neighbouring quads of one texture share a batch";
   EXPECT_EQ(drawer.list().background(), (rt::Rgba8{0, 255, 0, 255}));
+}
+
+TEST_F(DrawScene, TheOrderFollowsEveryChangeBetweenFrames) {
+  // Each step changes the drawing's keys from the last frame's at a different place: at the start, in the
+  // middle, by losing the last ones, by gaining one at the end, and not at all.
+  rt::SpriteRenderer& first = sprite("first", a, "Back", 0);
+  rt::SpriteRenderer& second = sprite("second", b, "Back", 1);
+  rt::SpriteRenderer& third = sprite("third", a, "Back", 2);
+  engine.step();
+  drawer.build(engine);
+  const uint32_t ta = video.textures.at("/assets/a.png"), tb = video.textures.at("/assets/b.png");
+  ASSERT_EQ(quadTextures(), (std::vector<uint32_t>{ta, tb, ta}));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<uint32_t> drawn;
+  };
+  const Step steps[] = {
+      {"the first goes on top", [&] { first.setSortingOrder(5); }, {tb, ta, ta}},
+      {"the middle one goes below", [&] { third.setSortingOrder(-1); }, {ta, tb, ta}},
+      {"nothing changes", [] {}, {ta, tb, ta}},
+      {"the last in the walk is hidden", [&] { third.gameObject().setActive(false); }, {tb, ta}},
+      {"it comes back", [&] { third.gameObject().setActive(true); }, {ta, tb, ta}},
+      {"one more at the end", [&] { sprite("fourth", b, "Back", -2); }, {tb, ta, tb, ta}},
+      {"the second moves to the front layer", [&] { second.setSortingLayerName("Front"); }, {tb, ta, ta, tb}},
+  };
+  for (const Step& st : steps) {
+    st.change();
+    engine.step();
+    drawer.build(engine);
+    EXPECT_EQ(quadTextures(), st.drawn) << st.what;
+  }
 }
 
 TEST_F(DrawScene, ANegativeOrderSortsBelowANonNegativeOneOfItsLayer) {

@@ -121,7 +121,7 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotAndParents) {
 // On a screen with covered edges, what is laid out on the screen (under a canvas or with no parent) keeps to
 // the safe area, anchored to its edges; a canvas itself, and what it draws, still spans the whole screen.
 TEST_F(UiTest, ControlsKeepToTheSafeAreaWhileTheCanvasSpansTheScreen) {
-  engine.setScreen(540, 1170, {60, 10, 40, 20});  // the safe area: x 20..530, y 60..1130
+  engine.screen().set(540, 1170, {60, 10, 40, 20});  // the safe area: x 20..530, y 60..1130
   rt::GameObject& canvas = engine.createObject("Canvas");
   canvas.addComponent<rt::Canvas>();
   canvas.addComponent<rt::Image>();

@@ -22,6 +22,11 @@ void AccessTrace::install(rt::Engine& engine, Tracer& trace, TapQueue taps, bool
 
 void AccessTrace::afterFrame(rt::Engine& engine) {
   if (!trace_ || (!trace_->active() && !sink_)) return;
+  // With no trace to write, only a listener hears the announcements: it hears them within a tenth of a second
+  // (every few frames), and a frame left alone does not walk the scene's controls every time. A trace's
+  // announcements keep the frame they happened in.
+  if (!trace_->active() && ++framesSinceLook_ < kListenerFrames) return;
+  framesSinceLook_ = 0;
   for (const std::string& text : announcer_.update(rt::Accessibility::nodes(engine))) {
     trace_->event("announce", {{"text", text}});
     if (sink_) sink_(text);

@@ -41,6 +41,8 @@ class AccessTrace {
   rt::Handle<rt::KeyboardFocus> focus_;
   rt::Announcer announcer_;
   AnnounceSink sink_;
+  static constexpr int kListenerFrames = 6;  // how often a listener without a trace is told (afterFrame)
+  int framesSinceLook_ = 0;
 };
 
 }  // namespace app

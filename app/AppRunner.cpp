@@ -335,7 +335,9 @@ bool Run::frame() {
   fitScreen(e, setup_.video);
   double delta = clock_.beginFrame();
   e.step(delta);
-  if (setup_.sleepWhenUnchanged && drawer_ && !drawer_->presented()) clock_.sleepToNextFrame();
+  // A frame that presented nothing has no refresh to wait for, nor has one presented on a device that does not wait.
+  if (setup_.sleepWhenUnchanged && drawer_ && (!drawer_->presented() || !setup_.video->presentWaitsForDisplay()))
+    clock_.sleepToNextFrame();
   tracer_.endFrame();
   access_.afterFrame(e);
   capture_.afterFrame(clock_.now());

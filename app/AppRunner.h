@@ -31,7 +31,8 @@ struct RunSetup {
   rt::VideoDevice* video = nullptr;  // null: nothing is drawn (screenshots fail with an error)
   bool windowed = false;             // frames follow the clock and the device's input; otherwise 1/60 s each
   bool fixedFrames = false;          // windowed, yet every frame is 1/60 s of app time (a scripted run in a page)
-  bool sleepWhenUnchanged = false;   // windowed: a frame that presents nothing sleeps to the next frame's time
+  bool sleepWhenUnchanged = false;   // windowed: a frame that presents nothing, or presents on a device that does not
+                                     // wait for the display, sleeps to the next frame's time
                                      // (no vsync waits for it); a host that paces frames itself leaves it off
   bool keyboardFocus = true;         // Tab and the arrows move a focus ring, Return and Space press (AccessTrace.h)
   double defaultSeconds = 5;         // headless length when no limit, script end or quit applies

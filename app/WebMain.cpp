@@ -146,13 +146,16 @@ void frame(void* arg) {
   page.video->fitCanvas();
   const double start = emscripten_get_now();
   const bool more = page.run->frame();
-  if (more) pace(page, page.run->presented());
-  // The frame's own time (update, draw list, WebGL submission), kept for the page's benchmark.
+  const bool presented = more && page.run->presented();
+  if (more) pace(page, presented);
+  // The frame's own time (update, draw list, WebGL submission) and the count of frames presented, kept for the
+  // page's benchmarks.
   EM_ASM({
     var t = Module.soundboardFrameMs || (Module.soundboardFrameMs = []);
     t.push($0);
     if (t.length > 3600) t.shift();
-  }, emscripten_get_now() - start);
+    Module.soundboardPresents = (Module.soundboardPresents || 0) + $1;
+  }, emscripten_get_now() - start, presented ? 1 : 0);
   page.settings->persist();
   // The first frame drawn: the device holds frames back while their pictures are being decoded.
   if (page.firstFrame && page.video->drawn()) {

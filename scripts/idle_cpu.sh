@@ -5,7 +5,9 @@
 #          on the random grey background (a picture that changes every frame), against bench/BareSdl.cpp's
 #          window that draws once and waits for events.
 # page:    the page of build-web/site (or $SITE_DIR) in headless Chromium (all its processes together), against a page that
-#          clears its WebGL canvas once.
+#          clears its WebGL canvas once, and against one that changes a patch of it as many times a second as the
+#          board presented (the board's character breathes and blinks: the browser's cost of showing those frames).
+#          Each run also says, on stderr, where its CPU went by Chromium process.
 # Each figure is the CPU time the processes took over 20 s (after the opening transition has played),
 # as a percentage of one core. SECONDS_MEASURED and SECONDS_SETTLE change the two lengths.
 set -euo pipefail
@@ -89,9 +91,20 @@ page() {
   local site="${SITE_DIR:-$root/build-web/site}"
   [ -f "$site/index.html" ] || { echo "idle_cpu: build the page first (scripts/web.sh)" >&2; return 1; }
   mkdir -p "$work/floor"
+  # The floor: a page that clears its WebGL canvas once; with ?rate=N it also changes a patch of it (the size of the
+  # board's character) N times a second, as the board's own animation does: the browser's cost of showing those.
   cat >"$work/floor/index.html" <<'EOF'
-<!doctype html><canvas id="c" width="540" height="960"></canvas>
-<script>const gl = document.getElementById('c').getContext('webgl'); gl.clearColor(1, 1, 1, 1); gl.clear(gl.COLOR_BUFFER_BIT);</script>
+<!doctype html><body style="margin:0"><canvas id="c" width="540" height="960"></canvas>
+<script>
+const gl = document.getElementById('c').getContext('webgl', { preserveDrawingBuffer: true });
+gl.clearColor(1, 1, 1, 1); gl.clear(gl.COLOR_BUFFER_BIT);
+const rate = Number(new URLSearchParams(location.search).get('rate')) || 0;
+window.presents = 0;
+if (rate > 0) {
+  gl.enable(gl.SCISSOR_TEST); gl.scissor(116, 410, 308, 312);
+  setInterval(() => { gl.clearColor(1, window.presents % 2 ? 1 : 0.95, 1, 1); gl.clear(gl.COLOR_BUFFER_BIT); ++window.presents; }, 1000 / rate);
+}
+</script>
 EOF
   local port=$((20000 + RANDOM % 20000))
   python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >/dev/null 2>&1 &
@@ -99,12 +112,13 @@ EOF
   python3 -m http.server $((port + 1)) --bind 127.0.0.1 --directory "$work/floor" >/dev/null 2>&1 &
   pids+=("$!")
   sleep 1
-  local run=(node "$root/bench/idle_page.mjs")
-  local a g f
-  a="$("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure")"
-  g="$("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure" '{"background_index": 11}')"
-  f="$("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html" "$settle" "$measure")"
-  echo "page idle CPU over ${measure} s (% of one core, every Chromium process): board $a, random grey $g; floor (draws once) $f"
+  local run=(node "$root/bench/idle_page.mjs") a ar g gr f r rr
+  read -r a ar < <("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure")
+  read -r g gr < <("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure" '{"background_index": 11}')
+  read -r f _ < <("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html" "$settle" "$measure")
+  read -r r rr < <("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html?rate=$ar" "$settle" "$measure")
+  echo "page idle CPU over ${measure} s (% of one core, every Chromium process): board $a ($ar frames presented a second)," \
+       "random grey $g ($gr a second); floor (draws once) $f, floor changing a patch $rr times a second $r"
 }
 
 case "$what" in

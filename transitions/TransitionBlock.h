@@ -57,9 +57,9 @@ class TransitionBlock : public rt::Component {
   TransitionBlockPlayer::Settings CurrentSettings() const;
 
   bool _startedUp = false;
+  uint32_t _record = 0;  // before the player, where it fills the padding after the flags: a block takes 128 bytes
   // The block's rest placement, last written values and plays live in its record there.
   std::shared_ptr<TransitionBlockPlayer> _player;
-  uint32_t _record = 0;
 };
 
 }  // namespace transitions

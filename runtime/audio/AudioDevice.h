@@ -50,6 +50,11 @@ class AudioDevice {
   }
   /// Advances the output by frames; a device that renders writes them into out (kChannels floats a frame).
   virtual void advance(float* out, size_t frames) = 0;
+  /// Lets a device that mixes on its own (a sound card's output, mixed on a thread of the library's) stop mixing
+  /// while no voice plays (idle), or start again (not idle). The audio system asks for the rest once no voice has
+  /// played for a while, and for the output again just before it starts the next voice; a device with nothing to
+  /// stop ignores it.
+  virtual void setIdle(bool idle) { (void)idle; }
   /// A one-line warning when the device has failed since the last call (its output lost), else empty.
   virtual std::string takeWarning() { return {}; }
 };

@@ -37,6 +37,8 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
   voices_.clear();
   finishCapture();
   device_ = std::move(device);
+  idle_ = false;  // a device starts out running
+  quiet_ = 0;
   // The new device's output starts now; the time before it is not made up.
   if (device_) outputFrames_ = static_cast<uint64_t>(std::llround(clock_ * device_->sampleRate()));
   mixed_.clear();
@@ -53,6 +55,11 @@ void AudioSystem::play(AudioSource& source, ClipRef clip, float volumeScale) {
   }
   const float pitch = source.pitch(), gain = source.volume() * volumeScale;
   PlayedVoice record{source.gameObject().name(), clip->path(), pitch, gain, stage_.frameCount()};
+  if (idle_) {
+    d.setIdle(false);
+    idle_ = false;
+  }
+  quiet_ = 0;
   if (VoiceId id = d.start(clip, pitch, gain)) voices_.push_back({id, Handle<AudioSource>(&source), clip, volumeScale, pitch, gain});
   if (plays_.size() >= kMaxKeptPlays) plays_.erase(plays_.begin(), plays_.begin() + kMaxKeptPlays / 4);
   plays_.push_back(record);
@@ -105,6 +112,8 @@ void AudioSystem::endFrame(double unscaledSeconds) {
   recorder_.step(std::min(unscaledSeconds, kMaxStepSeconds));
   if (!device_) return;
   reclaimEnded();
+  // A step counts as quiet when no voice is left to mix in it.
+  quiet_ = voices_.empty() ? quiet_ + std::min(unscaledSeconds, kMaxStepSeconds) : 0;
   for (Voice& v : voices_) {
     const AudioSource& s = *v.source.get();
     const float pitch = s.pitch(), gain = s.volume() * v.volumeScale;
@@ -129,6 +138,10 @@ void AudioSystem::endFrame(double unscaledSeconds) {
     }
   }
   reclaimEnded();
+  if (!idle_ && quiet_ + 1e-9 >= kIdleAfter) {
+    device_->setIdle(true);
+    idle_ = true;
+  }
   if (std::string warning = device_->takeWarning(); !warning.empty()) Log::warning(warning);
 }
 

@@ -16,6 +16,11 @@
 //
 // The recorder (VoiceRecorder.h) reads its microphone at the same step, just
 // before the mix.
+//
+// A device rests (AudioDevice::setIdle) once no voice has played for
+// kIdleAfter seconds of audio steps, long past the end of the last voice's
+// sound in any output buffer, and is woken inside the call that starts the
+// next voice, before the voice starts.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +55,9 @@ class AudioSystem {
  public:
   /// The most voices that play at once; a further one-shot ends the oldest voice.
   static constexpr size_t kMaxVoices = 64;
+  /// Unscaled seconds of audio steps without a voice after which the device rests: a person tapping through the
+  /// board keeps it running, and one who left the app alone stops it soon after.
+  static constexpr double kIdleAfter = 10.0;
   /// The most plays the record keeps; older ones are dropped in batches.
   static constexpr size_t kMaxKeptPlays = 4096;
   /// Opens a capture file for a device's output at sampleRate; null with error set when it cannot.
@@ -84,6 +92,8 @@ class AudioSystem {
   size_t voiceCount(const AudioSource* source = nullptr) const;
   /// The audio step of a frame of the given unscaled seconds: voices follow their outputs, then the device mixes.
   void endFrame(double unscaledSeconds);
+  /// True while the device rests, no voice having played for kIdleAfter seconds.
+  bool deviceIdle() const { return idle_; }
 
   // --- record ---
   /// Fired as each voice starts, inside the call that plays it.
@@ -143,6 +153,8 @@ class AudioSystem {
   uint64_t firstKept_ = 0;
   uint64_t outputFrames_ = 0;
   double clock_ = 0;  // unscaled seconds of audio steps so far
+  double quiet_ = 0;  // unscaled seconds of audio steps since a voice last played
+  bool idle_ = false;
   CaptureOpener captureOpener_;
   std::unique_ptr<AudioSink> capture_;
 };

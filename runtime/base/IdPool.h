@@ -6,7 +6,10 @@
 // World.h) and are never 0 (0 means none), so a stale id never reaches a later
 // holder of its slot, nor one of another pool drawing from the same counter.
 // Each slot keeps its holder's record next to its generation, so a look-up
-// touches one entry.
+// touches one entry. A large table grows by a quarter rather than doubling, so
+// that one of a grid's hundreds of thousands of handles holds little room it
+// does not use.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +35,10 @@ class IdPool {
       free_.pop_back();
     } else {
       slot = static_cast<uint32_t>(entries_.size());
+      if (entries_.size() == entries_.capacity()) {
+        const size_t n = entries_.size();
+        entries_.reserve(n < kDoublingLimit ? std::max<size_t>(2 * n, 8) : n + n / 4);
+      }
       entries_.emplace_back();
     }
     uint32_t& counter = counter_ ? *counter_ : own_;
@@ -79,6 +86,8 @@ class IdPool {
     uint32_t generation = 0;  // 0: free
     T value{};
   };
+  // Up to this many entries the table doubles as it grows; past it, it grows by a quarter.
+  static constexpr size_t kDoublingLimit = 65536;
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
   uint32_t* counter_ = nullptr;  // the shared counter drawn from, if any

@@ -72,8 +72,9 @@ class Component : public Object {
   const LifecycleState& lifecycleState() const { return state_; }
   /// The lifecycle phase, to move.
   LifecycleState& lifecycleState(LifecycleKey) { return state_; }
-  /// The routines started here, to change; ended ones are pruned as new ones start.
-  std::vector<RoutineRef>& routines(LifecycleKey) { return routines_; }
+  /// The first of the routines started here that have not been freed (a slot of the routine table, 0: none), to
+  /// change; the table links them in start order.
+  uint32_t& firstRoutine(LifecycleKey) { return firstRoutine_; }
   /// Runs one hook (inline, so that a call with a constant hook is a plain virtual call).
   void runHook(LifecycleKey, ComponentHook hook) {
     switch (hook) {
@@ -109,12 +110,13 @@ class Component : public Object {
 
  private:
   friend struct detail::HookProbe;  // reflection asks which hooks a type overrides
-  // The flags come first, where they fill the base's tail padding: 8 bytes less on every component.
+  // The flags and the routine list come first, where they fill the base's tail padding: a component's own state
+  // takes 16 bytes beyond the base.
   bool enabled_ = true;  // the component's own flag; its lifecycle phase is state_
   LifecycleState state_;
+  uint32_t firstRoutine_ = 0;  // the routine table's list of the routines started here (RoutineScheduler.h)
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  std::vector<RoutineRef> routines_;  // started here; ended ones are pruned as new ones start
 };
 
 template <class T>

@@ -95,8 +95,7 @@ Component& GameObject::attach(LifecycleKey key, std::unique_ptr<Component> c, co
 }
 
 void GameObject::detach(LifecycleKey, Component& c) {
-  auto it = std::find_if(components_.begin(), components_.end(), [&c](const auto& p) { return p.get() == &c; });
-  if (it != components_.end()) components_.erase(it);
+  components_.erase(&c);
 }
 
 GameObject* GameObject::findChild(std::string_view n) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/ArenaValue.h"
+#include "runtime/core/ComponentList.h"
 #include "runtime/core/Handle.h"
 #include "runtime/core/LifecycleKey.h"
 #include "runtime/base/Math.h"
@@ -139,7 +140,7 @@ class GameObject : public Object {
   template <class T>
   T& requireComponent() const;
   /// The components in order.
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
   /// The first child with the given name, or null.
   GameObject* findChild(std::string_view name) const;
   /// "Parent/Child" path from the scene root, for messages.
@@ -178,7 +179,7 @@ class GameObject : public Object {
   SharedString name_;
   SharedString tag_;
   Transform transform_{this};
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   Marks marks_;
 };
 

@@ -1,5 +1,5 @@
 // A routine reference reaches its routine table through its world; a waiting
-// routine through the table that adopted it.
+// routine through the table that adopted it, which its slot names the same way.
 #include "runtime/core/Routine.h"
 
 #include "runtime/core/RoutineScheduler.h"
@@ -11,6 +11,12 @@ namespace {
 RoutineScheduler* tableOf(uint32_t taggedSlot) {
   World* w = World::at(World::indexOf(taggedSlot));
   return w ? w->routines() : nullptr;
+}
+// The table resuming a waiting routine: it runs only inside its table's resume, so the table is live.
+RoutineScheduler& tableOfWaiter(Routine::Handle waiter) {
+  RoutineScheduler* table = tableOf(waiter.promise().slot);
+  RT_ASSERT(table != nullptr, "a routine waits only while its routine table resumes it");
+  return *table;
 }
 }  // namespace
 
@@ -24,19 +30,19 @@ void RoutineRef::stop() const {
 }
 
 void RoutineRef::await_suspend(Routine::Handle waiter) const {
-  waiter.promise().scheduler->waitRoutine(waiter.promise().slot, *this);
+  tableOfWaiter(waiter).waitRoutine(World::slotOf(waiter.promise().slot), *this);
 }
 
 void NextFixedStep::await_suspend(Routine::Handle waiter) const {
-  waiter.promise().scheduler->waitFixed(waiter.promise().slot);
+  tableOfWaiter(waiter).waitFixed(World::slotOf(waiter.promise().slot));
 }
 
 void WaitSeconds::await_suspend(Routine::Handle waiter) const {
-  waiter.promise().scheduler->waitSeconds(waiter.promise().slot, seconds);
+  tableOfWaiter(waiter).waitSeconds(World::slotOf(waiter.promise().slot), seconds);
 }
 
 void WaitUntil::await_suspend(Routine::Handle waiter) {
-  waiter.promise().scheduler->waitUntil(waiter.promise().slot, std::move(condition));
+  tableOfWaiter(waiter).waitUntil(World::slotOf(waiter.promise().slot), std::move(condition));
 }
 
 }  // namespace rt

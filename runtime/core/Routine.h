@@ -25,8 +25,9 @@ class RoutineScheduler;
 class Routine {
  public:
   struct promise_type {
-    uint32_t slot = 0;                      // set when a routine table adopts the routine
-    RoutineScheduler* scheduler = nullptr;  // that table, which its waits register with
+    // Set when a routine table adopts the routine: its slot there, with the world's index in the top bits, which
+    // names the table its waits register with (a frame per playing block: it keeps no pointer of its own to it).
+    uint32_t slot = 0;
     std::exception_ptr error;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

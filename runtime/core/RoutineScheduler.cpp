@@ -49,15 +49,9 @@ RoutineRef RoutineScheduler::start(Component& owner, Routine routine) {
   r.handle = h;
   r.owner = &owner;
   r.cancelled = false;
-  h.promise().slot = id.slot;
-  h.promise().scheduler = this;
+  h.promise().slot = world_.tag(id.slot);
   RoutineRef ref(world_.tag(id.slot), id.generation);
-  // Ended ones are pruned only when the list is full, so that a component with many live routines does not scan
-  // them all at every start; its capacity stays within twice the most routines it had live at once.
-  auto& mine = owner.routines(LifecycleKey{});
-  if (mine.size() >= 8 && mine.size() == mine.capacity())
-    std::erase_if(mine, [this](RoutineRef x) { return !running(x); });
-  mine.push_back(ref);
+  link(owner, id.slot);
   ComponentLifecycle::HookScope scope(lifecycle_);
   resume(id.slot);
   return ref;
@@ -88,7 +82,7 @@ inline bool RoutineScheduler::step(uint32_t slot) {
     }
   }
   std::vector<RoutineRef> joiners;
-  joiners.swap(r.joiners);
+  if (r.joiners) joiners.swap(*r.joiners);
   // A stopped routine's frame goes at the end-of-frame destruction; it is listed there already.
   if (!r.cancelled) release(slot);
   ready_.insert(ready_.end(), joiners.rbegin(), joiners.rend());
@@ -108,13 +102,43 @@ void RoutineScheduler::resume(uint32_t slot) {
   }
 }
 
+void RoutineScheduler::link(Component& owner, uint32_t slot) {
+  Slot& r = slots_[slot];
+  uint32_t& first = owner.firstRoutine(LifecycleKey{});
+  r.linked = true;
+  if (first == 0) {
+    first = r.next = r.prev = slot;
+    return;
+  }
+  Slot& head = slots_[first];
+  r.next = first;
+  r.prev = head.prev;
+  slots_[head.prev].next = slot;
+  head.prev = slot;
+}
+
+void RoutineScheduler::unlink(uint32_t slot) {
+  Slot& r = slots_[slot];
+  if (!r.linked) return;
+  r.linked = false;
+  uint32_t& first = r.owner->firstRoutine(LifecycleKey{});
+  if (r.next == slot) {
+    first = 0;
+    return;
+  }
+  slots_[r.prev].next = r.next;
+  slots_[r.next].prev = r.prev;
+  if (first == slot) first = r.next;
+}
+
 void RoutineScheduler::release(uint32_t slot) {
+  unlink(slot);
   Slot& r = slots_[slot];
   r.handle.destroy();
   r.handle = {};
   r.owner = nullptr;
   r.cancelled = false;
-  r.joiners.clear();
+  if (r.joiners) r.joiners->clear();
   slots_.release(slot);
 }
 
@@ -127,13 +151,24 @@ void RoutineScheduler::stop(RoutineRef ref) {
   stopped_.push_back(slot);
   // A routine waiting on this one counts it as ended, at the next timed-work pass.
   std::vector<RoutineRef> joiners;
-  joiners.swap(r.joiners);
+  if (r.joiners) joiners.swap(*r.joiners);
   for (RoutineRef j : joiners) timed_.push_back({j, 0.0, 0});
 }
 
 void RoutineScheduler::stopAll(Component& owner) {
-  for (RoutineRef ref : owner.routines(LifecycleKey{})) stop(ref);
-  owner.routines(LifecycleKey{}).clear();
+  // In start order; the ring is emptied, so that the owner may go before the stopped frames are freed.
+  uint32_t& first = owner.firstRoutine(LifecycleKey{});
+  const uint32_t start = first;
+  if (start == 0) return;
+  uint32_t slot = start;
+  do {
+    Slot& r = slots_[slot];
+    const uint32_t next = r.next;
+    r.linked = false;
+    stop(refOf(slot));
+    slot = next;
+  } while (slot != start);
+  first = 0;
 }
 
 size_t RoutineScheduler::liveCount() const {
@@ -173,7 +208,9 @@ void RoutineScheduler::waitRoutine(uint32_t slot, RoutineRef target) {
     timed_.push_back({self, 0.0, 0});  // ended meanwhile: resume at the next pass
     return;
   }
-  slots_[World::slotOf(target.slot())].joiners.push_back(self);
+  std::unique_ptr<std::vector<RoutineRef>>& joiners = slots_[World::slotOf(target.slot())].joiners;
+  if (!joiners) joiners = std::make_unique<std::vector<RoutineRef>>();
+  joiners->push_back(self);
 }
 
 void RoutineScheduler::scheduleCall(Component& component, const OpInfo& op, float seconds) {

@@ -5,6 +5,7 @@
 // grown to their working size.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "runtime/core/GameClock.h"
@@ -64,12 +65,18 @@ class RoutineScheduler {
   void clear();
 
  private:
+  // A routine's entry. The routines of one owner whose frames have not been freed form a ring through next and
+  // prev in start order, entered at the owner's first routine, so that starting one costs no search and the owner
+  // keeps one index; a routine leaves its owner's ring when its frame is freed or its owner stops them all, which
+  // the owner's destruction does: a linked entry's owner is always allocated.
   struct Slot {
     Routine::Handle handle;
     Component* owner = nullptr;
+    std::unique_ptr<std::vector<RoutineRef>> joiners;  // made at the first wait on a routine in this slot
+    uint32_t next = 0, prev = 0;  // the owner's ring, while linked
+    bool linked = false;
     bool cancelled = false;
     bool running = false;  // inside resume(): its frame must not be destroyed
-    std::vector<RoutineRef> joiners;
   };
   struct TimedWait {
     RoutineRef routine;
@@ -93,6 +100,8 @@ class RoutineScheduler {
   void resume(uint32_t slot);
   bool step(uint32_t slot);  // resumes once; true when the routine ended there
   void release(uint32_t slot);
+  void link(Component& owner, uint32_t slot);  // at the end of the owner's ring
+  void unlink(uint32_t slot);
 
   World& world_;
   ComponentLifecycle& lifecycle_;

@@ -78,6 +78,9 @@ class VideoDevice : public GlyphSource {
   /// True when what the device shows was lost since the last present (a window uncovered, a context given
   /// back), so that the next frame must be presented even when it draws what the last one drew.
   virtual bool needsRedraw() const { return false; }
+  /// True when a present returns at the display's next refresh, so that a loop presenting every frame keeps the
+  /// display's pace; false when it returns at once (a loop that shows frames on their time waits itself).
+  virtual bool presentWaitsForDisplay() const { return false; }
   /// Appends the events that arrived since the last call.
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
   /// Writes a region of the last presented frame as a PNG file; false with error set on failure.

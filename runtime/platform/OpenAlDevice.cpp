@@ -383,6 +383,13 @@ void OpenAlDevice::advance(float* out, size_t frames) {
   }
 }
 
+void OpenAlDevice::setIdle(bool idle) {
+  if (out_->loopback || idle == paused_ || !alcIsExtensionPresent(out_->device, "ALC_SOFT_pause_device")) return;
+  if (idle) alcDevicePauseSOFT(out_->device);
+  else alcDeviceResumeSOFT(out_->device);
+  paused_ = idle;
+}
+
 std::string OpenAlDevice::takeWarning() { return std::exchange(warning_, {}); }
 
 }  // namespace rt::platform

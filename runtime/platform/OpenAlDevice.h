@@ -51,6 +51,11 @@ class OpenAlDevice : public AudioDevice {
   bool renders() const override;
   bool startRendering(std::string& error) override;
   void advance(float* out, size_t frames) override;
+  /// Pauses the default device's mixing thread while idle, where the library can (ALC_SOFT_pause_device); a
+  /// loopback device mixes only when advanced and has nothing to pause.
+  void setIdle(bool idle) override;
+  /// True while the default device's mixing is paused.
+  bool paused() const { return paused_; }
   std::string takeWarning() override;
 
  private:
@@ -65,6 +70,7 @@ class OpenAlDevice : public AudioDevice {
   struct NoRecord {};
   IdPool<NoRecord> voices_;
   bool lost_ = false;
+  bool paused_ = false;
   std::string warning_;
 };
 

@@ -52,12 +52,14 @@ std::optional<uint32_t> SdlGlyphAtlas::openPage(int width, int height) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   const uint32_t id = register_(texture);
   pages_[id] = texture;
+  ++pixelChanges_;
   return id;
 }
 
 void SdlGlyphAtlas::upload(uint32_t texture, int, int, int x, int y, const Bitmap& bitmap) {
   const SDL_Rect rect{x, y, bitmap.width, bitmap.height};
   SDL_UpdateTexture(pages_.at(texture), &rect, bitmap.pixels, bitmap.pitch);
+  ++pixelChanges_;
 }
 
 bool SdlGlyphAtlas::rasterise(int pixelSize, char32_t codePoint, Bitmap& out) {

@@ -23,6 +23,9 @@ class SdlGlyphAtlas final : public GlyphAtlas {
   /// An atlas drawing through renderer; the textures it makes are registered (and owned) by the device.
   SdlGlyphAtlas(SDL_Renderer* renderer, Register registerTexture);
   ~SdlGlyphAtlas() override;
+  /// Counts the changes to the pages' pixels so far (a new glyph written, a page made): while it stays the same,
+  /// every glyph quad already drawn would draw the same pixels again.
+  uint64_t pixelChanges() const { return pixelChanges_; }
 
  private:
   FontMetrics fontMetrics(int pixelSize) override;
@@ -38,6 +41,7 @@ class SdlGlyphAtlas final : public GlyphAtlas {
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<uint32_t, SDL_Texture*> pages_;  // by the id the device gave
   SDL_Surface* last_ = nullptr;  // the bitmap of the last rasterise call
+  uint64_t pixelChanges_ = 0;
 };
 
 }  // namespace rt

@@ -1,7 +1,10 @@
 #include "runtime/platform/SdlVideoDevice.h"
 
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <string>
 
@@ -57,6 +60,27 @@ int keyCodeOf(SDL_Keycode k) {
 }
 }  // namespace
 
+namespace {
+// True when the renderer draws through a GL whose rasteriser runs on the processor (Mesa's llvmpipe, softpipe or
+// swrast, as on a display without a graphics card such as a virtual frame buffer).
+bool rastersOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string name = info.name;
+  if (name != "opengl" && name != "opengles2") return false;
+  // The renderer's context is current once it is made.
+  using GetString = const unsigned char*(APIENTRY*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* rasteriser = getString ? getString(GL_RENDERER) : nullptr;
+  if (!rasteriser) return false;
+  std::string lower(reinterpret_cast<const char*>(rasteriser));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(software) != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
 std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openWindow(const std::string& title, int width, int height,
                                                            std::string& error) {
   // Unless a driver is chosen explicitly, only a real display counts: SDL would otherwise fall back
@@ -85,6 +109,14 @@ std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openWindow(const std::string& ti
     return nullptr;
   }
   d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (d->renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && rastersOnTheCpu(d->renderer_)) {
+    // A GL that rasterises on the processor costs several times SDL's own software renderer for the same 2D
+    // picture (each textured pixel goes through an emulated shader), and an unchanged frame's copy to the window
+    // costs as much as drawing it: the window is drawn in software instead, into a framebuffer in plain memory.
+    SDL_DestroyRenderer(d->renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, 0);
   if (!d->renderer_) {
@@ -112,17 +144,26 @@ std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openOffscreen(int width, int hei
 }
 
 void SdlVideoDevice::finishSetup() {
+  keepsFrames_ = window_ && SDL_RenderTargetSupported(renderer_);
   glyphs_ = std::make_unique<SdlGlyphAtlas>(renderer_, [this](SDL_Texture* t) { return addTexture(t); });
 }
 
 SdlVideoDevice::~SdlVideoDevice() {
   glyphs_.reset();
+  if (frame_) SDL_DestroyTexture(frame_);
   for (SDL_Texture* t : textures_)
     if (t) SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (target_) SDL_FreeSurface(target_);
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_Quit();  // the video device is the program's only user of SDL's subsystems
+}
+
+bool SdlVideoDevice::presentWaitsForDisplay() const {
+  SDL_RendererInfo info;
+  // SDL's software renderer reports vsync yet returns from a present at once.
+  return window_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+         (info.flags & SDL_RENDERER_SOFTWARE) == 0;
 }
 
 std::string SdlVideoDevice::rendererName() const {
@@ -165,6 +206,7 @@ void SdlVideoDevice::decode(uint32_t id) {
   const std::string file = std::move(undecoded_[id]);
   undecoded_[id].clear();
   auto fail = [&](std::string error) {
+    ++decoded_;  // it covers nothing from now on
     failed_[id] = true;
     opaque_[id] = false;
     failures_.push_back({id, std::move(error)});
@@ -186,6 +228,7 @@ void SdlVideoDevice::decode(uint32_t id) {
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   textures_[id] = t;
   opaque_[id] = opaque;
+  ++decoded_;
 }
 
 bool SdlVideoDevice::decodeShown(const DrawList& list, const std::vector<bool>& hidden) {
@@ -202,29 +245,43 @@ bool SdlVideoDevice::decodeShown(const DrawList& list, const std::vector<bool>& 
   return failed;
 }
 
-void SdlVideoDevice::render(const DrawList& list) {
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  PixelRect v = list.view();
-  SDL_Rect view{v.x, v.y, v.width, v.height};
-  Rgba8 bg = list.background();
-  // The bars around a letterboxed view take the view's background colour: the screen is one colour to its edges.
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderSetClipRect(renderer_, &view);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  const auto& vertices = list.vertices();
-  if (vertices.empty()) return;
-  const int stride = static_cast<int>(sizeof(DrawVertex));
-  // What later covers hide is left out, and not decoded: under a screen of blocks, the whole scene. A cover not
-  // decoded yet counts as its header says; one that fails to decode covers nothing, so what it hid is looked at
-  // again (and decoded when shown) until no decoding fails.
+const std::vector<bool>& SdlVideoDevice::hiddenDecodingShown(const DrawList& list) {
+  // What later covers hide is not decoded: under a screen of blocks, the whole scene. A cover not decoded yet
+  // counts as its header says; one that fails to decode covers nothing, so what it hid is looked at again (and
+  // decoded when shown) until no decoding fails.
   auto opaque = [this](uint32_t id) {
     return id == DrawList::kNoTexture || (id < opaque_.size() && opaque_[id] && !failed_[id]);
   };
   const std::vector<bool>* seen = &occlusion_.hiddenQuads(list, opaque);
   while (decodeShown(list, *seen)) seen = &occlusion_.hiddenQuads(list, opaque);
-  const std::vector<bool>& hidden = *seen;
+  return *seen;
+}
+
+void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vector<bool>* touched,
+                            const std::vector<bool>* hiddenShown) {
+  PixelRect v = list.view();
+  SDL_Rect view{v.x, v.y, v.width, v.height};
+  Rgba8 bg = list.background();
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  if (touched) {
+    // A part lies inside the view, and every quad drawn again lies inside it (FrameDamage.h); the clear would
+    // ignore the clip, a filled rectangle does not.
+    SDL_Rect part{area.x, area.y, area.width, area.height};
+    SDL_RenderSetClipRect(renderer_, &view);
+    SDL_RenderFillRect(renderer_, &part);
+  } else {
+    // The bars around a letterboxed view take the view's background colour: the screen is one colour to its edges.
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_RenderSetClipRect(renderer_, &view);
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  const auto& vertices = list.vertices();
+  if (vertices.empty()) return;
+  const int stride = static_cast<int>(sizeof(DrawVertex));
+  // What later covers hide is left out (and, for a part, what does not touch it).
+  const std::vector<bool>& hidden = hiddenShown ? *hiddenShown : hiddenDecodingShown(list);
   // One call per run of seen quads of a batch, given only the vertices up to the run's end (SDL checks every vertex
   // it is given).
   for (const DrawBatch& b : list.batches()) {
@@ -251,24 +308,84 @@ void SdlVideoDevice::render(const DrawList& list) {
       continue;
     }
     const uint32_t first = b.firstVertex / 4, count = b.vertexCount / 4;
+    auto skipped = [&](uint32_t k) { return hidden[first + k] || (touched && !(*touched)[first + k]); };
     for (uint32_t k = 0; k < count;) {
-      if (hidden[first + k]) {
+      if (skipped(k)) {
         ++k;
         continue;
       }
       uint32_t end = k + 1;
-      while (end < count && !hidden[first + end]) ++end;
+      while (end < count && !skipped(end)) ++end;
       submit(6 * k, 6 * (end - k), 4 * end);
       k = end;
     }
   }
 }
 
+bool SdlVideoDevice::keepFrame(int width, int height) {
+  if (frame_ && (frameWidth_ != width || frameHeight_ != height)) {
+    SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+  }
+  if (!frame_ && keepsFrames_) {
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (frame_) {
+      SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+      SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+      frameWidth_ = width;
+      frameHeight_ = height;
+      damage_.invalidate();
+    } else {
+      keepsFrames_ = false;  // every frame is drawn whole on the window, as it is shown
+    }
+  }
+  return frame_ != nullptr;
+}
+
 void SdlVideoDevice::present(const DrawList& list) {
-  render(list);
   last_ = &list;
   redraw_ = false;
+  const PixelRect whole{0, 0, list.outputWidth(), list.outputHeight()};
+  if (!window_) {
+    render(list, whole, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  int w = 0, h = 0;
+  outputSize(w, h);
+  if (w != list.outputWidth() || h != list.outputHeight() || !keepFrame(w, h)) {
+    // Drawn for another size than the window's (it changes before the next frame's), or nothing to keep it in.
+    damage_.invalidate();
+    render(list, whole, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  // The frame is kept in a texture, where only what changed is drawn again; the window's back buffer, undefined
+  // after each present, gets a copy of it.
+  // The pictures this frame shows are decoded first: a picture decoded (or failed) counts as changed pixels.
+  const std::vector<bool>& hidden = hiddenDecodingShown(list);
+  const PixelRect changed = damage_.update(list, glyphs_->pixelChanges() + decoded_);
+  if (changed.width > 0 && changed.height > 0) {
+    SDL_SetRenderTarget(renderer_, frame_);
+    render(list, changed, changed == whole ? nullptr : &damage_.touched(), &hidden);
+    SDL_SetRenderTarget(renderer_, nullptr);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+}
+
+bool SdlVideoDevice::showLastFrame() {
+  if (!window_ || !last_) return true;  // offscreen, the target keeps the pixels presented
+  if (frame_ && frameWidth_ == last_->outputWidth() && frameHeight_ == last_->outputHeight())
+    return SDL_SetRenderTarget(renderer_, frame_) == 0;
+  // A window's back buffer is undefined after it is shown: draw the last frame again first.
+  render(*last_, {0, 0, last_->outputWidth(), last_->outputHeight()}, nullptr, nullptr);
+  return true;
+}
+
+void SdlVideoDevice::endRead() {
+  if (SDL_GetRenderTarget(renderer_)) SDL_SetRenderTarget(renderer_, nullptr);
 }
 
 namespace {
@@ -287,6 +404,12 @@ void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
     float py = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1;
     switch (e.type) {
       case SDL_QUIT: out.push_back({InputEvent::Kind::Quit}); break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The kept frame's pixels are gone with the renderer's targets.
+        damage_.invalidate();
+        redraw_ = true;
+        break;
       case SDL_WINDOWEVENT:
         // The window system may have dropped what the window showed.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -323,23 +446,20 @@ void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
 }
 
 bool SdlVideoDevice::readPixels(PixelRect region, std::vector<uint8_t>& rgba, std::string& error) {
-  if (window_ && last_) render(*last_);
   if (region.width <= 0 || region.height <= 0) {
     error = "an empty region";
     return false;
   }
   rgba.resize(static_cast<size_t>(region.width) * static_cast<size_t>(region.height) * 4);
   SDL_Rect r{region.x, region.y, region.width, region.height};
-  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), region.width * 4) != 0) {
-    error = SDL_GetError();
-    return false;
-  }
-  return true;
+  const bool ok = showLastFrame() &&
+                  SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), region.width * 4) == 0;
+  if (!ok) error = SDL_GetError();
+  endRead();
+  return ok;
 }
 
 bool SdlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) {
-  // A window's back buffer is undefined after it is shown: draw the last frame again first.
-  if (window_ && last_) render(*last_);
   if (region.width <= 0 || region.height <= 0) {
     error = "nothing has been drawn";
     return false;
@@ -350,9 +470,10 @@ bool SdlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect reg
     return false;
   }
   SDL_Rect r{region.x, region.y, region.width, region.height};
-  bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  bool ok = showLastFrame() && SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
   if (!ok) error = SDL_GetError();
-  else ok = savePngFile(shot, file, error);
+  endRead();
+  if (ok) ok = savePngFile(shot, file, error);
   SDL_FreeSurface(shot);
   return ok;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The SDL video device. Windowed: a resizable, HiDPI-aware window with an
 // accelerated, vsynced renderer (SDL's software renderer when no accelerated
-// one exists). Offscreen: SDL's software renderer drawing into a surface in
+// one exists); its frame is kept in a texture, where a present redraws only
+// the pixels that changed (FrameDamage.h), and copied to the window. Offscreen: SDL's software renderer drawing into a surface in
 // memory, which needs no display and gives the same pixels on every run.
 // Textures come from PNG files (sides up to PngHeader::kMaxSide) through SDL2_image; text from SDL2_ttf.
 // A picture's header is read when it is asked for; its pixels are decoded at
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "runtime/draw/VideoDevice.h"
+#include "runtime/platform/FrameDamage.h"
 #include "runtime/platform/Occlusion.h"
 #include "runtime/platform/SdlGlyphAtlas.h"
 
@@ -39,6 +41,8 @@ class SdlVideoDevice : public VideoDevice {
   /// Draws the list and shows it; the list must stay alive until the next present (a screenshot redraws it).
   void present(const DrawList& list) override;
   void pollEvents(std::vector<InputEvent>& out) override;
+  /// True for a window whose renderer waits for the display's refresh.
+  bool presentWaitsForDisplay() const override;
   /// True after the window was uncovered, shown or resized, until the next present.
   bool needsRedraw() const override { return redraw_; }
   bool screenshot(const std::filesystem::path& file, PixelRect region, std::string& error) override;
@@ -62,7 +66,19 @@ class SdlVideoDevice : public VideoDevice {
  private:
   SdlVideoDevice() = default;
   void finishSetup();
-  void render(const DrawList& list);
+  // Draws the list on the renderer's target: whole (touched null), or again in area, a part of the view, where
+  // touched tells which quads touch it (FrameDamage.h). hiddenShown: the list's hidden quads, its shown pictures
+  // decoded (null: found here).
+  void render(const DrawList& list, PixelRect area, const std::vector<bool>* touched,
+              const std::vector<bool>* hiddenShown);
+  // Which quads of the list later covers hide, once the pictures of those they do not are decoded.
+  const std::vector<bool>& hiddenDecodingShown(const DrawList& list);
+  // A texture of width x height pixels keeps the window's frame (made or remade at that size); false when the
+  // renderer has none to give.
+  bool keepFrame(int width, int height);
+  // Makes the last presented frame's pixels what the renderer reads; false when it cannot. endRead() goes back.
+  bool showLastFrame();
+  void endRead();
   uint32_t addTexture(SDL_Texture* texture);
   // Decodes the pictures that quads of the list not hidden show; true when one failed (covers may have gone).
   bool decodeShown(const DrawList& list, const std::vector<bool>& hidden);
@@ -82,6 +98,12 @@ class SdlVideoDevice : public VideoDevice {
   std::unique_ptr<SdlGlyphAtlas> glyphs_;
   const DrawList* last_ = nullptr;
   bool redraw_ = false;
+  // A window's frame, kept between presents so that a frame redraws only what changed since the last.
+  bool keepsFrames_ = false;
+  SDL_Texture* frame_ = nullptr;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  FrameDamage damage_;
+  uint64_t decoded_ = 0;  // pictures decoded, or found undecodable, so far
 };
 
 /// Writes surface as a PNG file, checked through its close (encoded in memory first, so a failed write leaves no

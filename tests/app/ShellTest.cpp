@@ -321,6 +321,23 @@ TEST_F(Shell, AnAppLeftAlonePresentsNothingWhileTheRandomGreyPresentsEveryFrame)
   }
 }
 
+TEST_F(Shell, AWindowShowsAFrameASixtiethOfASecondAtMostWhenItsDeviceDoesNotWaitForTheDisplay) {
+  // The random grey presents every frame; a device whose presents return at once leaves the pace to the loop,
+  // which waits for each frame's time (half a second of frames following the wall clock: 31 at most).
+  std::ofstream(dir / "settings.json") << nlohmann::json{{app::names::kBackgroundKey, app::kRandomGrey}}.dump();
+  app::RunSetup s = setup("");
+  s.options.headless = false;
+  s.options.seconds = 0.5;
+  s.windowed = true;
+  s.sleepWhenUnchanged = true;
+  size_t ran = 0;
+  s.afterFrame = [&](rt::Engine&) { ++ran; };
+  ASSERT_EQ(app::runApp(s), 0);
+  EXPECT_GE(ran, 2u);
+  EXPECT_LE(ran, 31u);
+  EXPECT_GT(video.frames.size(), ran / 2) << "the frames are presented (a grey may come twice in a row)";
+}
+
 TEST_F(Shell, GifCommandWritesHalfSizeFramesAtThirtyASecond) {
   ReadableVideo readable;
   app::RunSetup s = setup("0.5 gif a.gif 0.5\n");

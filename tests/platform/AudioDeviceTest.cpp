@@ -76,4 +76,37 @@ TEST(NullOutputDevice, VoicesPlayOnTheDeviceAndTheCaptureHearsThem) {
   EXPECT_NEAR(tone::frequency(x, info.samplerate), 1500, 15);
 }
 
+// Threads of this process; the library mixes a default device on a thread of its own.
+size_t threadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Left without a voice, the default device's mixing thread stops; the next voice wakes it, plays and ends with its
+// clip (a device left paused would hold it playing).
+TEST(NullOutputDevice, TheMixingRestsWhileNothingPlaysAndWakesForTheNextVoice) {
+  rt::Engine engine(config());
+  ASSERT_EQ(rt::platform::installDefaultAudio(engine), "");
+  auto* device = dynamic_cast<rt::platform::OpenAlDevice*>(engine.audio().deviceOrNull());
+  ASSERT_NE(device, nullptr);
+  const size_t mixing = threadCount();
+  engine.run(static_cast<int>(rt::AudioSystem::kIdleAfter * 60) + 1);  // the quiet steps, unpaced
+  ASSERT_TRUE(engine.audio().deviceIdle());
+  EXPECT_TRUE(device->paused());
+  EXPECT_EQ(threadCount(), mixing - 1) << "the mixing thread has stopped";
+
+  auto& speaker = engine.createObject("Speaker").addComponent<rt::AudioSource>();
+  speaker.playOneShot(tone::constant("clips/dc.wav", 4800, 0.5f));  // a tenth of a second
+  EXPECT_FALSE(device->paused());
+  EXPECT_EQ(threadCount(), mixing);
+  EXPECT_EQ(speaker.playingVoices(), 1u);
+  // The voice plays at the device's own pace; a few seconds are ample.
+  for (int i = 0; i < 300 && speaker.playingVoices() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine.step();
+  }
+  EXPECT_EQ(speaker.playingVoices(), 0u) << "the voice ended: the device mixed it";
+}
+
 }  // namespace

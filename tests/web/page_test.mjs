@@ -184,6 +184,36 @@ try {
   check('after WebGL is lost and restored the page draws the same picture', near(restored.rgb, RED) && Math.abs(restored.share - main.share) < 0.02,
         `rgb(${restored.rgb}) on ${(restored.share * 100).toFixed(0)}% of the pixels`);
 
+  // A frame that changes a part of the picture redraws only that part, into the kept drawing buffer. With the game
+  // clock stopped (the Q key), the picture those partial redraws left is, pixel for pixel, the one a whole redraw
+  // (after the canvas is resized and back) draws.
+  const partialBefore = await b.evaluate('Module.soundboardPartialFrames || 0');
+  await sleep(2000);  // the character breathes and blinks: frames that change only its part of the picture
+  const partial = (await b.evaluate('Module.soundboardPartialFrames || 0')) - partialBefore;
+  // The clock is stopped mid-jump (the Boing! button's), where the character moves by many pixels a frame. The
+  // clock's keys act while held at a frame: held for a few frames.
+  const hold = async (key) => { await b.page.keyboard.down(key); await sleep(150); await b.page.keyboard.up(key); };
+  await b.page.mouse.click(...viewToCss([166, 700], [WIDTH, HEIGHT]));
+  await sleep(100);
+  await hold('q');
+  await sleep(300);
+  const stillFrom = await b.evaluate('Module.soundboardPresents');
+  await sleep(500);
+  const still = (await b.evaluate('Module.soundboardPresents')) === stillFrom;
+  const keptShot = decodePng(await b.screenshot());
+  for (const width of [WIDTH - 20, WIDTH]) {
+    await b.cdp.send('Emulation.setDeviceMetricsOverride', { width, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
+    await sleep(400);
+  }
+  const whole = decodePng(await b.screenshot());
+  let differ = 0;
+  for (let i = 0; i < keptShot.pixels.length; i += 4)
+    if (keptShot.pixels[i] !== whole.pixels[i] || keptShot.pixels[i + 1] !== whole.pixels[i + 1] || keptShot.pixels[i + 2] !== whole.pixels[i + 2]) differ++;
+  check('frames that change a part of the picture redraw only it, leaving the picture a whole redraw draws',
+        partial > 0 && still && keptShot.width === whole.width && keptShot.height === whole.height && differ === 0,
+        `${partial} partial frames in 2 s; ${still ? 'still' : 'still moving'} with the clock stopped; ${differ} pixels differ from a whole redraw`);
+  await hold('e');  // the game clock runs again
+
   // 3. A corrupt stored value is set aside under a name of its own, with one warning, and the app starts afresh.
   await b.evaluate('localStorage.setItem("soundboard.settings", "{\\"background_index\\": 2, oops")');
   await b.goto(`${base}index.html?trace=1&timer=1`);

@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -110,6 +111,63 @@ namespace rt::platform {
 
 namespace {
 
+// Bounds of vertices in output pixels: x0, y0, x1, y1.
+struct Bounds {
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  bool empty() const { return !(x0 <= x1 && y0 <= y1); }
+  void add(const DrawVertex* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      x0 = std::min(x0, v[i].x);
+      y0 = std::min(y0, v[i].y);
+      x1 = std::max(x1, v[i].x);
+      y1 = std::max(y1, v[i].y);
+    }
+  }
+  bool finite() const { return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1); }
+};
+
+// The part of the output that must be drawn again to turn the picture of shown into that of next, in whole pixels
+// (one more on each side); false when the whole must (the frames differ in more than some batches' contents).
+bool damageOf(const DrawList& shown, const DrawList& next, PixelRect& out) {
+  if (shown.outputWidth() != next.outputWidth() || shown.outputHeight() != next.outputHeight() ||
+      !(shown.view() == next.view()) || !(shown.background() == next.background()))
+    return false;
+  const auto &a = shown.batches(), &b = next.batches();
+  if (a.size() != b.size() || shown.vertices().size() != next.vertices().size() ||
+      shown.indices().size() != next.indices().size() ||
+      (!shown.indices().empty() &&
+       std::memcmp(shown.indices().data(), next.indices().data(), shown.indices().size() * sizeof(int)) != 0))
+    return false;
+  Bounds box;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].firstVertex != b[i].firstVertex || a[i].vertexCount != b[i].vertexCount ||
+        a[i].firstIndex != b[i].firstIndex || a[i].indexCount != b[i].indexCount)
+      return false;
+    const size_t first = a[i].firstVertex, n = a[i].vertexCount;
+    if (first + n > shown.vertices().size()) return false;
+    const DrawVertex* va = shown.vertices().data() + first;
+    const DrawVertex* vb = next.vertices().data() + first;
+    if (a[i].texture == b[i].texture && std::memcmp(va, vb, n * sizeof(DrawVertex)) == 0) continue;
+    box.add(va, n);
+    box.add(vb, n);
+  }
+  if (box.empty() || !box.finite()) return false;
+  const int w = next.outputWidth(), h = next.outputHeight();
+  const int x0 = std::clamp(static_cast<int>(std::floor(box.x0)) - 1, 0, w);
+  const int y0 = std::clamp(static_cast<int>(std::floor(box.y0)) - 1, 0, h);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(box.x1)) + 1, 0, w);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(box.y1)) + 1, 0, h);
+  out = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+// The overlap of two rectangles (empty when they do not meet).
+PixelRect overlap(PixelRect a, PixelRect b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 constexpr const char* kVertexShader = R"(
 attribute vec2 aPos;
 attribute vec4 aColor;
@@ -179,6 +237,7 @@ std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canv
   attrs.depth = EM_FALSE;
   attrs.stencil = EM_FALSE;
   attrs.antialias = EM_FALSE;
+  attrs.preserveDrawingBuffer = EM_TRUE;  // a frame redraws only what changed (present)
   attrs.majorVersion = 1;
   d->context_ = emscripten_webgl_create_context(canvas.c_str(), &attrs);
   if (d->context_ <= 0) {
@@ -279,6 +338,7 @@ int WebGlVideoDevice::onContextRestored(int, const void*, void* self) {
   d->makeAtlas();
   d->lost_ = false;
   d->redraw_ = true;
+  d->shownValid_ = false;
   Log::info("WebGL was lost and restored; drawing resumes");
   return EM_TRUE;
 }
@@ -312,9 +372,10 @@ void WebGlVideoDevice::fitCanvas() {
   const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
   const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
   if (w != width_ || h != height_) {
-    emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
+    emscripten_set_canvas_element_size(canvas_.c_str(), w, h);  // which clears the drawing buffer
     width_ = w;
     height_ = h;
+    shownValid_ = false;
   }
   // The page's #safe-area probe sits at the screen's env(safe-area-inset-*) from each edge (or at what a test
   // sets in their place); its offsets are the insets in CSS pixels. A page without it has none.
@@ -455,20 +516,32 @@ void WebGlVideoDevice::present(const DrawList& list) {
     return;
   }
   redraw_ = false;
-  render(list);
+  PixelRect damage;
+  const bool part = shownValid_ && list.outputWidth() == width_ && list.outputHeight() == height_ &&
+                    damageOf(shown_, list, damage);
+  render(list, part ? &damage : nullptr);
+  if (part) EM_ASM({ Module.soundboardPartialFrames = (Module.soundboardPartialFrames || 0) + 1; });  // for the page's tests
   drawn_ = true;
+  shown_ = list;
+  shownValid_ = list.outputWidth() == width_ && list.outputHeight() == height_;
 }
 
-void WebGlVideoDevice::render(const DrawList& list) {
+void WebGlVideoDevice::render(const DrawList& list, const PixelRect* damage) {
   emscripten_webgl_make_context_current(context_);
   const int ow = list.outputWidth(), oh = list.outputHeight();
   glViewport(0, 0, ow, oh);
-  glDisable(GL_SCISSOR_TEST);
   // The bars around a letterboxed view take the view's background colour: the screen is one colour to its edges.
-  const PixelRect v = list.view();
   const Rgba8 bg = list.background();
   glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
+  if (damage) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(damage->x, oh - damage->y - damage->height, damage->width, damage->height);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   glClear(GL_COLOR_BUFFER_BIT);
+  const PixelRect v = damage ? overlap(list.view(), *damage) : list.view();
+  if (v.width <= 0 || v.height <= 0) return;
   glEnable(GL_SCISSOR_TEST);
   glScissor(v.x, oh - v.y - v.height, v.width, v.height);
 
@@ -499,6 +572,11 @@ void WebGlVideoDevice::render(const DrawList& list) {
   const GLsizei stride = sizeof(DrawVertex);
   for (const DrawBatch& b : list.batches()) {
     if (!indices32_ && b.vertexCount > 65536) continue;
+    if (damage) {  // a batch wholly outside the part redrawn would draw nothing there
+      Bounds box;
+      box.add(vertices.data() + b.firstVertex, b.vertexCount);
+      if (box.finite() && (box.x1 < v.x || box.x0 > v.x + v.width || box.y1 < v.y || box.y0 > v.y + v.height)) continue;
+    }
     // A picture that failed, or (in a screenshot's redraw) is still being decoded, draws nothing.
     if (b.texture < states_.size() && states_[b.texture] != Picture::Ready) continue;
     const unsigned t = b.texture < textures_.size() ? textures_[b.texture] : 0;
@@ -575,8 +653,7 @@ bool WebGlVideoDevice::screenshot(const std::filesystem::path& file, PixelRect r
     error = "the browser has taken WebGL away for now";
     return false;
   }
-  // The drawing buffer is not kept once the browser has shown it, and a frame that drew what the last one
-  // drew presented nothing: draw the last frame again first.
+  // The last frame whole again first: the buffer may have been resized or restored since it was drawn.
   if (last_) render(*last_);
   emscripten_webgl_make_context_current(context_);
   const size_t row = static_cast<size_t>(region.width) * 4;

@@ -9,6 +9,15 @@
 // drawn (the canvas keeps the frame before). Text is rasterised with stb_truetype. When the browser loses the WebGL context (a phone
 // reclaiming graphics memory) nothing is drawn until it is restored; then
 // every GL object is made again and texture ids keep their meaning.
+//
+// The drawing buffer is kept between frames, so a frame that changes a part of
+// the picture redraws only that part: the bounds, before and after, of every
+// batch that changed (its texture or any of its vertices), when the frames
+// share their output, view, background, batches' layout and indices; anything
+// else redraws the whole. Inside that part every pixel goes through the same
+// draws as in a whole redraw, and outside it no draw changed, so the picture
+// is the one a whole redraw gives (a browser's compositing of a still canvas
+// and of a small change cost the same, but the draws' own filling is saved).
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -85,7 +94,10 @@ class WebGlVideoDevice : public VideoDevice {
   bool redraw_ = false;
   bool drawn_ = false;
   const DrawList* last_ = nullptr;
-  void render(const DrawList& list);
+  DrawList shown_;            // what the drawing buffer holds, when shownValid_
+  bool shownValid_ = false;   // false until a first draw, and after a resize or a restored context
+  /// Draws the list, all of it or (damage not null) only within damage, in output pixels from the top left.
+  void render(const DrawList& list, const PixelRect* damage = nullptr);
   std::vector<unsigned> textures_;  // by id; id 0 is a white pixel (plain colour); 0 where the picture is gone
   std::vector<std::string> files_;  // by id: the picture's file, empty for the white pixel and glyph pages
   enum class Picture : uint8_t { Decoding, Ready, Failed };

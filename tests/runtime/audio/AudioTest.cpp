@@ -256,6 +256,53 @@ TEST_F(AudioTest, ADeviceThatFailsIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(audio.plays().size(), 1u);
 }
 
+// The device rests once no voice has played for ten seconds, and is woken inside the call that starts the next voice,
+// before that voice starts, so the voice's frame mixes it; a voice that lasts keeps it awake, and a new device
+// starts awake.
+TEST_F(AudioTest, TheDeviceRestsAfterTenSecondsWithoutAVoiceAndWakesBeforeTheNext) {
+  // Its voices end with their clips, as played at pitch 1.
+  struct RestingDevice : FakeDevice {
+    std::vector<std::string>* log;
+    std::vector<size_t> ends;  // by voice index, in output frames
+    rt::VoiceId start(const rt::ClipRef& clip, float pitch, float gain) override {
+      log->push_back("start");
+      ends.push_back(frames + static_cast<size_t>(clip->frames()) * static_cast<size_t>(rate) /
+                                  static_cast<size_t>(clip->sampleRate()));
+      return FakeDevice::start(clip, pitch, gain);
+    }
+    bool playing(rt::VoiceId v) const override { return FakeDevice::playing(v) && frames < ends[v.index]; }
+    void setIdle(bool idle) override { log->push_back(idle ? "rest" : "wake"); }
+  };
+  std::vector<std::string> log;
+  auto resting = std::make_unique<RestingDevice>();
+  resting->log = &log;
+  audio.setDevice(std::move(resting));
+  speaker.playOneShot(memClip("clips/short.wav", 100));  // ends within its frame
+  engine.run(600);  // the voice's frame, then 599 quiet ones
+  EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+  EXPECT_FALSE(audio.deviceIdle());
+  engine.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "rest"}));
+  EXPECT_TRUE(audio.deviceIdle());
+  engine.run(120);
+  EXPECT_EQ(log.size(), 2u) << "it rests once";
+  static_assert(rt::AudioSystem::kIdleAfter == 10.0);
+
+  speaker.playOneShot(memClip("clips/long.wav", kRate * 12));  // twelve seconds
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "rest", "wake", "start"}));
+  EXPECT_FALSE(audio.deviceIdle());
+  engine.run(690);
+  EXPECT_EQ(log.size(), 4u) << "a voice that plays keeps the device awake";
+  speakerObject.setActive(false);  // ends the voice
+  engine.run(599);
+  EXPECT_EQ(log.size(), 4u);
+  engine.run(2);
+  EXPECT_EQ(log.back(), "rest");
+
+  audio.setDevice(std::make_unique<FakeDevice>());
+  EXPECT_FALSE(audio.deviceIdle()) << "a new device starts awake";
+}
+
 TEST_F(AudioTest, ACaptureNeedsABackendAndADeviceThatRenders) {
   std::string error;
   EXPECT_FALSE(audio.captureTo("out.wav", error));

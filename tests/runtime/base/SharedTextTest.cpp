@@ -33,7 +33,8 @@ TEST(SharedTextTest, TheValueGoesWithItsLastHolderWhateverTheOrderOfCopiesMovesA
     EXPECT_EQ(c.get(), b.get());
     b = rt::SharedConst<Counted>();
     EXPECT_EQ(alive, 1) << "one holder is left";
-    c = c;  // assigning a holder to itself keeps the value
+    const rt::SharedConst<Counted>& self = c;
+    c = self;  // assigning a holder to itself keeps the value
     EXPECT_EQ(alive, 1);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->alive, &alive);

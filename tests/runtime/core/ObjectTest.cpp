@@ -406,6 +406,31 @@ TEST_F(ObjectTest, AddingAComponentAddsTheOneItRequiresFirst) {
   EXPECT_EQ(has.components().size(), 2u);  // not added twice
 }
 
+TEST_F(ObjectTest, ComponentsKeepTheirOrderPastTheFirstTwoAndAsSomeAreRemoved) {
+  rt::GameObject& go = engine.createObject("G");
+  std::vector<rt::Component*> added = {&go.addComponent<Probe>(), &go.addComponent<Other>(), &go.addComponent<Probe>(),
+                                       &go.addComponent<Other>(), &go.addComponent<Probe>()};
+  auto listed = [&go] {
+    std::vector<rt::Component*> out;
+    for (const auto& c : go.components()) out.push_back(c.get());
+    return out;
+  };
+  EXPECT_EQ(listed(), added);
+  engine.destroy(*added[1]);
+  engine.destroy(*added[3]);
+  engine.destroy(*added[0]);
+  engine.step();
+  EXPECT_EQ(listed(), (std::vector<rt::Component*>{added[2], added[4]}));
+  EXPECT_EQ(count("destroy G"), 1) << "the first probe's destroy hook ran once";
+  EXPECT_EQ(go.getComponent<Other>(), nullptr);
+  rt::Component& more = go.addComponent<Other>();
+  EXPECT_EQ(listed(), (std::vector<rt::Component*>{added[2], added[4], &more}));
+  EXPECT_EQ(go.getComponent<Other>(), &more);
+  engine.destroy(go);
+  engine.step();
+  EXPECT_EQ(count("destroy G"), 3);
+}
+
 TEST_F(ObjectTest, FindLooksUpObjectsByNameAtAnyDepth) {
   rt::GameObject& root = engine.createObject("Root");
   rt::GameObject& mid = engine.createObject("Mid", &root);

@@ -304,6 +304,36 @@ TEST_F(RoutineTest, StopAllRoutinesEndsEveryRoutineOfTheComponentOnly) {
   EXPECT_EQ(FrameGuard::live, 1);
 }
 
+TEST_F(RoutineTest, StoppingAllEndsTheLiveOnesInStartOrderWhateverEndedOrWasStoppedBefore) {
+  Host& h = host("H");
+  Host& watcher = host("W");
+  int count = 0;
+  std::vector<rt::RoutineRef> refs;
+  for (int i = 0; i < 6; ++i) refs.push_back(h.startRoutine(countForever(&count)));
+  h.startRoutine([]() -> rt::Routine { co_return; }());  // ended inside its start
+  refs[1].stop();  // its frame goes at the end of the frame
+  engine.step(0.02);
+  EXPECT_EQ(count, 5);
+  refs[4].stop();  // stopped, its frame not freed yet
+  for (int i : {0, 2, 3, 5}) watcher.startRoutine(awaitThenNote(refs[i], "after " + std::to_string(i)));
+  h.stopAllRoutines();
+  engine.step(0.02);
+  EXPECT_EQ(trace, (std::vector<std::string>{"after 0", "after 2", "after 3", "after 5"}))
+      << "their waiters resume in the order the routines were started";
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(FrameGuard::live, 0);
+  // The component starts afresh: a new routine runs, and ends with its object.
+  h.startRoutine(countForever(&count));
+  refs.push_back(h.startRoutine(countForever(&count)));
+  refs.back().stop();
+  engine.step(0.02);
+  EXPECT_EQ(count, 6);
+  engine.destroy(h.gameObject());
+  engine.step(0.02);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(FrameGuard::live, 0);
+}
+
 TEST_F(RoutineTest, ManyRoutinesOnOneComponentAllKeepRunning) {
   // Enough that the component's own list of routines is pruned while they run.
   Host& h = host();

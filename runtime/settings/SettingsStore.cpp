@@ -36,30 +36,6 @@ constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
 
 std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-std::string utcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  char buf[32] = "00000000T000000";
-  if (gmtime_r(&now, &tm)) std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
-  return buf;
-}
-
-// Renames without ever replacing an existing target; fails with EEXIST instead.
-// Falls back to check-then-rename on filesystems without RENAME_NOREPLACE, and where the C library has no
-// renameat2 (the web build's in-memory files, which nothing else touches meanwhile).
-int renameNoReplace(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-#endif
-  struct stat st;
-  if (::lstat(to, &st) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  return ::rename(from, to);
-}
-
 enum class ReadResult { Ok, Missing, Unreadable, NotRegular };
 
 // What a file that is not a regular one is, for messages.
@@ -333,25 +309,17 @@ SettingsStore::Values SettingsStore::intValues(const nlohmann::json& doc) {
 void SettingsStore::moveAside(const std::string& reason) {
   // Behind a link, the bad file is the target; moving the link would lose it.
   const std::string from = writeTarget(path_).string();
-  const std::string base = from + ".corrupt-" + utcStamp();
-  // The bound only guards against a folder already full of moved-aside files.
-  for (int n = 0; n < 10000; ++n) {
-    std::string target = n == 0 ? base : base + "-" + std::to_string(n);
-    if (renameNoReplace(from.c_str(), target.c_str()) == 0) {
-      Log::warning("settings file " + from + " " + reason + "; moved it to " + target +
-                   " and starting with empty settings");
-      // The file is gone from its place, so the next flush should put one back.
-      dirty_ = true;
-      return;
-    }
-    if (int err = errno; err != EEXIST) {
-      Log::warning("settings file " + from + " " + reason + "; could not move it aside (" + errnoText(err) +
-                   "); starting with empty settings");
-      return;
-    }
+  std::string error;
+  const fs::path moved = moveFileAside(from, error);
+  if (moved.empty()) {
+    Log::warning("settings file " + from + " " + reason + "; could not move it aside (" + error +
+                 "); starting with empty settings");
+    return;
   }
-  Log::warning("settings file " + from + " " + reason + "; no free name to move it aside under " + base +
-               "; starting with empty settings");
+  Log::warning("settings file " + from + " " + reason + "; moved it to " + moved.string() +
+               " and starting with empty settings");
+  // The file is gone from its place, so the next flush should put one back.
+  dirty_ = true;
 }
 
 bool SettingsStore::flushWhenDue() {

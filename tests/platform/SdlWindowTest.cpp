@@ -18,6 +18,13 @@
 
 namespace fs = std::filesystem;
 
+#ifdef __SANITIZE_ADDRESS__
+// SDL's offscreen driver loads its GL and EGL libraries at run time and unloads them when it quits; what they keep
+// for the process then shows as leaks of an unknown module, which no suppression can name. The window's other
+// tests turn leak checking off for the same reason.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace {
 
 struct Quad {

@@ -6,6 +6,15 @@
 
 namespace rt {
 
+bool PngHeader::sidesFit(uint64_t width, uint64_t height, std::string& error) {
+  if (width == 0 || height == 0 || width > static_cast<uint64_t>(kMaxSide) || height > static_cast<uint64_t>(kMaxSide)) {
+    error = "its header declares " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; a sprite's sides are 1 to " + std::to_string(kMaxSide) + " pixels";
+    return false;
+  }
+  return true;
+}
+
 bool PngHeader::read(const std::filesystem::path& file, PngHeader& out, std::string& error) {
   // The signature, then the header chunk, which must come first: length 13, "IHDR", width, height (big-endian),
   // bit depth, colour type.
@@ -25,11 +34,7 @@ bool PngHeader::read(const std::filesystem::path& file, PngHeader& out, std::str
     return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) | (uint32_t{head[at + 2]} << 8) | head[at + 3];
   };
   const uint32_t w = be32(16), h = be32(20);
-  if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxSide) || h > static_cast<uint32_t>(kMaxSide)) {
-    error = "its header declares " + std::to_string(w) + " x " + std::to_string(h) + " pixels; a sprite's sides are 1 to " +
-            std::to_string(kMaxSide) + " pixels";
-    return false;
-  }
+  if (!sidesFit(w, h, error)) return false;
   // Every chunk must lie inside the file: a decoder told of a chunk longer than what follows reads on, and
   // checksums, past the end for as long as the length says (up to 2 GiB), which can take it many seconds.
   std::error_code ec;

@@ -3,6 +3,7 @@
 // alone. Sprites are PNG pictures; this check runs before a backend decodes
 // one, so a small file that claims a huge picture, or a chunk far longer than
 // the file, is refused before a decoder spends memory or time on it.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,10 @@ struct PngHeader {
   /// set when the file cannot be a sprite: not a PNG picture, a side of zero or above kMaxSide, a chunk that
   /// claims more bytes than the file holds, or no end chunk.
   static bool read(const std::filesystem::path& file, PngHeader& out, std::string& error);
+
+  /// The side rule every sprite's header must pass, whatever its format: false with error set when a side is
+  /// zero or above kMaxSide.
+  static bool sidesFit(uint64_t width, uint64_t height, std::string& error);
 };
 
 }  // namespace rt

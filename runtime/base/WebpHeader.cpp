@@ -56,11 +56,7 @@ bool WebpHeader::read(const std::filesystem::path& file, WebpHeader& out, std::s
   }
   const uint32_t bits = le32(head + 21);
   const int w = static_cast<int>(bits & 0x3fff) + 1, h = static_cast<int>((bits >> 14) & 0x3fff) + 1;
-  if (w > PngHeader::kMaxSide || h > PngHeader::kMaxSide) {
-    error = "its header declares " + std::to_string(w) + " x " + std::to_string(h) + " pixels; a sprite's sides are 1 to " +
-            std::to_string(PngHeader::kMaxSide) + " pixels";
-    return false;
-  }
+  if (!PngHeader::sidesFit(w, h, error)) return false;
   out.width = w;
   out.height = h;
   return true;

@@ -151,8 +151,8 @@ class FileLock {
   static constexpr off_t kWaitingByte = 1;
   // The pause between tries doubles from the first to the longest: a lock held for one flush is mostly free
   // again within a millisecond, and a long wait costs a few wake-ups a second.
-  static constexpr std::chrono::microseconds kFirstPause{100};
-  static constexpr std::chrono::microseconds kLongestPause{4000};
+  static constexpr std::chrono::microseconds kFirstPause{50};
+  static constexpr std::chrono::microseconds kLongestPause{2000};
 
   void acquire(const fs::path& file, double waitSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,18 @@ class FileLock {
 
     for (;;) {
       int waiting = othersWaiting();
+      if (waiting < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // Without such locks (the browser's file system, an old kernel) every instance locks the whole file, and
+        // waits as it can.
+        for (;;) {
+          if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            locked_ = true;
+            return;
+          }
+          if (errno != EWOULDBLOCK && errno != EINTR) return fail("locking");
+          if (!wait()) return timedOut();
+        }
+      }
       if (waiting < 0) return fail("looking at");
       if (waiting == 0) break;
       if (!wait()) return timedOut();

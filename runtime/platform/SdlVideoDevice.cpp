@@ -146,7 +146,9 @@ std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openOffscreen(int width, int hei
 
 void SdlVideoDevice::finishSetup() {
   keepsFrames_ = window_ && SDL_RenderTargetSupported(renderer_);
-  glyphs_ = std::make_unique<SdlGlyphAtlas>(renderer_, [this](SDL_Texture* t) { return addTexture(t); });
+  glyphs_ = std::make_unique<SdlGlyphAtlas>(
+      renderer_, [this](SDL_Texture* t) { return addTexture(t); },
+      [this](uint32_t id, SDL_Texture* t) { textures_[id] = t; });
 }
 
 SdlVideoDevice::~SdlVideoDevice() {
@@ -275,6 +277,13 @@ bool SdlVideoDevice::decodeShown(const DrawList& list, const std::vector<bool>& 
   const DrawVertex* vertices = list.vertices().data();
   for (const DrawBatch& b : list.batches()) {
     if (b.texture >= pictures_.size() || failed_[b.texture]) continue;
+    if (glyphs_->waiting(b.texture)) {
+      // A glyph page: the glyphs its shown quads draw get their pixels now.
+      const uint32_t first = b.firstVertex / 4, end = (b.firstVertex + b.vertexCount) / 4;
+      for (uint32_t q = first; q < end && glyphs_->waiting(b.texture); ++q)
+        if (!hidden[q]) glyphs_->realise(b.texture, vertices + 4 * q);
+      continue;
+    }
     const Picture& p = pictures_[b.texture];
     if (p.file.empty() || p.level == 0) continue;  // a glyph page, or a picture at its full size already
     // A batch of other shapes than quads is drawn whole, as render does, and its picture at its full size.

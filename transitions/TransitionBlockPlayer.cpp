@@ -35,6 +35,14 @@ TransitionBlockPlayer::TransitionBlockPlayer(size_t expectedRecords) {
   _cold.reserve(expectedRecords);
 }
 
+TransitionBlockPlayer::~TransitionBlockPlayer() {
+  RT_ASSERT(_open == nullptr, "a cohort keeps its player");
+}
+
+TransitionBlockPlayer::Cohort::~Cohort() {
+  if (player && player->_open == this) player->_open = nullptr;
+}
+
 uint32_t TransitionBlockPlayer::AddRecord() {
   _records.emplace_back();
   _cold.emplace_back();
@@ -92,17 +100,17 @@ void TransitionBlockPlayer::StartPlay(const Ref& self, uint32_t record,
     return;
   }
 
-  std::shared_ptr<Cohort> c = _open.lock();
+  CohortRef c(_open);
   if (!c || c->done || c->startStep != engine.fixedStepCount() || c->firstDeltaBits != bitsOf(delta) ||
       !SameSettings(c->settings, shared)) {
-    c = std::make_shared<Cohort>();
+    c = CohortRef(new Cohort);
     c->settings = shared;
     c->startStep = engine.fixedStepCount();
     c->firstDeltaBits = bitsOf(delta);
     c->elapsed = 0.0f + delta;
     c->advancedAt = c->startStep;
     c->player = self;
-    _open = c;
+    _open = c.get();
   }
   const TransitionBlockSettings& s = *c->settings;
 
@@ -127,7 +135,7 @@ void TransitionBlockPlayer::StartPlay(const Ref& self, uint32_t record,
   c->plays[index].routine = ref;
 }
 
-rt::Routine TransitionBlockPlayer::Follow(std::shared_ptr<Cohort> c, uint32_t play) {
+rt::Routine TransitionBlockPlayer::Follow(CohortRef c, uint32_t play) {
   while (!c->done) {
     const uint32_t l = c->leader;
     if (l != play && l != kNoPlay) {

@@ -27,6 +27,7 @@
 #include "runtime/core/Routine.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "runtime/base/CopyOnWrite.h"
+#include "transitions/CountedRef.h"
 #include "transitions/TransitionBlockSettings.h"
 
 namespace rt {
@@ -38,46 +39,14 @@ namespace transitions {
 class TransitionBlock;
 
 /// Block records and running plays of one grid; shared by the grid's order and its blocks.
-class TransitionBlockPlayer {
+class TransitionBlockPlayer : public RefCounted {
  public:
-  /// A counted reference to a player, one pointer wide (every block of a grid keeps one); the player goes with the
-  /// last. Counted on the engine's thread only, where blocks and plays are made and freed.
-  class Ref {
-   public:
-    /// No player.
-    Ref() = default;
-    /// Another reference to the same player.
-    Ref(const Ref& other) : p_(other.p_) {
-      if (p_) ++p_->_refs;
-    }
-    /// Takes over the other's reference, leaving it empty.
-    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    /// Refers to the other's player instead.
-    Ref& operator=(Ref other) noexcept {
-      std::swap(p_, other.p_);
-      return *this;
-    }
-    /// Frees the player when this was its last reference.
-    ~Ref() {
-      if (p_ && --p_->_refs == 0) delete p_;
-    }
-    /// The player, or null.
-    TransitionBlockPlayer* get() const { return p_; }
-    /// The player; there must be one.
-    TransitionBlockPlayer* operator->() const { return p_; }
-    /// The player; there must be one.
-    TransitionBlockPlayer& operator*() const { return *p_; }
-    /// True when it refers to a player.
-    explicit operator bool() const { return p_ != nullptr; }
-
-   private:
-    friend class TransitionBlockPlayer;
-    explicit Ref(TransitionBlockPlayer* p) : p_(p) { ++p_->_refs; }
-    TransitionBlockPlayer* p_ = nullptr;
-  };
+  /// A counted reference to a player, one pointer wide (every block of a grid keeps one).
+  using Ref = CountedRef<TransitionBlockPlayer>;
 
   /// A new player with room for that many records.
   static Ref Make(size_t expectedRecords = 1) { return Ref(new TransitionBlockPlayer(expectedRecords)); }
+  ~TransitionBlockPlayer();
   /// What a play takes from its block when it starts: the block's settings, shared with it.
   using Settings = rt::CopyOnWrite<TransitionBlockSettings>;
 
@@ -124,7 +93,8 @@ class TransitionBlockPlayer {
     int counter;             // the throttled play's step counter
     rt::RoutineRef routine;  // this play's own routine on its block; none once seen ended
   };
-  struct Cohort {
+  struct Cohort : RefCounted {
+    ~Cohort();
     Settings settings;
     uint64_t startStep = 0;    // fixed steps run when the cohort's plays started
     uint32_t firstDeltaBits = 0;
@@ -138,9 +108,10 @@ class TransitionBlockPlayer {
     RotationCache rotation;
     Ref player;
   };
+  using CohortRef = CountedRef<Cohort>;
   static constexpr uint32_t kNoPlay = UINT32_MAX;
 
-  static rt::Routine Follow(std::shared_ptr<Cohort> cohort, uint32_t play);
+  static rt::Routine Follow(CohortRef cohort, uint32_t play);
   // One step of every play of the cohort; delta is the step's time increment, stepNumber its fixed step.
   static void Step(Cohort& c, float delta, uint64_t stepNumber);
   // Applies the steps a new leader's predecessor missed.
@@ -163,8 +134,7 @@ class TransitionBlockPlayer {
   std::vector<ColdRecord> _cold;
   rt::World* _world = nullptr;  // the blocks' world, once the first has started; its departures are watched
   uint64_t _departuresSeen = 0;
-  std::weak_ptr<Cohort> _open;  // the latest cohort, which plays of its own step may join
-  uint32_t _refs = 0;           // the Refs to this player
+  Cohort* _open = nullptr;  // the latest cohort, which plays of its own step may join; it clears this as it goes
 };
 
 }  // namespace transitions

@@ -348,3 +348,66 @@ TEST(SdlVideoDeviceDrawing, KeepsAPictureAtTheSizeItIsDrawnAndDecodesItAgainLarg
 }
 
 }  // namespace
+
+namespace {
+
+// Many quads of one tint are drawn from a tinted copy of their picture: they show what SDL draws modulating each
+// quad by its colour (to rounding), opaque or translucent, and a new tint is a new copy.
+TEST(SdlVideoDeviceDrawing, ManyQuadsOfOneTintDrawAsEachModulatedByIt) {
+  const fs::path dir = fs::temp_directory_path() / ("sdl-tint-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error;
+  constexpr int kSide = 4, kQuads = 10, kWidth = kSide * kQuads;
+  auto device = rt::SdlVideoDevice::openOffscreen(kWidth, kSide, error);
+  ASSERT_NE(device, nullptr) << error;
+  std::string pixels;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      pixels += {static_cast<char>(60 * x + 10), static_cast<char>(200 - 40 * y), static_cast<char>(90 + 30 * x),
+                 static_cast<char>(x == 3 ? 128 : 255)};
+  const fs::path file = dir / "tile.png";
+  std::ofstream(file, std::ios::binary) << rgbaPng(kSide, kSide, pixels);
+  rt::TextureInfo tile;
+  ASSERT_TRUE(device->texture(file, tile, error)) << error;
+
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+  SDL_Surface* whole = IMG_Load(file.c_str());
+  ASSERT_NE(whole, nullptr) << IMG_GetError();
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, whole);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  for (const rt::Rgba8 tint : {rt::Rgba8{150, 120, 230, 0}, rt::Rgba8{250, 40, 90, 0}}) {
+    SCOPED_TRACE("tint " + std::to_string(tint.r) + "," + std::to_string(tint.g) + "," + std::to_string(tint.b));
+    rt::DrawList list;
+    list.reset(kWidth, kSide, {0, 0, kWidth, kSide}, {20, 200, 20, 255});
+    SDL_SetRenderDrawColor(renderer, 20, 200, 20, 255);
+    SDL_RenderClear(renderer);
+    for (int q = 0; q < kQuads; ++q) {
+      const uint8_t alpha = q % 2 ? 255 : static_cast<uint8_t>(100 + 10 * q);
+      list.addRect(tile.id, static_cast<float>(q * kSide), 0, kSide, kSide, {tint.r, tint.g, tint.b, alpha});
+      SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+      SDL_SetTextureAlphaMod(texture, alpha);
+      const SDL_Rect at{q * kSide, 0, kSide, kSide};
+      SDL_RenderCopy(renderer, texture, nullptr, &at);
+    }
+    ASSERT_EQ(list.batches().size(), 1u);
+    device->present(list);
+    SDL_RenderPresent(renderer);
+    std::vector<uint8_t> drawn;
+    ASSERT_TRUE(device->readPixels({0, 0, kWidth, kSide}, drawn, error)) << error;
+    int differing = 0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c)
+          differing += std::abs(drawn[static_cast<size_t>((y * kWidth + x) * 4 + c)] -
+                                static_cast<const uint8_t*>(target->pixels)[y * target->pitch + x * 4 + c]) > 1;
+    EXPECT_EQ(differing, 0) << "colour values more than 1 from each quad modulated by SDL";
+  }
+  SDL_DestroyTexture(texture);
+  SDL_FreeSurface(whole);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(target);
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -148,8 +148,7 @@ void SdlVideoDevice::finishSetup() {
   SDL_RendererInfo info;
   // SDL's software renderer draws a window into the window's surface in memory, which only its presents copy to
   // the screen: the surface keeps the last frame by itself.
-  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  drawsInPlace_ = window_ && software_;
+  drawsInPlace_ = window_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   keepsFrames_ = window_ && !drawsInPlace_ && SDL_RenderTargetSupported(renderer_);
   glyphs_ = std::make_unique<SdlGlyphAtlas>(
       renderer_, [this](SDL_Texture* t) { return addTexture(t); },
@@ -159,7 +158,6 @@ void SdlVideoDevice::finishSetup() {
 SdlVideoDevice::~SdlVideoDevice() {
   glyphs_.reset();
   if (frame_) SDL_DestroyTexture(frame_);
-  for (auto& [id, tint] : tints_) SDL_DestroyTexture(tint.texture);
   for (SDL_Texture* t : textures_)
     if (t) SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -272,10 +270,6 @@ void SdlVideoDevice::decode(uint32_t id, int level) {
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   if (textures_[id]) SDL_DestroyTexture(textures_[id]);
-  if (auto tint = tints_.find(id); tint != tints_.end()) {
-    SDL_DestroyTexture(tint->second.texture);
-    tints_.erase(tint);
-  }
   textures_[id] = t;
   opaque_[id] = opaque;
   picture.level = level;
@@ -324,50 +318,8 @@ const std::vector<bool>& SdlVideoDevice::hiddenDecodingShown(const DrawList& lis
   return *seen;
 }
 
-SDL_Texture* SdlVideoDevice::tinted(const DrawList& list, const DrawBatch& b) {
-  if (!software_ || b.texture >= pictures_.size() || pictures_[b.texture].file.empty() || !textures_[b.texture] ||
-      b.vertexCount < 4 * kTintedQuads)
-    return nullptr;
-  const DrawVertex* v = list.vertices().data() + b.firstVertex;
-  const Rgba8 c = v->color;
-  if (c.r == 255 && c.g == 255 && c.b == 255) return nullptr;
-  for (uint32_t k = 1; k < b.vertexCount; ++k)
-    if (v[k].color.r != c.r || v[k].color.g != c.g || v[k].color.b != c.b) return nullptr;
-  Tint& tint = tints_[b.texture];
-  if (tint.texture && tint.r == c.r && tint.g == c.g && tint.b == c.b) return tint.texture;
-  // The renderer's own colour modulation, run once into a texture of the picture's size: the same products a
-  // modulated copy of each quad computes.
-  SDL_Texture* source = textures_[b.texture];
-  int w = 0, h = 0;
-  SDL_QueryTexture(source, nullptr, nullptr, &w, &h);
-  if (!tint.texture) {
-    tint.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!tint.texture) {
-      tints_.erase(b.texture);
-      return nullptr;
-    }
-    SDL_SetTextureScaleMode(tint.texture, SDL_ScaleModeLinear);
-  }
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, tint.texture);
-  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(source, c.r, c.g, c.b);
-  SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-  SDL_SetTextureColorMod(source, 255, 255, 255);
-  SDL_SetRenderTarget(renderer_, target);
-  tint.r = c.r;
-  tint.g = c.g;
-  tint.b = c.b;
-  return tint.texture;
-}
-
 void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vector<bool>* touched,
                             const std::vector<bool>* hiddenShown) {
-  // What later covers hide is left out (and, for a part, what does not touch it); the pictures shown are decoded
-  // first, and then tinted before the target's clip is set (making a tinted copy draws on another target).
-  const std::vector<bool>& hidden = hiddenShown ? *hiddenShown : hiddenDecodingShown(list);
-  tintedFor_.assign(list.batches().size(), nullptr);
-  for (size_t i = 0; i < list.batches().size(); ++i) tintedFor_[i] = tinted(list, list.batches()[i]);
   PixelRect v = list.view();
   SDL_Rect view{v.x, v.y, v.width, v.height};
   Rgba8 bg = list.background();
@@ -389,22 +341,12 @@ void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vec
   const auto& vertices = list.vertices();
   if (vertices.empty()) return;
   const int stride = static_cast<int>(sizeof(DrawVertex));
+  // What later covers hide is left out (and, for a part, what does not touch it).
+  const std::vector<bool>& hidden = hiddenShown ? *hiddenShown : hiddenDecodingShown(list);
   // One call per run of seen quads of a batch, given only the vertices up to the run's end (SDL checks every vertex
   // it is given).
-  for (size_t i = 0; i < list.batches().size(); ++i) {
-    const DrawBatch& b = list.batches()[i];
+  for (const DrawBatch& b : list.batches()) {
     SDL_Texture* t = b.texture < textures_.size() ? textures_[b.texture] : nullptr;
-    // Many quads of one tint draw its tinted copy, unmodulated: a plain copy costs a fraction of a modulated one.
-    const SDL_Color* colours = reinterpret_cast<const SDL_Color*>(&list.vertices()[b.firstVertex].color);
-    int colourStride = static_cast<int>(sizeof(DrawVertex));
-    if (tintedFor_[i]) {
-      t = tintedFor_[i];
-      tintColours_.resize(b.vertexCount);
-      for (uint32_t k = 0; k < b.vertexCount; ++k)
-        tintColours_[k] = {255, 255, 255, list.vertices()[b.firstVertex + k].color.a};
-      colours = tintColours_.data();
-      colourStride = static_cast<int>(sizeof(SDL_Color));
-    }
     // A picture that could not be decoded draws nothing (not its quads' plain colour); neither does one still
     // undecoded, whose quads are all hidden.
     if (!t && b.texture != DrawList::kNoTexture) continue;
@@ -417,7 +359,7 @@ void SdlVideoDevice::render(const DrawList& list, PixelRect area, const std::vec
       SDL_SetTextureBlendMode(t, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
     auto submit = [&](uint32_t firstIndex, uint32_t indexCount, uint32_t vertexCount) {
-      SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, colours, colourStride,
+      SDL_RenderGeometryRaw(renderer_, t, &base->x, stride, reinterpret_cast<const SDL_Color*>(&base->color), stride,
                             &base->u, stride, static_cast<int>(vertexCount), list.indices().data() + b.firstIndex + firstIndex,
                             static_cast<int>(indexCount), sizeof(int));
     };

@@ -78,8 +78,6 @@ class SdlVideoDevice : public VideoDevice {
   // decoded (null: found here).
   void render(const DrawList& list, PixelRect area, const std::vector<bool>* touched,
               const std::vector<bool>* hiddenShown);
-  // The tinted copy a batch draws instead of its picture, made or remade now; null for none.
-  SDL_Texture* tinted(const DrawList& list, const DrawBatch& b);
   // Which quads of the list later covers hide, once the pictures of those they do not are decoded.
   const std::vector<bool>& hiddenDecodingShown(const DrawList& list);
   // A texture of width x height pixels keeps the window's frame (made or remade at that size); false when the
@@ -125,17 +123,6 @@ class SdlVideoDevice : public VideoDevice {
   bool keepsFrames_ = false;
   // Or the window's surface keeps it (SDL's software renderer), and frameWidth_ x frameHeight_ is its size.
   bool drawsInPlace_ = false;
-  bool software_ = false;  // SDL's software renderer (offscreen, or a window without an accelerated one)
-  // A picture's copy with its colour modulated, for a batch of at least kTintedQuads quads of one tint drawn by the
-  // software renderer (the opening screen of blocks): made again when the tint or the picture changes.
-  static constexpr uint32_t kTintedQuads = 8;
-  struct Tint {
-    SDL_Texture* texture = nullptr;
-    uint8_t r = 255, g = 255, b = 255;
-  };
-  std::unordered_map<uint32_t, Tint> tints_;  // by picture id
-  std::vector<SDL_Texture*> tintedFor_;       // by batch of the list being drawn: its tinted copy, or null
-  std::vector<SDL_Color> tintColours_;        // a tinted batch's vertex colours: white at each vertex's alpha
   SDL_Texture* frame_ = nullptr;
   int frameWidth_ = 0, frameHeight_ = 0;
   FrameDamage damage_;

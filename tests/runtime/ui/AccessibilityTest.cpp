@@ -25,11 +25,11 @@ std::vector<std::string>& presses() {
 }
 
 /// Records which object's button called it.
-class PressProbe : public rt::Component {
+class HitProbe : public rt::Component {
  public:
-  static void Reflect(rt::TypeBuilder<PressProbe>& t) {
-    t.name("PressProbe");
-    t.op("Hit", &PressProbe::Hit);
+  static void Reflect(rt::TypeBuilder<HitProbe>& t) {
+    t.name("HitProbe");
+    t.op("Hit", &HitProbe::Hit);
   }
   void Hit() { presses().push_back(gameObject().name()); }
 };
@@ -38,7 +38,7 @@ class AccessibilityTest : public ::testing::Test {
  protected:
   AccessibilityTest() {
     rt::registerRuntimeTypes();
-    rt::typeOf<PressProbe>();
+    rt::typeOf<HitProbe>();
     presses().clear();
   }
 
@@ -47,8 +47,8 @@ class AccessibilityTest : public ::testing::Test {
     rt::GameObject& g = engine.createObject(name, parent);
     g.addComponent<rt::UIRect>().place(x, y, w, h);
     g.addComponent<rt::Image>();
-    g.addComponent<PressProbe>();
-    g.addComponent<rt::Button>().addBinding(g, "PressProbe", "Hit");
+    g.addComponent<HitProbe>();
+    g.addComponent<rt::Button>().addBinding(g, "HitProbe", "Hit");
     g.addComponent<rt::Accessible>().setLabel(name + " button");
     return g;
   }

@@ -213,6 +213,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
     float sy = r.baseScale.y * v.yScale;
     if (!IsSameValue(sx, r.lastScaleX) || !IsSameValue(sy, r.lastScaleY)) {
       r.placement->scale = {sx, sy, r.baseScale.z};
+      ++r.placement->version;  // as the placement's setters do: the drawing composes it again
       r.lastScaleX = sx;
       r.lastScaleY = sy;
     }
@@ -222,6 +223,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
     float py = r.basePosition.y + v.yPosition * r.baseScale.y;
     if (!IsSameValue(px, r.lastPositionX) || !IsSameValue(py, r.lastPositionY)) {
       r.placement->position = {px, py, r.basePosition.z};
+      ++r.placement->version;
       r.lastPositionX = px;
       r.lastPositionY = py;
     }
@@ -236,6 +238,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
         q.valid = true;
       }
       r.placement->rotation = q.rotation;
+      ++r.placement->version;
       r.lastAngle = a;
     }
   }

@@ -22,6 +22,7 @@ Object::Object() {
   slot_ = w.tag(id.slot);
   generation_ = id.generation;
   w.handles()[id.slot] = this;
+  w.noteDrawChange();
 }
 
 Object::~Object() {
@@ -30,11 +31,14 @@ Object::~Object() {
   w.handles()[index] = nullptr;
   w.handles().release(index);
   w.depart();
+  w.noteDrawChange();
 }
 
 void Object::markDestroying(LifecycleKey) {
   destroying_ = true;
-  world().depart();
+  World& w = world();
+  w.depart();
+  w.noteDrawChange();
 }
 
 }  // namespace rt

@@ -13,6 +13,8 @@ World::World() {
   RT_ASSERT(index_ != 0, "too many engines live at once");
   detail::g_worlds[index_].world = this;
   handles_.drawGenerationsFrom(generations());
+  // A world that made any object advanced its index's generations, so the next world's counts start past its own.
+  drawChanges_ = static_cast<uint64_t>(generations()) << 32;
   handles_.reserve(1024);
 }
 

@@ -19,6 +19,11 @@
 // reported once per sprite, naming it, and left out from the next frame on.
 // A frame whose list equals the last presented one (and whose device lost
 // nothing meanwhile) is not presented: an app left alone draws nothing.
+// What a walk of the scenes finds (the sprites with their sort keys, the UI
+// objects, the parents, the camera) is kept from frame to frame while the
+// world notes no change to it (World::drawChanges): such a frame walks no
+// object, sorts nothing, and composes and projects again only the sprites
+// whose placement (by its version), whose parents' or whose camera changed.
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -196,7 +196,9 @@ void SceneDrawer::visit(Stage& stage, GameObject& g, uint32_t parent, const Canv
 
 bool SceneDrawer::walkNeeded(Stage& stage) {
   const World& world = stage.scenes().world();
-  return !walked_ || &world != world_ || world.drawChanges() != worldChanges_ || stage.sortingLayers() != layers_;
+  // A later world may take an earlier one's address, never its index and count together (World::drawChanges).
+  return !walked_ || &world != world_ || world.index() != worldIndex_ || world.drawChanges() != worldChanges_ ||
+         stage.sortingLayers() != layers_;
 }
 
 void SceneDrawer::collect(Stage& stage) {
@@ -217,6 +219,7 @@ void SceneDrawer::collect(Stage& stage) {
   for (GameObject* r : stage.scenes().survivors().roots) visit(stage, *r, 0, nullptr);
   const World& world = stage.scenes().world();
   world_ = &world;
+  worldIndex_ = world.index();
   worldChanges_ = world.drawChanges();
   layers_ = stage.sortingLayers();
   walked_ = true;

@@ -128,6 +128,7 @@ class SceneDrawer : public Renderer {
   Letterbox letterbox_;
   // What the last walk found, kept while the world notes no change (and the sorting layers stay).
   const World* world_ = nullptr;  // the world walked, and its count of changes then
+  uint32_t worldIndex_ = 0;
   uint64_t worldChanges_ = 0;
   std::vector<std::string> layers_;  // the sorting layers then
   bool walked_ = false;              // the records are of a walk (none before the first)

@@ -92,12 +92,13 @@ struct Rig {
     camera.setAspect(9.0f / 16.0f);
     Curves c;
     auto& b = blockTemplate.addComponent<TransitionBlock>();
-    b._xScaleOverTime = c.xScale;
-    b._yScaleOverTime = c.yScale;
-    b._xPositionOverTime = c.xPosition;
-    b._yPositionOverTime = c.yPosition;
-    b._rotationOverTime = c.rotation;
-    b._alphaOverTime = c.alpha;
+    TransitionBlockSettings& edit = b.editSettings();
+    edit._xScaleOverTime = c.xScale;
+    edit._yScaleOverTime = c.yScale;
+    edit._xPositionOverTime = c.xPosition;
+    edit._yPositionOverTime = c.yPosition;
+    edit._rotationOverTime = c.rotation;
+    edit._alphaOverTime = c.alpha;
     orderTemplate.addComponent<Order>();
   }
   rt::Handle<rt::GameObject> build() {

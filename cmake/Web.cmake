@@ -20,10 +20,12 @@ add_library(stb::stb INTERFACE IMPORTED GLOBAL)
 target_include_directories(stb::stb SYSTEM INTERFACE ${SOUNDBOARD_HOST_HEADERS})
 
 # The scene loader and the settings reader report bad data by exceptions, so they are on, on both sides of the
-# link. The toolchain's libc++ has coroutines only under <experimental/coroutine> (runtime/base/Coroutine.h), and the
-# compiler notes that form's deprecation at every coroutine; there is no newer form to move to there.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+# link, as WebAssembly's own exceptions (in every browser since 2022): the older form, which unwinds through
+# JavaScript, sends every call that may throw out to a JavaScript trampoline and back, about a fifth of a quiet
+# frame's time. The toolchain's libc++ has coroutines only under <experimental/coroutine> (runtime/base/Coroutine.h),
+# and the compiler notes that form's deprecation at every coroutine; there is no newer form to move to there.
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
 # The page is downloaded at its first visit, so its code is built for size: after the build type's own level, which
 # it overrides, both at compile time and for the optimiser run at the link.
 add_compile_options(-Oz)

@@ -8,13 +8,13 @@
 // or one of its own for a block outside any grid.
 #include <memory>
 
+#include "runtime/base/CopyOnWrite.h"
 #include "runtime/core/Component.h"
-#include "runtime/base/Curve.h"
 #include "runtime/core/ReflectFwd.h"
 #include "runtime/core/Routine.h"
 #include "runtime/draw/SpriteRenderer.h"
 #include "transitions/TransitionBlockPlayer.h"
-#include "transitions/TransitionTypes.h"
+#include "transitions/TransitionBlockSettings.h"
 
 namespace transitions {
 
@@ -27,26 +27,15 @@ class TransitionBlock : public rt::Component {
   /// Starts one play: every step for a skip count of 1, throttled otherwise; the first step runs inside this call.
   void StartAnimation();
   /// Keeps the block's state in a grid's record; the grid's order calls this as it builds the block, before its start-up.
-  void AttachToPlayer(std::shared_ptr<TransitionBlockPlayer> player, uint32_t record);
+  void AttachToPlayer(TransitionBlockPlayer::Ref player, uint32_t record);
   /// The block's record in its player (its place in the order the grid was built).
   uint32_t record() const { return _record; }
 
-  // Authored on the block template.
-  rt::Curve _xScaleOverTime;     // factor on the base x scale
-  rt::Curve _yScaleOverTime;     // factor on the base y scale
-  rt::Curve _xPositionOverTime;  // x offset in base x scales
-  rt::Curve _yPositionOverTime;  // y offset in base y scales
-  rt::Curve _rotationOverTime;   // turns about the view axis added to the base angle
-  rt::Curve _alphaOverTime;      // sprite alpha
-
-  // Written by the transition setup into the configured block, copied to every clone.
-  float _animationTime = 0;
-  TransitionType _transitionType = TransitionType::In;
-  int _skipEveryXBlockUpdates = 1;
-  bool _useScale = true;
-  bool _usePosition = true;
-  bool _useRotation = true;
-  bool _useAlpha = true;
+  /// The curves and settings, shared with the block this one was cloned from until either is changed.
+  const TransitionBlockSettings& settings() const { return *_settings; }
+  /// The curves and settings, to change: this block's own from now on (before its start-up, as a play reads them
+  /// when it starts).
+  TransitionBlockSettings& editSettings() { return _settings.edit(); }
 
  protected:
   /// Captures the rest placement and shows the start pose.
@@ -54,12 +43,13 @@ class TransitionBlock : public rt::Component {
 
  private:
   void StartUp();
-  TransitionBlockPlayer::Settings CurrentSettings() const;
 
+  // With the base, these fill the arena's 64-byte slot: every block of a grid is one.
+  rt::CopyOnWrite<TransitionBlockSettings> _settings;
   bool _startedUp = false;
-  uint32_t _record = 0;  // before the player, where it fills the padding after the flags: a block takes 128 bytes
+  uint32_t _record = 0;
   // The block's rest placement, last written values and plays live in its record there.
-  std::shared_ptr<TransitionBlockPlayer> _player;
+  TransitionBlockPlayer::Ref _player;
 };
 
 }  // namespace transitions

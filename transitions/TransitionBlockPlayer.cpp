@@ -35,6 +35,14 @@ TransitionBlockPlayer::TransitionBlockPlayer(size_t expectedRecords) {
   _cold.reserve(expectedRecords);
 }
 
+TransitionBlockPlayer::~TransitionBlockPlayer() {
+  RT_ASSERT(_open == nullptr, "a cohort keeps its player");
+}
+
+TransitionBlockPlayer::Cohort::~Cohort() {
+  if (player && player->_open == this) player->_open = nullptr;
+}
+
 uint32_t TransitionBlockPlayer::AddRecord() {
   _records.emplace_back();
   _cold.emplace_back();
@@ -63,25 +71,26 @@ void TransitionBlockPlayer::StartUp(uint32_t record, TransitionBlock& block, con
   r.lastAngle = kNeverWritten;
   r.lastAlpha = kNeverWritten;
   Samples v;
-  Sample(settings, t, v);
+  Sample(*settings, t, v);
   RotationCache q;
-  Apply(record, settings, v, q);  // a missing renderer raises the runtime's error out of the start-up
+  Apply(record, *settings, v, q);  // a missing renderer raises the runtime's error out of the start-up
 }
 
-void TransitionBlockPlayer::StartPlay(const std::shared_ptr<TransitionBlockPlayer>& self, uint32_t record,
-                                      TransitionBlock& block, Settings settings) {
+void TransitionBlockPlayer::StartPlay(const Ref& self, uint32_t record,
+                                      TransitionBlock& block, const Settings& shared) {
   RT_ASSERT(self.get() == this, "a play is started through the player's own shared pointer");
   if (block.isDestroying()) return;  // a destroyed component starts no routine
   rt::Engine& engine = rt::Engine::current();
   // The throttled play draws its phase first, as the start of its routine would.
-  int counter = settings.skipEvery == 1 ? 0 : rt::Random::range(0, settings.skipEvery);
+  const TransitionBlockSettings& settings = *shared;
+  int counter = settings._skipEveryXBlockUpdates == 1 ? 0 : rt::Random::range(0, settings._skipEveryXBlockUpdates);
   const float delta = rt::Time::deltaTime();
   RefreshRenderers();
 
-  if (!(0.0f < settings.animationTime)) {
+  if (!(0.0f < settings._animationTime)) {
     // No time to play: the end pose at once, and the play is over within this call.
     Samples end;
-    Sample(settings, settings.type == TransitionType::Out ? 1.0f : 0.0f, end);
+    Sample(settings, settings._transitionType == TransitionType::Out ? 1.0f : 0.0f, end);
     RotationCache q;
     try {
       Apply(record, settings, end, q);
@@ -91,24 +100,24 @@ void TransitionBlockPlayer::StartPlay(const std::shared_ptr<TransitionBlockPlaye
     return;
   }
 
-  std::shared_ptr<Cohort> c = _open.lock();
+  CohortRef c(_open);
   if (!c || c->done || c->startStep != engine.fixedStepCount() || c->firstDeltaBits != bitsOf(delta) ||
-      !SameSettings(c->settings, settings)) {
-    c = std::make_shared<Cohort>();
-    c->settings = std::move(settings);
+      !SameSettings(c->settings, shared)) {
+    c = CohortRef(new Cohort);
+    c->settings = shared;
     c->startStep = engine.fixedStepCount();
     c->firstDeltaBits = bitsOf(delta);
     c->elapsed = 0.0f + delta;
     c->advancedAt = c->startStep;
     c->player = self;
-    _open = c;
+    _open = c.get();
   }
-  const Settings& s = c->settings;
+  const TransitionBlockSettings& s = *c->settings;
 
   Play p{record, counter, {}};
   bool apply = true;
-  if (s.skipEvery != 1) {
-    if (p.counter < s.skipEvery) ++p.counter;
+  if (s._skipEveryXBlockUpdates != 1) {
+    if (p.counter < s._skipEveryXBlockUpdates) ++p.counter;
     else apply = false, p.counter = 1;
   }
   if (apply) {
@@ -126,7 +135,7 @@ void TransitionBlockPlayer::StartPlay(const std::shared_ptr<TransitionBlockPlaye
   c->plays[index].routine = ref;
 }
 
-rt::Routine TransitionBlockPlayer::Follow(std::shared_ptr<Cohort> c, uint32_t play) {
+rt::Routine TransitionBlockPlayer::Follow(CohortRef c, uint32_t play) {
   while (!c->done) {
     const uint32_t l = c->leader;
     if (l != play && l != kNoPlay) {
@@ -155,10 +164,10 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
   TransitionBlockPlayer& player = *c.player;
   const rt::Engine& engine = rt::Engine::current();
   player.RefreshRenderers();
-  const Settings& s = c.settings;
-  const bool ending = !(c.elapsed < s.animationTime);
-  Sample(s, ending ? (s.type == TransitionType::Out ? 1.0f : 0.0f) : PlayTime(s, c.elapsed), c.samples);
-  const bool throttled = s.skipEvery != 1;
+  const TransitionBlockSettings& s = *c.settings;
+  const bool ending = !(c.elapsed < s._animationTime);
+  Sample(s, ending ? (s._transitionType == TransitionType::Out ? 1.0f : 0.0f) : PlayTime(s, c.elapsed), c.samples);
+  const bool throttled = s._skipEveryXBlockUpdates != 1;
   // No routine has ended since the last look: every play seen live then still is, and its routine's slot need not
   // be read. A play that fails below ends its routine, so the next step looks again.
   const uint64_t ends = engine.routines().endCount();
@@ -169,7 +178,7 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
     Play& p = c.plays[i];
     if (endsSeen ? p.routine.generation() == 0 : !IsPlayLive(engine, p)) continue;
     if (throttled && !ending) {
-      if (p.counter < s.skipEvery) {
+      if (p.counter < s._skipEveryXBlockUpdates) {
         ++p.counter;
       } else {
         p.counter = 1;
@@ -190,25 +199,27 @@ void TransitionBlockPlayer::Step(Cohort& c, float delta, uint64_t stepNumber) {
   }
 }
 
-float TransitionBlockPlayer::PlayTime(const Settings& s, float elapsed) {
-  float f = elapsed / s.animationTime;
-  return s.type == TransitionType::Out ? f : 1.0f - f;
+float TransitionBlockPlayer::PlayTime(const TransitionBlockSettings& s, float elapsed) {
+  float f = elapsed / s._animationTime;
+  return s._transitionType == TransitionType::Out ? f : 1.0f - f;
 }
 
-void TransitionBlockPlayer::Sample(const Settings& s, float t, Samples& out) {
+void TransitionBlockPlayer::Sample(const TransitionBlockSettings& s, float t, Samples& out) {
   const uint32_t bits = bitsOf(t);
   if (out.valid && out.timeBits == bits) return;
   out.timeBits = bits;
   out.valid = true;
-  if (s.useScale) out.xScale = s.xScale.evaluate(t), out.yScale = s.yScale.evaluate(t);
-  if (s.usePosition) out.xPosition = s.xPosition.evaluate(t), out.yPosition = s.yPosition.evaluate(t);
-  if (s.useRotation) out.turn = s.rotation.evaluate(t) * 360.0f;
-  if (s.useAlpha) out.alpha = s.alpha.evaluate(t);
+  if (s._useScale) out.xScale = s._xScaleOverTime.evaluate(t), out.yScale = s._yScaleOverTime.evaluate(t);
+  if (s._usePosition)
+    out.xPosition = s._xPositionOverTime.evaluate(t), out.yPosition = s._yPositionOverTime.evaluate(t);
+  if (s._useRotation) out.turn = s._rotationOverTime.evaluate(t) * 360.0f;
+  if (s._useAlpha) out.alpha = s._alphaOverTime.evaluate(t);
 }
 
-void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Samples& v, RotationCache& q) {
+void TransitionBlockPlayer::Apply(uint32_t index, const TransitionBlockSettings& s, const Samples& v,
+                                  RotationCache& q) {
   Record& r = _records[index];
-  if (s.useScale) {
+  if (s._useScale) {
     float sx = r.baseScale.x * v.xScale;
     float sy = r.baseScale.y * v.yScale;
     if (!IsSameValue(sx, r.lastScaleX) || !IsSameValue(sy, r.lastScaleY)) {
@@ -218,7 +229,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
       r.lastScaleY = sy;
     }
   }
-  if (s.usePosition) {
+  if (s._usePosition) {
     float px = r.basePosition.x + v.xPosition * r.baseScale.x;
     float py = r.basePosition.y + v.yPosition * r.baseScale.y;
     if (!IsSameValue(px, r.lastPositionX) || !IsSameValue(py, r.lastPositionY)) {
@@ -228,7 +239,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
       r.lastPositionY = py;
     }
   }
-  if (s.useRotation) {
+  if (s._useRotation) {
     float a = r.baseAngle + v.turn;
     if (!IsSameValue(a, r.lastAngle)) {
       const uint32_t bits = bitsOf(a);
@@ -242,7 +253,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const Settings& s, const Sampl
       r.lastAngle = a;
     }
   }
-  if (s.useAlpha) {
+  if (s._useAlpha) {
     float alpha = v.alpha;
     if (!IsSameValue(alpha, r.lastAlpha)) {
       rt::Color* tint = r.tint;
@@ -281,11 +292,16 @@ bool TransitionBlockPlayer::IsPlayLive(const rt::Engine& engine, Play& p) {
   return true;
 }
 
-bool TransitionBlockPlayer::SameSettings(const Settings& a, const Settings& b) {
-  return bitsOf(a.animationTime) == bitsOf(b.animationTime) && a.type == b.type && a.skipEvery == b.skipEvery &&
-         a.useScale == b.useScale && a.usePosition == b.usePosition && a.useRotation == b.useRotation &&
-         a.useAlpha == b.useAlpha && a.xScale == b.xScale && a.yScale == b.yScale && a.xPosition == b.xPosition &&
-         a.yPosition == b.yPosition && a.rotation == b.rotation && a.alpha == b.alpha;
+bool TransitionBlockPlayer::SameSettings(const Settings& sa, const Settings& sb) {
+  if (sa.sharesWith(sb)) return true;  // the clones of one configured block, none changed since
+  const TransitionBlockSettings& a = *sa;
+  const TransitionBlockSettings& b = *sb;
+  return bitsOf(a._animationTime) == bitsOf(b._animationTime) && a._transitionType == b._transitionType &&
+         a._skipEveryXBlockUpdates == b._skipEveryXBlockUpdates && a._useScale == b._useScale &&
+         a._usePosition == b._usePosition && a._useRotation == b._useRotation && a._useAlpha == b._useAlpha &&
+         a._xScaleOverTime == b._xScaleOverTime && a._yScaleOverTime == b._yScaleOverTime &&
+         a._xPositionOverTime == b._xPositionOverTime && a._yPositionOverTime == b._yPositionOverTime &&
+         a._rotationOverTime == b._rotationOverTime && a._alphaOverTime == b._alphaOverTime;
 }
 
 }  // namespace transitions

@@ -18,15 +18,17 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "runtime/base/Curve.h"
 #include "runtime/core/Handle.h"
 #include "runtime/core/GameObject.h"
 #include "runtime/base/Math.h"
 #include "runtime/core/Routine.h"
 #include "runtime/draw/SpriteRenderer.h"
-#include "transitions/TransitionTypes.h"
+#include "runtime/base/CopyOnWrite.h"
+#include "transitions/CountedRef.h"
+#include "transitions/TransitionBlockSettings.h"
 
 namespace rt {
 class Engine;
@@ -37,18 +39,16 @@ namespace transitions {
 class TransitionBlock;
 
 /// Block records and running plays of one grid; shared by the grid's order and its blocks.
-class TransitionBlockPlayer {
+class TransitionBlockPlayer : public RefCounted {
  public:
-  /// What a play takes from its block when it starts.
-  struct Settings {
-    rt::Curve xScale, yScale, xPosition, yPosition, rotation, alpha;
-    float animationTime = 0;
-    TransitionType type = TransitionType::In;
-    int skipEvery = 1;
-    bool useScale = true, usePosition = true, useRotation = true, useAlpha = true;
-  };
+  /// A counted reference to a player, one pointer wide (every block of a grid keeps one).
+  using Ref = CountedRef<TransitionBlockPlayer>;
 
-  explicit TransitionBlockPlayer(size_t expectedRecords = 1);
+  /// A new player with room for that many records.
+  static Ref Make(size_t expectedRecords = 1) { return Ref(new TransitionBlockPlayer(expectedRecords)); }
+  ~TransitionBlockPlayer();
+  /// What a play takes from its block when it starts: the block's settings, shared with it.
+  using Settings = rt::CopyOnWrite<TransitionBlockSettings>;
 
   /// Appends the record of one more block and returns its index.
   uint32_t AddRecord();
@@ -58,8 +58,8 @@ class TransitionBlockPlayer {
   /// Captures the block's rest placement and renderer into its record and shows the pose of curve time t.
   void StartUp(uint32_t record, TransitionBlock& block, const Settings& settings, float t);
   /// Starts one play of the block: its first step runs inside this call, later ones after each fixed step.
-  void StartPlay(const std::shared_ptr<TransitionBlockPlayer>& self, uint32_t record, TransitionBlock& block,
-                 Settings settings);
+  void StartPlay(const Ref& self, uint32_t record, TransitionBlock& block,
+                 const Settings& settings);
 
  private:
   // One block's state, read and written at every step of its plays. A step reaches the block's placement and
@@ -93,7 +93,8 @@ class TransitionBlockPlayer {
     int counter;             // the throttled play's step counter
     rt::RoutineRef routine;  // this play's own routine on its block; none once seen ended
   };
-  struct Cohort {
+  struct Cohort : RefCounted {
+    ~Cohort();
     Settings settings;
     uint64_t startStep = 0;    // fixed steps run when the cohort's plays started
     uint32_t firstDeltaBits = 0;
@@ -105,20 +106,21 @@ class TransitionBlockPlayer {
     std::vector<Play> plays;
     Samples samples;
     RotationCache rotation;
-    std::shared_ptr<TransitionBlockPlayer> player;
+    Ref player;
   };
+  using CohortRef = CountedRef<Cohort>;
   static constexpr uint32_t kNoPlay = UINT32_MAX;
 
-  static rt::Routine Follow(std::shared_ptr<Cohort> cohort, uint32_t play);
+  static rt::Routine Follow(CohortRef cohort, uint32_t play);
   // One step of every play of the cohort; delta is the step's time increment, stepNumber its fixed step.
   static void Step(Cohort& c, float delta, uint64_t stepNumber);
   // Applies the steps a new leader's predecessor missed.
   static void CatchUp(Cohort& c);
-  static float PlayTime(const Settings& s, float elapsed);
-  static void Sample(const Settings& s, float t, Samples& out);
+  static float PlayTime(const TransitionBlockSettings& s, float elapsed);
+  static void Sample(const TransitionBlockSettings& s, float t, Samples& out);
   // Applies sampled values to one record, writing only what changed; raises the runtime's error when an
   // alpha write finds the renderer gone.
-  void Apply(uint32_t index, const Settings& s, const Samples& v, RotationCache& q);
+  void Apply(uint32_t index, const TransitionBlockSettings& s, const Samples& v, RotationCache& q);
   // Reports a play's error as its routine's end would, and ends the play.
   void Fail(Play& p, const std::exception& e);
   // Re-resolves every record's renderer when some object has been destroyed or freed since the last look.
@@ -126,11 +128,13 @@ class TransitionBlockPlayer {
   static bool IsPlayLive(const rt::Engine& engine, Play& p);
   static bool SameSettings(const Settings& a, const Settings& b);
 
+  explicit TransitionBlockPlayer(size_t expectedRecords);
+
   std::vector<Record> _records;
   std::vector<ColdRecord> _cold;
   rt::World* _world = nullptr;  // the blocks' world, once the first has started; its departures are watched
   uint64_t _departuresSeen = 0;
-  std::weak_ptr<Cohort> _open;  // the latest cohort, which plays of its own step may join
+  Cohort* _open = nullptr;  // the latest cohort, which plays of its own step may join; it clears this as it goes
 };
 
 }  // namespace transitions

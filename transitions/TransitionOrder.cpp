@@ -22,7 +22,7 @@ void TransitionOrder::Setup(int columns, int rows, float blockSize, TransitionTy
   _centerColumn = columns / 2;
   _centerRow = rows / 2;
 
-  _player = std::make_shared<TransitionBlockPlayer>(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+  _player = TransitionBlockPlayer::Make(static_cast<size_t>(rows) * static_cast<size_t>(columns));
   _blocks.assign(static_cast<size_t>(rows), std::vector<rt::Handle<TransitionBlock>>(static_cast<size_t>(columns)));
   float half = blockSize * 0.5f;
   float xOffset = half - static_cast<float>(columns) * half;

@@ -90,7 +90,7 @@ class TransitionOrder : public rt::Component {
   rt::Transform* _placement = nullptr;  // the order object's own placement
   float _referenceOrthographicSize = 0;
   rt::Handle<rt::Camera> _camera;
-  std::shared_ptr<TransitionBlockPlayer> _player;  // the blocks' records, in grid order
+  TransitionBlockPlayer::Ref _player;  // the blocks' records, in grid order
 };
 
 }  // namespace transitions

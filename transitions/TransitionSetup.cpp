@@ -88,13 +88,15 @@ rt::GameObject* TransitionSetup::CreateBlockTemplate(TransitionType type, float 
     engine.destroy(clone);
     return nullptr;
   }
-  block->_animationTime = animationTime;
-  block->_transitionType = type;
-  block->_skipEveryXBlockUpdates = skipEvery;
-  block->_useScale = IsCurveAnimated(block->_xScaleOverTime) || IsCurveAnimated(block->_yScaleOverTime);
-  block->_usePosition = IsCurveAnimated(block->_xPositionOverTime) || IsCurveAnimated(block->_yPositionOverTime);
-  block->_useRotation = IsCurveAnimated(block->_rotationOverTime);
-  block->_useAlpha = IsCurveAnimated(block->_alphaOverTime);
+  // The configured block's own settings from here; the grid's clones then share them.
+  TransitionBlockSettings& s = block->editSettings();
+  s._animationTime = animationTime;
+  s._transitionType = type;
+  s._skipEveryXBlockUpdates = skipEvery;
+  s._useScale = IsCurveAnimated(s._xScaleOverTime) || IsCurveAnimated(s._yScaleOverTime);
+  s._usePosition = IsCurveAnimated(s._xPositionOverTime) || IsCurveAnimated(s._yPositionOverTime);
+  s._useRotation = IsCurveAnimated(s._rotationOverTime);
+  s._useAlpha = IsCurveAnimated(s._alphaOverTime);
   auto* renderer = clone.getComponent<rt::SpriteRenderer>();
   if (!renderer) {
     rt::Log::warning(describe() + ": the block template '" + original->name() + "' lacks a SpriteRenderer");

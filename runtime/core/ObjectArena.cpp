@@ -112,13 +112,13 @@ void ObjectArena::releaseToOwner(void* p, size_t size) {
 
 size_t ObjectArena::slotSize(size_t size) {
   if (size > kMaxSlot) return size;
-  if (size <= 64) return size <= 16 ? 16 : (size + 15) & ~size_t{15};
+  if (size <= kFineSlots) return size <= 16 ? 16 : (size + 15) & ~size_t{15};
   return (size + 63) & ~size_t{63};
 }
 
 size_t ObjectArena::classOf(size_t size) {
   const size_t slot = slotSize(size);
-  return slot <= 64 ? slot / 16 - 1 : 3 + slot / 64 - 1;
+  return slot <= kFineSlots ? slot / 16 - 1 : kFineSlots / 16 + (slot - kFineSlots) / 64 - 1;
 }
 
 void* ObjectArena::take(Chunk& chunk) {
@@ -147,7 +147,7 @@ ObjectArena::Chunk* ObjectArena::newChunk(SizeClass& c, uint32_t slot) {
     memory = mapChunk(!c.chunks.empty());
     ++chunks_;
   }
-  // The bitmap takes whole cache lines after the head, so 64-byte slots stay 64-byte aligned.
+  // The bitmap takes whole cache lines after the head, so slots of a multiple of 64 bytes stay 64-byte aligned.
   const size_t room = kChunkBytes - sizeof(Chunk);
   const size_t bitmapBytes = ((room / slot + 63) / 64 * 8 + 63) / 64 * 64;
   const uint32_t count = static_cast<uint32_t>((room - bitmapBytes) / slot);

@@ -4,8 +4,9 @@
 // makes one after another (a grid's blocks) lie one after another whatever was
 // freed before: a walk over them reads memory in order instead of one
 // scattered heap block per object.
-//   - Slots up to 64 bytes are a multiple of 16; larger ones a multiple of 64
-//     and 64-byte aligned, so a class can keep its hot members in one cache line.
+//   - Slots up to 256 bytes are a multiple of 16, so that an object wastes at
+//     most 15 bytes of its slot (an 88-byte component takes 96, not 128);
+//     larger ones a multiple of 64, 64-byte aligned.
 //   - A chunk is kChunkBytes, aligned to its size, so a slot finds its chunk by
 //     its address; a bitmap at its start marks its free slots. Chunks after a
 //     slot size's first are advised as huge pages where the system has them: a
@@ -49,7 +50,7 @@ class ObjectArena {
   /// Gives back what allocateFrom(arena, size) returned, to that arena (its chunk knows it).
   static void releaseToOwner(void* p, size_t size);
 
-  /// Memory for one object of size bytes: 16-byte aligned, 64-byte aligned above 64 bytes.
+  /// Memory for one object of size bytes: 16-byte aligned, 64-byte aligned above 256 bytes.
   void* allocate(size_t size);
   /// Gives back what allocate(size) returned, with the same size.
   void release(void* p, size_t size);
@@ -68,7 +69,9 @@ class ObjectArena {
     Chunk* current = nullptr;    // the chunk of lowest address with a free slot, if any
     Chunk* spare = nullptr;      // an empty chunk kept for the next growth
   };
-  static constexpr size_t kClasses = 4 + kMaxSlot / 64;  // 16, 32, 48, 64, then every multiple of 64
+  /// The largest slot that is a multiple of 16 rather than of 64.
+  static constexpr size_t kFineSlots = 256;
+  static constexpr size_t kClasses = kFineSlots / 16 + (kMaxSlot - kFineSlots) / 64;  // 16, 32, ... 256, 320, ...
 
   static size_t classOf(size_t size);
   Chunk* newChunk(SizeClass& c, uint32_t slot);

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/base/CopyOnWrite.h"
 #include "runtime/core/Component.h"
 #include "runtime/core/FieldTraits.h"
 
@@ -48,6 +49,19 @@ struct FieldInfo {
   virtual void copy(const Component& src, Component& dst, const CloneMap& map) const = 0;
   /// Adds the root of each template the field's value refers to (a template field, or a list of them).
   virtual void templateRoots(const Component& c, std::vector<const GameObject*>& out) const = 0;
+
+ protected:
+  /// Refuses a number read from scene data outside the accepted range, through ctx.fail.
+  template <class V>
+  void checkRange(const V& v, FieldContext& ctx) const {
+    if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+      constexpr bool single = std::is_same_v<V, float>;
+      if (!(zeroOutsideRange && v == 0) && ((min && v < *min) || (max && v > *max)))
+        ctx.fail("value " + numberText(static_cast<double>(v), single) + " is outside the accepted range " +
+                 (min ? numberText(*min, single) : "-inf") + " to " + (max ? numberText(*max, single) : "inf") +
+                 (zeroOutsideRange ? ", or 0" : ""));
+    }
+  }
 };
 
 /// A registered operation: no arguments, no result.
@@ -103,11 +117,7 @@ struct MemberField final : FieldInfo {
     using Read = typename KeptApart<V>::type;
     Read v{};
     FieldTraits<Read>::read(v, value, ctx);
-    if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
-      if (!(zeroOutsideRange && v == 0) && ((min && v < *min) || (max && v > *max)))
-        ctx.fail("value " + numberText(static_cast<double>(v), std::is_same_v<V, float>) +
-                 " is outside the accepted range " + rangeText());
-    }
+    checkRange(v, ctx);
     if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, SharedString>) {
       const std::string& text = v;
       if (maxLength && utf8Length(text) > *maxLength)
@@ -134,11 +144,36 @@ struct MemberField final : FieldInfo {
         if (const GameObject* g = t.get()) out.push_back(g);
     }
   }
-  std::string rangeText() const {
-    constexpr bool single = std::is_same_v<V, float>;
-    return (min ? numberText(*min, single) : "-inf") + " to " + (max ? numberText(*max, single) : "inf") +
-           (zeroOutsideRange ? ", or 0" : "");
+};
+
+/// A field kept in a group of settings that a component's clones share (CopyOnWrite): reading scene data into it
+/// gives the component a group of its own; copying it shares the source's whole group, which is what copying every
+/// field of the group one by one gives, as a clone does (TypeInfo::copyFields), at the cost of one reference count.
+/// So the group's fields are plain values, which a clone copies as they are.
+template <class C, class S, class V>
+struct GroupField final : FieldInfo {
+  static_assert(std::is_base_of_v<CopyByValue<V>, FieldTraits<V>>,
+                "a shared group holds plain values: a clone shares them without remapping");
+  CopyOnWrite<S> C::*group;
+  V S::*member;
+  GroupField(CopyOnWrite<S> C::*g, V S::*m) : group(g), member(m) {}
+  const char* kind() const override { return FieldTraits<V>::kind(); }
+  void read(Component& c, const nlohmann::json& value, FieldContext& ctx) const override {
+    V v{};
+    FieldTraits<V>::read(v, value, ctx);
+    checkRange(v, ctx);
+    (static_cast<C&>(c).*group).edit().*member = std::move(v);
   }
+  nlohmann::json write(const Component& c) const override {
+    return FieldTraits<V>::write((*(static_cast<const C&>(c).*group)).*member);
+  }
+  nlohmann::json schema() const override { return FieldTraits<V>::schema(); }
+  void copy(const Component& src, Component& dst, const CloneMap&) const override {
+    const CopyOnWrite<S>& from = static_cast<const C&>(src).*group;
+    CopyOnWrite<S>& to = static_cast<C&>(dst).*group;
+    if (!to.sharesWith(from)) to = from;
+  }
+  void templateRoots(const Component&, std::vector<const GameObject*>&) const override {}
 };
 }  // namespace detail
 
@@ -196,6 +231,16 @@ class TypeBuilder {
   FieldBuilder field(std::string n, V B::*m) {
     V C::*member = m;
     auto f = std::make_unique<detail::MemberField<C, V>>(member);
+    f->name = std::move(n);
+    info_.fields.push_back(std::move(f));
+    return FieldBuilder(*info_.fields.back());
+  }
+  /// Registers a field of a group of settings that the component's clones share (detail::GroupField).
+  template <class V, class S, class B>
+    requires std::is_base_of_v<B, C>
+  FieldBuilder field(std::string n, CopyOnWrite<S> B::*group, V S::*m) {
+    CopyOnWrite<S> C::*g = group;
+    auto f = std::make_unique<detail::GroupField<C, S, V>>(g, m);
     f->name = std::move(n);
     info_.fields.push_back(std::move(f));
     return FieldBuilder(*info_.fields.back());

@@ -20,6 +20,12 @@ RoutineScheduler& tableOfWaiter(Routine::Handle waiter) {
 }
 }  // namespace
 
+void Routine::promise_type::unhandled_exception() {
+  RoutineScheduler* table = tableOf(slot);
+  RT_ASSERT(table != nullptr, "a routine runs only while its routine table resumes it");
+  table->noteError(std::current_exception());
+}
+
 bool RoutineRef::running() const {
   RoutineScheduler* table = tableOf(slot_);
   return table && table->running(*this);

@@ -26,14 +26,15 @@ class Routine {
  public:
   struct promise_type {
     // Set when a routine table adopts the routine: its slot there, with the world's index in the top bits, which
-    // names the table its waits register with (a frame per playing block: it keeps no pointer of its own to it).
+    // names the table its waits register with and an error that escapes the body goes to (a frame per playing
+    // block: it keeps no pointer of its own to it, nor room for an error).
     uint32_t slot = 0;
-    std::exception_ptr error;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception() { error = std::current_exception(); }
+    /// Hands the error to the routine table resuming the routine, which reports it as the routine ends.
+    void unhandled_exception();
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -1,5 +1,7 @@
 #include "runtime/core/RoutineScheduler.h"
 
+#include <utility>
+
 #include "runtime/core/ComponentLifecycle.h"
 #include "runtime/base/Log.h"
 #include "runtime/core/Reflection.h"
@@ -68,11 +70,13 @@ inline bool RoutineScheduler::step(uint32_t slot) {
   Routine::Handle h = slots_[slot].handle;
   slots_[slot].running = true;
   h.resume();
+  // Resumes nested in this one took their own errors before returning: what is left is this routine's.
+  std::exception_ptr error = std::exchange(error_, nullptr);
   Slot& r = slots_[slot];  // the table may have grown meanwhile
   r.running = false;
   if (!h.done()) return false;
   ++ends_;
-  if (auto error = h.promise().error) {
+  if (error) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {

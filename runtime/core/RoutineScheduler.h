@@ -4,6 +4,7 @@
 // is resumed. Resuming a routine does not allocate once the wait lists have
 // grown to their working size.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,6 +55,9 @@ class RoutineScheduler {
   void waitRoutine(uint32_t slot, RoutineRef target);
   /// Schedules a delayed call of a registered operation; it runs in a later frame.
   void scheduleCall(Component& component, const OpInfo& op, float seconds);
+
+  /// Keeps the error that escaped the body of the routine being resumed, for its end to report.
+  void noteError(std::exception_ptr error) { error_ = std::move(error); }
 
   /// Resumes the routines that waited for the fixed step just run (waits made meanwhile are for the next one).
   void runFixedWaiters();
@@ -108,6 +112,7 @@ class RoutineScheduler {
   const GameClock& clock_;
   IdPool<Slot> slots_;
   uint64_t ends_ = 0;
+  std::exception_ptr error_;  // escaped the body of the routine being resumed; taken as soon as its resume returns
   std::vector<uint32_t> stopped_;     // ended by stop, frames not yet freed
   std::vector<RoutineRef> ready_;     // joiners of ended routines, resumed last in first out
   std::vector<RoutineRef> fixedWaiters_, fixedSpare_;

@@ -112,8 +112,16 @@ fs::path lockPath(const fs::path& target) {
   return dir / ("." + target.filename().string() + ".lock");
 }
 
-// Holds the exclusive advisory lock on a lock file while it lives. flock locks belong to the open file, so the
-// kernel drops them when the holder closes it or dies, kill -9 included: a stale lock cannot outlive its owner.
+// Holds the exclusive advisory lock on a lock file while it lives. The locks are open-file-description locks
+// (F_OFD_SETLK): they belong to the open file, so the kernel drops them when the holder closes it or dies, kill -9
+// included, and a stale lock cannot outlive its owner; two stores of one process exclude each other as two
+// processes do.
+//
+// The lock is byte 0 of the lock file. Byte 1 carries a shared mark from every instance that waits for it, and
+// an instance that finds marks there lets their owners go first: it joins them only once none is left. Without
+// that, a writer flushing back to back takes the lock again in the instant after its own release, every time,
+// and a waiter that polls can miss every such instant until its wait runs out. With it, a waiter waits for the
+// holders ahead of it, one flush each, however busy they are.
 class FileLock {
  public:
   FileLock(const fs::path& file, double waitSeconds) {
@@ -128,20 +136,7 @@ class FileLock {
       why_ = "lock file " + file.string() + " is not a regular file";
       return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
-    for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        locked_ = true;
-        return;
-      }
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-        why_ = errno == EWOULDBLOCK ? "another instance holds lock file " + file.string()
-                                    : "locking " + file.string() + ": " + errnoText(errno);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    acquire(file, waitSeconds);
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -153,6 +148,74 @@ class FileLock {
   const std::string& why() const { return why_; }
 
  private:
+  static constexpr off_t kLockByte = 0;
+  static constexpr off_t kWaitingByte = 1;
+  // The pause between tries doubles from the first to the longest: a lock held for one flush is mostly free
+  // again within a millisecond, and a long wait costs a few wake-ups a second.
+  static constexpr std::chrono::microseconds kFirstPause{50};
+  static constexpr std::chrono::microseconds kLongestPause{2000};
+
+  void acquire(const fs::path& file, double waitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    auto pause = kFirstPause;
+    // Sleeps before the next try; false when the wait is over.
+    auto wait = [&] {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, kLongestPause);
+      return true;
+    };
+    auto fail = [&](const std::string& step) { why_ = step + " " + file.string() + ": " + errnoText(errno); };
+    auto timedOut = [&] { why_ = "another instance holds lock file " + file.string(); };
+
+    for (;;) {
+      int waiting = othersWaiting();
+      if (waiting < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // Without such locks (the browser's file system, an old kernel) every instance locks the whole file, and
+        // waits as it can.
+        for (;;) {
+          if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            locked_ = true;
+            return;
+          }
+          if (errno != EWOULDBLOCK && errno != EINTR) return fail("locking");
+          if (!wait()) return timedOut();
+        }
+      }
+      if (waiting < 0) return fail("looking at");
+      if (waiting == 0) break;
+      if (!wait()) return timedOut();
+    }
+    if (!setRange(F_RDLCK, kWaitingByte)) return fail("marking the wait on");
+    for (;;) {
+      if (setRange(F_WRLCK, kLockByte)) break;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return fail("locking");
+      if (!wait()) return timedOut();
+    }
+    locked_ = true;
+    // The holder no longer waits: the next holder to come back must not defer to it.
+    setRange(F_UNLCK, kWaitingByte);
+  }
+
+  static struct flock range(short type, off_t byte) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    return fl;
+  }
+  bool setRange(short type, off_t byte) {
+    struct flock fl = range(type, byte);
+    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+  }
+  // 1 when another open file holds a waiting mark, 0 when none does, -1 on an error (errno set).
+  int othersWaiting() {
+    struct flock fl = range(F_WRLCK, kWaitingByte);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return -1;
+    return fl.l_type == F_UNLCK ? 0 : 1;
+  }
+
   int fd_ = -1;
   bool locked_ = false;
   std::string why_;

@@ -16,7 +16,9 @@
 // holds an advisory lock on a lock file beside the target ("." name ".lock",
 // which the kernel releases when its holder dies, even by kill -9), re-reads the
 // file under it and applies only the keys this store changed since it last read
-// or wrote them, so one instance's write keeps another's changes. A store takes
+// or wrote them, so one instance's write keeps another's changes. Instances already
+// waiting for the lock get it before one that comes later, so a writer flushing
+// back to back cannot keep it from another for longer than a flush. A store takes
 // the same lock when it opens its file, to remove the temporary files of killed
 // writes: while it holds the lock no live writer owns one. A running store keeps
 // its own view of the keys it did not change; it sees the others' at its next start.

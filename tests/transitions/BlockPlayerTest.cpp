@@ -157,10 +157,11 @@ std::vector<Frame> run(const Script& s, bool grid) {
   if (grid) {
     rt::GameObject& tmpl = testing::blockTemplate(engine);
     auto& b = *tmpl.getComponent<TransitionBlock>();
-    b._xScaleOverTime = curves.xScale, b._yScaleOverTime = curves.yScale;
-    b._xPositionOverTime = curves.xPosition, b._yPositionOverTime = curves.yPosition;
-    b._rotationOverTime = curves.rotation, b._alphaOverTime = curves.alpha;
-    b._animationTime = 0.3f, b._transitionType = s.type, b._skipEveryXBlockUpdates = s.skipEvery;
+    TransitionBlockSettings& edit = b.editSettings();
+    edit._xScaleOverTime = curves.xScale, edit._yScaleOverTime = curves.yScale;
+    edit._xPositionOverTime = curves.xPosition, edit._yPositionOverTime = curves.yPosition;
+    edit._rotationOverTime = curves.rotation, edit._alphaOverTime = curves.alpha;
+    edit._animationTime = 0.3f, edit._transitionType = s.type, edit._skipEveryXBlockUpdates = s.skipEvery;
     order = &engine.createObject("Order").addComponent<TransitionOrderAllAtOnce>();
     order->Setup(kColumns, kRows, 1.0f, s.type, tmpl, nullptr);
     for (int cell = 0; cell < kColumns * kRows; ++cell)
@@ -247,9 +248,10 @@ TEST(BlockPlayer, ABlockOutlivingItsOrderKeepsPlayingFromItsRecord) {
     rt::Engine engine(testing::stepConfig());
     rt::GameObject& tmpl = testing::blockTemplate(engine);
     auto& b = *tmpl.getComponent<TransitionBlock>();
-    b._xScaleOverTime = b._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
-    b._usePosition = b._useRotation = b._useAlpha = false;
-    b._transitionType = TransitionType::Out;
+    TransitionBlockSettings& edit = b.editSettings();
+    edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+    edit._usePosition = edit._useRotation = edit._useAlpha = false;
+    edit._transitionType = TransitionType::Out;
     auto& order = engine.createObject("Order").addComponent<TransitionOrderAllAtOnce>();
     order.Setup(3, 1, 1.0f, TransitionType::Out, tmpl, nullptr);
     engine.step();

@@ -18,8 +18,9 @@ struct Lone {
       : engine(testing::stepConfig(seed)), block(engine.createObject("Block").addComponent<TransitionBlock>()) {
     block.transform().setLocalScale({0.5f, 0.5f, 0});
     block.transform().setLocalPosition({1, 2, 0});
-    block._animationTime = 1;
-    block._transitionType = TransitionType::Out;
+    TransitionBlockSettings& edit = block.editSettings();
+    edit._animationTime = 1;
+    edit._transitionType = TransitionType::Out;
   }
   rt::Transform& t() { return block.transform(); }
   rt::SpriteRenderer& sprite() { return *block.getComponent<rt::SpriteRenderer>(); }
@@ -33,9 +34,10 @@ TEST(Block, RequiresASpriteRenderer) {
 TEST(Block, StartPoseAndEndPosePerDirection) {
   for (TransitionType type : {TransitionType::Out, TransitionType::In}) {
     Lone lone;
-    lone.block._transitionType = type;
-    lone.block._xScaleOverTime = lone.block._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
-    lone.block._usePosition = lone.block._useRotation = lone.block._useAlpha = false;
+    TransitionBlockSettings& edit = lone.block.editSettings();
+    edit._transitionType = type;
+    edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+    edit._usePosition = edit._useRotation = edit._useAlpha = false;
     lone.engine.step();  // start-up
     float start = type == TransitionType::Out ? 0.0f : 0.5f;
     EXPECT_EQ(lone.t().localScale(), (rt::Vec3{start, start, 0})) << rt::enumName(type);
@@ -54,12 +56,13 @@ TEST(Block, StartPoseAndEndPosePerDirection) {
 TEST(Block, CurvesActRelativeToTheRestPlacement) {
   Lone lone;
   auto& b = lone.block;
-  b._animationTime = 0;  // the first step already applies the end pose
-  b._xPositionOverTime = rt::Curve::linear(0, 0, 1, 1);
-  b._yPositionOverTime = rt::Curve::linear(0, 0, 1, -2);
-  b._rotationOverTime = rt::Curve::linear(0, 0, 1, 0.5f);
-  b._alphaOverTime = rt::Curve::linear(0, 0, 1, 0.25f);
-  b._useScale = false;
+  TransitionBlockSettings& edit = b.editSettings();
+  edit._animationTime = 0;  // the first step already applies the end pose
+  edit._xPositionOverTime = rt::Curve::linear(0, 0, 1, 1);
+  edit._yPositionOverTime = rt::Curve::linear(0, 0, 1, -2);
+  edit._rotationOverTime = rt::Curve::linear(0, 0, 1, 0.5f);
+  edit._alphaOverTime = rt::Curve::linear(0, 0, 1, 0.25f);
+  edit._useScale = false;
   lone.sprite().setColor({0.2f, 0.4f, 0.6f, 1});
   lone.t().setLocalEulerAngles({0, 0, 10});
   lone.engine.step();
@@ -72,8 +75,9 @@ TEST(Block, CurvesActRelativeToTheRestPlacement) {
 
 TEST(Block, FirstApplicationAlwaysWrites) {
   Lone lone;
-  lone.block._rotationOverTime = rt::Curve::linear(0, 0, 1, 1);
-  lone.block._useScale = lone.block._usePosition = lone.block._useAlpha = false;
+  TransitionBlockSettings& edit = lone.block.editSettings();
+  edit._rotationOverTime = rt::Curve::linear(0, 0, 1, 1);
+  edit._useScale = edit._usePosition = edit._useAlpha = false;
   lone.t().setLocalEulerAngles({30, 0, 10});
   lone.engine.step();
   // The angle a is the base angle itself, but the write happens and clears the x angle.
@@ -85,8 +89,9 @@ TEST(Block, FirstApplicationAlwaysWrites) {
 TEST(Block, NothingIsWrittenWhileTheCurveIsFlat) {
   Lone lone;
   // Past its last key a curve holds that key's value exactly: flat from t = 0.45.
-  lone.block._xScaleOverTime = lone.block._yScaleOverTime = rt::Curve({{0, 0, 0, 0}, {0.45f, 1, 0, 0}});
-  lone.block._usePosition = lone.block._useRotation = lone.block._useAlpha = false;
+  TransitionBlockSettings& edit = lone.block.editSettings();
+  edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve({{0, 0, 0, 0}, {0.45f, 1, 0, 0}});
+  edit._usePosition = edit._useRotation = edit._useAlpha = false;
   lone.engine.step();
   lone.block.StartAnimation();
   const rt::Vec3 mark{9, 9, 9};
@@ -104,12 +109,13 @@ TEST(Block, NothingIsWrittenWhileTheCurveIsFlat) {
 // Which of the first steps of a play apply the curves, as a string of 1 (applied) and 0 (skipped).
 std::string appliedPattern(int skipEvery, uint64_t seed, int steps) {
   Lone lone(seed);
-  lone.block._skipEveryXBlockUpdates = skipEvery;
-  lone.block._xScaleOverTime = lone.block._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
-  lone.block._useScale = lone.block._usePosition = lone.block._useRotation = lone.block._useAlpha = false;
-  lone.block._animationTime = 10;
+  TransitionBlockSettings& edit = lone.block.editSettings();
+  edit._skipEveryXBlockUpdates = skipEvery;
+  edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+  edit._useScale = edit._usePosition = edit._useRotation = edit._useAlpha = false;
+  edit._animationTime = 10;
   lone.engine.step();
-  lone.block._useScale = true;  // the start pose left the scale unwritten, so step 0 writes when applied
+  lone.block.editSettings()._useScale = true;  // the start pose left the scale unwritten, so step 0 writes when applied
   const rt::Vec3 mark{9, 9, 9};
   lone.t().setLocalScale(mark);
   lone.block.StartAnimation();  // step 0 runs inside the call
@@ -147,7 +153,8 @@ TEST(Block, ThrottledPlaySkipsOneStepInEveryX) {
 TEST(Block, SkipCountsOneAndZero) {
   {
     Lone lone;
-    lone.block._xScaleOverTime = lone.block._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+    TransitionBlockSettings& edit = lone.block.editSettings();
+    edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
     lone.engine.step();
     uint64_t draws = rt::Random::draws();
     lone.block.StartAnimation();
@@ -157,9 +164,10 @@ TEST(Block, SkipCountsOneAndZero) {
   EXPECT_EQ(appliedPattern(0, 5, 6), "000000") << "skip count 0 shows no intermediate pose";
   EXPECT_EQ(appliedPattern(-3, 5, 6), "000000");
   Lone zero;
-  zero.block._skipEveryXBlockUpdates = 0;
-  zero.block._xScaleOverTime = zero.block._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
-  zero.block._animationTime = 0.1f;
+  TransitionBlockSettings& edit = zero.block.editSettings();
+  edit._skipEveryXBlockUpdates = 0;
+  edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+  edit._animationTime = 0.1f;
   zero.engine.step();
   zero.block.StartAnimation();
   zero.engine.run(6);
@@ -168,7 +176,8 @@ TEST(Block, SkipCountsOneAndZero) {
 
 TEST(Block, StartingTwiceRunsTwoPlays) {
   Lone lone;
-  lone.block._xScaleOverTime = lone.block._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+  TransitionBlockSettings& edit = lone.block.editSettings();
+  edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
   lone.engine.step();
   size_t before = lone.engine.routines().liveCount();
   lone.block.StartAnimation();

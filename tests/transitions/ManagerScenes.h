@@ -172,7 +172,7 @@ inline TransitionOrder* liveOrder(const Transitioner& m) {
 inline TransitionType liveType(const Transitioner& m) {
   TransitionOrder* order = liveOrder(m);
   if (!order) throw std::runtime_error("the manager has no live order object");
-  return order->blocks().at(0).at(0)->_transitionType;
+  return order->blocks().at(0).at(0)->settings()._transitionType;
 }
 
 }  // namespace transitions::testing

@@ -123,15 +123,23 @@ TEST(Setup, ConfiguresEveryBlockFromTheTemplate) {
   auto& o = *order->getComponent<TransitionOrder>();
   for (const auto& row : o.blocks())
     for (const auto& b : row) {
-      EXPECT_EQ(b->_animationTime, 0.5f);
-      EXPECT_EQ(b->_transitionType, TransitionType::In);
-      EXPECT_EQ(b->_skipEveryXBlockUpdates, 3);
+      EXPECT_EQ(b->settings()._animationTime, 0.5f);
+      EXPECT_EQ(b->settings()._transitionType, TransitionType::In);
+      EXPECT_EQ(b->settings()._skipEveryXBlockUpdates, 3);
       auto* r = b->getComponent<rt::SpriteRenderer>();
       EXPECT_EQ(r->sprite(), templateSprite) << "no sprite given: the template's stays";
       EXPECT_EQ(r->color(), (rt::Color{0.1f, 0.2f, 0.3f, 0.4f}));
       EXPECT_EQ(r->sortingLayerName(), "Transitions");
       EXPECT_EQ(r->sortingOrder(), 32767);
+      EXPECT_EQ(&b->settings(), &o.blocks()[0][0]->settings()) << "the grid's clones share one copy of the settings";
     }
+  const TransitionBlockSettings& authored = rig.blockObject.getComponent<TransitionBlock>()->settings();
+  EXPECT_EQ(authored._skipEveryXBlockUpdates, 1) << "the configured block's settings are its own, not the template's";
+  EXPECT_EQ(authored._animationTime, 1.0f);
+  o.blocks()[0][0]->editSettings()._animationTime = 2;
+  EXPECT_EQ(o.blocks()[0][0]->settings()._animationTime, 2.0f);
+  EXPECT_EQ(o.blocks()[0][1]->settings()._animationTime, 0.5f) << "a change to one block's settings leaves the others";
+  EXPECT_EQ(&o.blocks()[0][1]->settings(), &o.blocks()[1][1]->settings());
   auto given = std::make_shared<rt::Sprite>(rt::Sprite{"other.png", "other.png"});
   auto second = rig.build(3, TransitionType::Out, given);
   EXPECT_EQ(second->getComponent<TransitionOrder>()->blocks()[1][1]->getComponent<rt::SpriteRenderer>()->sprite(), given);
@@ -159,15 +167,16 @@ TEST(Setup, UseFlagsComeFromWhetherTheCurvesMove) {
   for (const auto& c : cases) {
     Rig rig;
     auto& b = rig.block();
-    b._xScaleOverTime = b._xPositionOverTime = b._rotationOverTime = b._alphaOverTime = c.x;
-    b._yScaleOverTime = b._yPositionOverTime = c.y;
+    TransitionBlockSettings& edit = b.editSettings();
+    edit._xScaleOverTime = edit._xPositionOverTime = edit._rotationOverTime = edit._alphaOverTime = c.x;
+    edit._yScaleOverTime = edit._yPositionOverTime = c.y;
     auto order = rig.build(1);
     ASSERT_TRUE(order);
     auto& cell = *order->getComponent<TransitionOrder>()->blocks()[0][0];
-    EXPECT_EQ(cell._useScale, c.pairAnimated) << c.name;
-    EXPECT_EQ(cell._usePosition, c.pairAnimated) << c.name;
-    EXPECT_EQ(cell._useRotation, c.singleAnimated) << c.name;
-    EXPECT_EQ(cell._useAlpha, c.singleAnimated) << c.name;
+    EXPECT_EQ(cell.settings()._useScale, c.pairAnimated) << c.name;
+    EXPECT_EQ(cell.settings()._usePosition, c.pairAnimated) << c.name;
+    EXPECT_EQ(cell.settings()._useRotation, c.singleAnimated) << c.name;
+    EXPECT_EQ(cell.settings()._useAlpha, c.singleAnimated) << c.name;
   }
 }
 
@@ -256,7 +265,8 @@ TEST(Setup, GridAboveTheBlockCapIsRefused) {
 TEST(Setup, BlocksShowTheirStartPoseAfterStartUp) {
   for (TransitionType type : {TransitionType::Out, TransitionType::In}) {
     Rig rig;
-    rig.block()._xScaleOverTime = rig.block()._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
+    TransitionBlockSettings& edit = rig.block().editSettings();
+    edit._xScaleOverTime = edit._yScaleOverTime = rt::Curve::linear(0, 0, 1, 1);
     auto order = rig.build(9, type);
     rig.engine.step();
     auto& cell = *order->getComponent<TransitionOrder>()->blocks()[3][4];

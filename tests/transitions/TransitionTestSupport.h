@@ -28,7 +28,7 @@ inline rt::EngineConfig stepConfig(uint64_t seed = 7) {
 /// A dormant block template playing for one second, its six curves without keys unless set afterwards.
 inline rt::GameObject& blockTemplate(rt::Engine& engine, const char* name = "Block") {
   rt::GameObject& t = engine.createDormant(name, nullptr, nullptr, true);
-  t.addComponent<TransitionBlock>()._animationTime = 1;
+  t.addComponent<TransitionBlock>().editSettings()._animationTime = 1;
   return t;
 }
 

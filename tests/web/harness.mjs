@@ -149,7 +149,12 @@ export async function launch({ width = 540, height = 960, deviceScaleFactor = 1,
         await new Promise((r) => setTimeout(r, 40));
       }
     },
-    screenshot: () => page.screenshot(),
+    // The page's pixels as the emulated screen shows them (its device pixels), through the protocol: playwright's
+    // own screenshot of a page it did not size puts the screen's emulation back to one pixel per point.
+    async screenshot() {
+      const { data } = await cdp.send('Page.captureScreenshot', { format: 'png' });
+      return Buffer.from(data, 'base64');
+    },
     async close() {
       const exited = new Promise((r) => { if (proc.exitCode !== null) r(); else proc.on('exit', r); });
       await browser.newBrowserCDPSession().then((s) => s.send('Browser.close')).catch(() => {});

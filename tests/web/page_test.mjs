@@ -308,13 +308,16 @@ try {
     }
     await phone.waitFor(OPENED, 20000, `the opening transition to end on ${screen.name}`);
     await sleep(300);  // the banner is up and the controls are laid out for the insets
-    const canvas = await phone.evaluate('[Module.canvas.width, Module.canvas.height]');
-    check(`${screen.name}: the canvas has the screen's device pixels`,
-          canvas[0] === screen.width * screen.deviceScaleFactor && canvas[1] === screen.height * screen.deviceScaleFactor, `${canvas}`);
     const shot = await phone.screenshot();
     const file = `screen-${screen.width}x${screen.height}${screen.insets ? '-insets' : ''}.png`;
     writeFileSync(join(outDir, file), shot);
     const picture = decodePng(shot), bands = blackBands(picture), misses = edgeMisses(picture, WHITE);
+    // Read after the screenshot, which must leave the emulated screen as it was: the touches below are a phone's.
+    const canvas = await phone.evaluate('[Module.canvas.width, Module.canvas.height, devicePixelRatio]');
+    const device = [screen.width * screen.deviceScaleFactor, screen.height * screen.deviceScaleFactor];
+    check(`${screen.name}: the canvas and the screenshot have the screen's device pixels`,
+          canvas[0] === device[0] && canvas[1] === device[1] && picture.width === device[0] && picture.height === device[1],
+          `canvas ${canvas.slice(0, 2)} at pixel ratio ${canvas[2]}, screenshot ${picture.width} x ${picture.height}`);
     const corner = (x, y) => { const i = (y * picture.width + x) * 4; return near([...picture.pixels.slice(i, i + 3)], WHITE, 3); };
     const corners = [corner(0, 0), corner(picture.width - 1, 0), corner(0, picture.height - 1), corner(picture.width - 1, picture.height - 1)];
     check(`${screen.name}: no band: the background colour reaches the top, left and right edges and every corner`,

@@ -34,12 +34,13 @@ bool objectsFromArena() {
 
 }  // namespace
 
-TEST(ObjectArenaTest, SlotsAreMultiplesOf16UpTo64BytesThenOf64AndAlignedToTheirRounding) {
+TEST(ObjectArenaTest, SlotsAreMultiplesOf16UpTo256BytesThenOf64AndAlignedToTheirRounding) {
   struct Case {
     size_t size, slot, alignment;
   };
-  const Case cases[] = {{1, 16, 16},   {16, 16, 16},   {17, 32, 16},   {48, 48, 16},    {64, 64, 16},
-                        {65, 128, 64}, {224, 256, 64}, {152, 192, 64}, {4096, 4096, 64}};
+  const Case cases[] = {{1, 16, 16},    {16, 16, 16},   {17, 32, 16},   {48, 48, 16},   {64, 64, 16},
+                        {65, 80, 16},   {88, 96, 16},   {152, 160, 16}, {256, 256, 16}, {257, 320, 64},
+                        {300, 320, 64}, {448, 448, 64}, {4096, 4096, 64}};
   rt::ObjectArena arena;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -58,16 +59,16 @@ TEST(ObjectArenaTest, SlotsOfOneSizeAreHandedOutInAddressOrderAndDifferentSizesA
   rt::ObjectArena arena;
   std::vector<char*> grid, others;
   for (int i = 0; i < 100; ++i) {
-    grid.push_back(static_cast<char*>(arena.allocate(224)));
+    grid.push_back(static_cast<char*>(arena.allocate(216)));
     others.push_back(static_cast<char*>(arena.allocate(40)));  // interleaved, as a block's parts are made
   }
   for (size_t i = 1; i < grid.size(); ++i) {
-    EXPECT_EQ(grid[i] - grid[i - 1], 256) << "slot " << i;
+    EXPECT_EQ(grid[i] - grid[i - 1], 224) << "slot " << i;
     EXPECT_EQ(others[i] - others[i - 1], 48) << "slot " << i;
   }
   EXPECT_NE(chunkOf(grid[0]), chunkOf(others[0]));
-  EXPECT_EQ(arena.liveBytes(), 100u * (256 + 48));
-  for (char* p : grid) arena.release(p, 224);
+  EXPECT_EQ(arena.liveBytes(), 100u * (224 + 48));
+  for (char* p : grid) arena.release(p, 216);
   for (char* p : others) arena.release(p, 40);
 }
 

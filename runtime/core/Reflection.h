@@ -163,6 +163,7 @@ struct GroupField final : FieldInfo {
     FieldTraits<V>::read(v, value, ctx);
     checkRange(v, ctx);
     (static_cast<C&>(c).*group).edit().*member = std::move(v);
+    c.world().noteDrawChange();  // as for any field: what it holds may change what the component draws
   }
   nlohmann::json write(const Component& c) const override {
     return FieldTraits<V>::write((*(static_cast<const C&>(c).*group)).*member);
@@ -172,6 +173,7 @@ struct GroupField final : FieldInfo {
     const CopyOnWrite<S>& from = static_cast<const C&>(src).*group;
     CopyOnWrite<S>& to = static_cast<C&>(dst).*group;
     if (!to.sharesWith(from)) to = from;
+    dst.world().noteDrawChange();
   }
   void templateRoots(const Component&, std::vector<const GameObject*>&) const override {}
 };

@@ -283,7 +283,7 @@ TEST(BlockPlayer, APlayingGridDrawsEachFrameAsAFreshDrawerDoes) {
   cameraObject.addComponent<rt::Camera>();
   const testsupport::BlockCurves curves;
   rt::GameObject& tmpl = testing::blockTemplate(engine);
-  auto& b = *tmpl.getComponent<TransitionBlock>();
+  TransitionBlockSettings& b = tmpl.getComponent<TransitionBlock>()->editSettings();
   b._xScaleOverTime = curves.xScale, b._yScaleOverTime = curves.yScale;
   b._xPositionOverTime = curves.xPosition, b._yPositionOverTime = curves.yPosition;
   b._rotationOverTime = curves.rotation, b._alphaOverTime = curves.alpha;

@@ -623,7 +623,9 @@ TEST(DrawMarks, EveryWriteThatChangesTheDrawingLeavesAMark) {
     const uint32_t version = b.kid->transform().localStorage().version;
     c.change(b);
     EXPECT_EQ(b.engine.world().drawChanges() != changes, c.mark != Mark::Placement);
-    if (c.mark != Mark::World) EXPECT_NE(b.kid->transform().localStorage().version, version);
+    if (c.mark != Mark::World) {
+      EXPECT_NE(b.kid->transform().localStorage().version, version);
+    }
   }
   // Frames in which nothing is written leave no mark, and setting the sprite already set is no change.
   Board b;

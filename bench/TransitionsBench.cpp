@@ -16,7 +16,11 @@
 // Counters: ns_per_block (per step), allocs_per_step (heap allocations counted by
 // this executable's global operator new), blocks, heap_bytes_per_block (heap in
 // use per block, the allocator's mapped blocks and both arenas' slots included:
-// after a build, or with every block playing).
+// after a build, or with every block playing). The step benches also give the
+// grid's bytes per block at rest (rest_bytes_per_block: built and started up,
+// before any group starts) and the parts of the playing figure held in the
+// arenas' slots (objects_bytes_per_block: the object and its two components;
+// values_bytes_per_block: its placement and tint).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -113,14 +117,21 @@ void stepAll(benchmark::State& state) {
   const int64_t blocks = blocksFor(state.range(0));
   Rig<Order> rig(static_cast<int>(state.range(0)));
   const size_t heapBefore = heapInUse(rig.engine);
+  const size_t objectsAtStart = rig.engine.world().objects().liveBytes();
+  const size_t valuesAtStart = rig.engine.world().values().liveBytes();
   auto order = rig.build();
   auto& o = *order->template getComponent<TransitionOrder>();
   if (o.columns() * o.rows() != blocks) state.SkipWithError("unexpected grid size");
   rig.engine.step();  // start-ups
-  o.Advance(1);       // every block playing
+  const double restPerBlock = static_cast<double>(heapInUse(rig.engine) - heapBefore) / static_cast<double>(blocks);
+  o.Advance(1);  // every block playing
   const size_t playing = rig.engine.routines().liveCount();
   for (int i = 0; i < 3; ++i) rig.engine.step();  // wait lists reach their working capacity
   const double heapPerBlock = static_cast<double>(heapInUse(rig.engine) - heapBefore) / static_cast<double>(blocks);
+  const double objectsPerBlock =
+      static_cast<double>(rig.engine.world().objects().liveBytes() - objectsAtStart) / static_cast<double>(blocks);
+  const double valuesPerBlock =
+      static_cast<double>(rig.engine.world().values().liveBytes() - valuesAtStart) / static_cast<double>(blocks);
   const uint64_t fixedBefore = rig.engine.fixedStepCount();
   const uint64_t allocsBefore = bench::allocations();
   for (auto _ : state) rig.engine.step();
@@ -134,6 +145,9 @@ void stepAll(benchmark::State& state) {
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.counters["blocks"] = blocks;
   state.counters["heap_bytes_per_block"] = heapPerBlock;  // the grid and its plays
+  state.counters["rest_bytes_per_block"] = restPerBlock;  // the grid alone
+  state.counters["objects_bytes_per_block"] = objectsPerBlock;
+  state.counters["values_bytes_per_block"] = valuesPerBlock;
 }
 
 void BM_TransitionStep(benchmark::State& state) { stepAll<TransitionOrderAllAtOnce>(state); }

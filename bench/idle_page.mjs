@@ -1,14 +1,17 @@
 // The CPU a page left alone takes in headless Chromium, every browser process together, as a percentage of
 // one core over a measured time (scripts/idle_cpu.sh runs it):
-//   node bench/idle_page.mjs URL SETTLE_SECONDS MEASURE_SECONDS [SETTINGS_JSON]
-// SETTINGS_JSON, when given, is stored as the app's saved settings before the page loads.
+//   node bench/idle_page.mjs [--stop-clock] URL SETTLE_SECONDS MEASURE_SECONDS [SETTINGS_JSON]
+// SETTINGS_JSON, when given, is stored as the app's saved settings before the page loads. --stop-clock holds the
+// app's key that stops its game clock (Q) after the settling time: nothing moves, so what is left is the cost of
+// the app's frames themselves.
 // Prints the figure and, after it, how many frames a second the page presented over the same time (the app's
 // Module.soundboardPresents, a page's own window.presents; "-" when it counts none). On stderr, the same
 // figure by Chromium process (the GPU process, the renderers, the audio service, ...), and the busiest threads.
 import { readdirSync, readFileSync } from 'node:fs';
 import { launch } from '../tests/web/harness.mjs';
 
-const [url, settle, measure, settings] = process.argv.slice(2);
+const stopClock = process.argv.includes('--stop-clock');
+const [url, settle, measure, settings] = process.argv.slice(2).filter((a) => a !== '--stop-clock');
 const tick = 100;  // USER_HZ on Linux
 
 // Each process of the tree under root: its kind (Chromium's --type and --utility-sub-type switches), its user and
@@ -61,6 +64,12 @@ try {
   }
   await page.goto(url);
   await sleep(Number(settle));
+  if (stopClock) {  // the clock's key acts while held at a frame: held for a few
+    await page.page.keyboard.down('q');
+    await sleep(0.15);
+    await page.page.keyboard.up('q');
+    await sleep(1);
+  }
   const before = snapshot(page.pid), presentedBefore = await page.evaluate(presents);
   await sleep(Number(measure));
   const after = snapshot(page.pid), presentedAfter = await page.evaluate(presents);
@@ -77,7 +86,7 @@ try {
   const rate = presentedBefore >= 0 ? ((presentedAfter - presentedBefore) / Number(measure)).toFixed(1) : '-';
   console.log(`${pct(total).toFixed(2)} ${rate}`);
   const list = (pairs) => pairs.filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${pct(v).toFixed(1)}`);
-  console.error(`  ${new URL(url).pathname}${settings ? ' ' + settings : ''}: by process ${list([...kinds]).join(', ') || 'none'}; ` +
+  console.error(`  ${new URL(url).pathname}${settings ? ' ' + settings : ''}${stopClock ? ' (clock stopped)' : ''}: by process ${list([...kinds]).join(', ') || 'none'}; ` +
                 `busiest threads ${list(threads).slice(0, 4).join(', ') || 'none'}`);
 } finally {
   await page.close();

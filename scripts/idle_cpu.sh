@@ -4,9 +4,13 @@
 # desktop: the windowed app under Xvfb (started here when no DISPLAY is set), on the board as it opens and
 #          on the random grey background (a picture that changes every frame), against bench/BareSdl.cpp's
 #          window that draws once and waits for events.
-# page:    the page of build-web/site (or $SITE_DIR) in headless Chromium (all its processes together), against a page that
-#          clears its WebGL canvas once, and against one that changes a patch of it as many times a second as the
-#          board presented (the board's character breathes and blinks: the browser's cost of showing those frames).
+# page:    the page of build-web/site (or $SITE_DIR) in headless Chromium (all its processes together), on the board,
+#          on the random grey background and on the board with its game clock stopped (nothing moves: the cost of
+#          the app's frames themselves), against a page that clears its WebGL canvas once, against one that changes
+#          a patch of it as many times a second as the board presented (the board's character breathes and blinks:
+#          the browser's cost of showing those frames), and against the same page doing nothing on a 16 ms timer
+#          (what the app waits on while its picture stays) and at every display refresh (what it waits on while its
+#          picture moves every frame).
 #          Each run also says, on stderr, where its CPU went by Chromium process.
 # Each figure is the CPU time the processes took over 20 s (after the opening transition has played),
 # as a percentage of one core. SECONDS_MEASURED and SECONDS_SETTLE change the two lengths.
@@ -93,6 +97,8 @@ page() {
   mkdir -p "$work/floor"
   # The floor: a page that clears its WebGL canvas once; with ?rate=N it also changes a patch of it (the size of the
   # board's character) N times a second, as the board's own animation does: the browser's cost of showing those.
+  # With ?loop=timer it runs an empty callback every 16 ms, with ?loop=raf one at every display refresh: the cost of
+  # waking the page's thread 60 times a second, whatever the frame then does.
   cat >"$work/floor/index.html" <<'EOF'
 <!doctype html><body style="margin:0"><canvas id="c" width="540" height="960"></canvas>
 <script>
@@ -104,6 +110,9 @@ if (rate > 0) {
   gl.enable(gl.SCISSOR_TEST); gl.scissor(116, 410, 308, 312);
   setInterval(() => { gl.clearColor(1, window.presents % 2 ? 1 : 0.95, 1, 1); gl.clear(gl.COLOR_BUFFER_BIT); ++window.presents; }, 1000 / rate);
 }
+const loop = new URLSearchParams(location.search).get('loop');
+if (loop === 'timer') setInterval(() => {}, 16);
+if (loop === 'raf') { const f = () => requestAnimationFrame(f); requestAnimationFrame(f); }
 </script>
 EOF
   local port=$((20000 + RANDOM % 20000))
@@ -112,13 +121,17 @@ EOF
   python3 -m http.server $((port + 1)) --bind 127.0.0.1 --directory "$work/floor" >/dev/null 2>&1 &
   pids+=("$!")
   sleep 1
-  local run=(node "$root/bench/idle_page.mjs") a ar g gr f r rr
+  local run=(node "$root/bench/idle_page.mjs") a ar g gr k f r rr t v
   read -r a ar < <("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure")
   read -r g gr < <("${run[@]}" "http://127.0.0.1:$port/index.html" "$settle" "$measure" '{"background_index": 11}')
+  read -r k _ < <("${run[@]}" --stop-clock "http://127.0.0.1:$port/index.html" "$settle" "$measure")
   read -r f _ < <("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html" "$settle" "$measure")
   read -r r rr < <("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html?rate=$ar" "$settle" "$measure")
+  read -r t _ < <("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html?loop=timer" "$settle" "$measure")
+  read -r v _ < <("${run[@]}" "http://127.0.0.1:$((port + 1))/index.html?loop=raf" "$settle" "$measure")
   echo "page idle CPU over ${measure} s (% of one core, every Chromium process): board $a ($ar frames presented a second)," \
-       "random grey $g ($gr a second); floor (draws once) $f, floor changing a patch $rr times a second $r"
+       "random grey $g ($gr a second), board with its clock stopped $k; floor (draws once) $f, floor changing a patch $rr times a second $r," \
+       "floor with an empty 16 ms timer $t, floor with an empty callback at every display refresh $v"
 }
 
 case "$what" in

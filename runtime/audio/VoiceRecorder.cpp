@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "runtime/audio/AudioClip.h"
 #include "runtime/audio/RecordingFile.h"
@@ -9,6 +11,23 @@
 #include "runtime/base/Log.h"
 
 namespace rt {
+
+namespace {
+
+// Where a shared file went, as the line under the title shows it: a whole path is wider than the screen, so the
+// folder (the home folder as ~) and the file's name go on two lines; a bare name (the page's download) on one.
+std::string savedMessage(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  std::string folder = file.parent_path().string();
+  if (folder.empty()) return "Saved to " + name;
+  const char* home = std::getenv("HOME");
+  const std::string h = home ? std::string(home) : std::string();
+  if (h.size() > 1 && folder.compare(0, h.size(), h) == 0 && (folder.size() == h.size() || folder[h.size()] == '/'))
+    folder = "~" + folder.substr(h.size());
+  return "Saved in " + folder + "\n" + name;
+}
+
+}  // namespace
 
 void VoiceRecorder::setMicrophone(std::unique_ptr<Microphone> microphone) {
   if (recording_ && mic_) mic_->stop();
@@ -126,7 +145,7 @@ std::filesystem::path VoiceRecorder::share(float pitch) {
     note({RecordingNote::Kind::ShareFailed, {}, error, {}});
     return {};
   }
-  message_ = "Saved to " + file.string();
+  message_ = savedMessage(file);
   Log::info("the recording at pitch " + std::to_string(pitch) + " is saved to " + file.string());
   TakeSummary s;
   s.seconds = take_->duration() / pitch;

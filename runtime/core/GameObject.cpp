@@ -33,6 +33,11 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   if (!owner_->dormant()) owner_->lifecycle().refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
 }
 
+const std::vector<Transform*>& Transform::noChildren() {
+  static const std::vector<Transform*> none;
+  return none;
+}
+
 Vec3 Transform::position() const {
   if (!parent_) return local_->position;
   return parent_->transformPoint(local_->position);
@@ -60,7 +65,8 @@ void Transform::setParentLink(LifecycleKey, Transform* parent) {
 
 std::vector<Transform*>& Transform::childList(LifecycleKey) {
   owner_->world().noteDrawChange();
-  return children_;
+  if (!children_) children_ = std::make_unique<std::vector<Transform*>>();
+  return *children_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -125,7 +131,7 @@ void GameObject::detach(LifecycleKey, Component& c) {
 }
 
 GameObject* GameObject::findChild(std::string_view n) const {
-  for (Transform* t : transform_.children_)
+  for (Transform* t : transform_.children())
     if (!t->owner_->isDestroying() && t->owner_->name() == n) return t->owner_;
   return nullptr;
 }

@@ -39,7 +39,7 @@ class Transform {
   /// The parent's placement, or null for a root object.
   Transform* parent() const { return parent_; }
   /// The children, in order.
-  const std::vector<Transform*>& children() const { return children_; }
+  const std::vector<Transform*>& children() const { return children_ ? *children_ : noChildren(); }
   /// Makes this a child of parent (null: a root of its scene); with keepWorld the world placement is kept.
   void setParent(Transform* parent, bool keepWorld = true);
 
@@ -104,9 +104,10 @@ class Transform {
  private:
   friend class GameObject;  // it makes its own placement
   explicit Transform(GameObject* owner) : owner_(owner) {}
+  static const std::vector<Transform*>& noChildren();
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  std::unique_ptr<std::vector<Transform*>> children_;  // made at the first child: most objects (a grid's blocks) have none
   ArenaValue<Local> local_;
 };
 
@@ -167,12 +168,12 @@ class GameObject : public Object {
   /// What the component lifecycle keeps on each object; only it changes these.
   struct Marks {
     uint32_t sceneId = 0;
-    uint32_t ownerIndex = 0;         // position in the lifecycle's object list
-    bool dormant = false;            // built but not yet activated (scene load, clone); no hooks run
-    bool isTemplate = false;         // permanently dormant
-    bool survives = false;           // in the survivors' scene
-    bool unlinking = false;          // being freed: leaves its parent's children or its scene's roots
-    bool childrenUnlinking = false;  // some children are being freed: their entries go in one pass
+    uint32_t ownerIndex = 0;             // position in the lifecycle's object list
+    bool dormant : 1 = false;            // built but not yet activated (scene load, clone); no hooks run
+    bool isTemplate : 1 = false;         // permanently dormant
+    bool survives : 1 = false;           // in the survivors' scene
+    bool unlinking : 1 = false;          // being freed: leaves its parent's children or its scene's roots
+    bool childrenUnlinking : 1 = false;  // some children are being freed: their entries go in one pass
   };
   /// Made by the lifecycle only, which owns every object, in the world it belongs to.
   GameObject(LifecycleKey, SharedString name);
@@ -190,14 +191,15 @@ class GameObject : public Object {
   void detach(LifecycleKey, Component& c);
 
  private:
-  // Every block of a grid is one of these: the members are laid out to fit 128 bytes (the arena's slot), with the
-  // flag first so that it fills the base's tail padding, and the texts shared with the object's template.
+  // Every block of a grid is one of these: the members are laid out to fit 112 bytes (the arena's slot), with the
+  // flag and the lifecycle's marks first so that they fill the base's tail padding, the texts shared with the
+  // object's template, and the placement's list of children made only for an object that has some.
   bool activeSelf_ = true;
+  Marks marks_;
   SharedString name_;
   SharedString tag_;
   Transform transform_{this};
   ComponentList components_;
-  Marks marks_;
 };
 
 }  // namespace rt

@@ -85,8 +85,7 @@ inline bool RoutineScheduler::step(uint32_t slot) {
       Log::error("routine ended by an unknown error");
     }
   }
-  std::vector<RoutineRef> joiners;
-  if (r.joiners) joiners.swap(*r.joiners);
+  std::vector<RoutineRef> joiners = takeJoiners(r);
   // A stopped routine's frame goes at the end-of-frame destruction; it is listed there already.
   if (!r.cancelled) release(slot);
   ready_.insert(ready_.end(), joiners.rbegin(), joiners.rend());
@@ -142,8 +141,17 @@ void RoutineScheduler::release(uint32_t slot) {
   r.handle = {};
   r.owner = nullptr;
   r.cancelled = false;
-  if (r.joiners) r.joiners->clear();
+  takeJoiners(r);
   slots_.release(slot);
+}
+
+std::vector<RoutineRef> RoutineScheduler::takeJoiners(Slot& r) {
+  std::vector<RoutineRef> joiners;
+  if (r.joiners == 0) return joiners;
+  joiners.swap(joinerLists_[r.joiners]);
+  freeJoinerLists_.push_back(r.joiners);
+  r.joiners = 0;
+  return joiners;
 }
 
 void RoutineScheduler::stop(RoutineRef ref) {
@@ -154,9 +162,7 @@ void RoutineScheduler::stop(RoutineRef ref) {
   ++ends_;
   stopped_.push_back(slot);
   // A routine waiting on this one counts it as ended, at the next timed-work pass.
-  std::vector<RoutineRef> joiners;
-  if (r.joiners) joiners.swap(*r.joiners);
-  for (RoutineRef j : joiners) timed_.push_back({j, 0.0, 0});
+  for (RoutineRef j : takeJoiners(r)) timed_.push_back({j, 0.0, 0});
 }
 
 void RoutineScheduler::stopAll(Component& owner) {
@@ -212,9 +218,17 @@ void RoutineScheduler::waitRoutine(uint32_t slot, RoutineRef target) {
     timed_.push_back({self, 0.0, 0});  // ended meanwhile: resume at the next pass
     return;
   }
-  std::unique_ptr<std::vector<RoutineRef>>& joiners = slots_[World::slotOf(target.slot())].joiners;
-  if (!joiners) joiners = std::make_unique<std::vector<RoutineRef>>();
-  joiners->push_back(self);
+  uint32_t& list = slots_[World::slotOf(target.slot())].joiners;
+  if (list == 0) {
+    if (freeJoinerLists_.empty()) {
+      list = static_cast<uint32_t>(joinerLists_.size());
+      joinerLists_.emplace_back();
+    } else {
+      list = freeJoinerLists_.back();
+      freeJoinerLists_.pop_back();
+    }
+  }
+  joinerLists_[list].push_back(self);
 }
 
 void RoutineScheduler::scheduleCall(Component& component, const OpInfo& op, float seconds) {

@@ -73,11 +73,13 @@ class RoutineScheduler {
   // prev in start order, entered at the owner's first routine, so that starting one costs no search and the owner
   // keeps one index; a routine leaves its owner's ring when its frame is freed or its owner stops them all, which
   // the owner's destruction does: a linked entry's owner is always allocated.
+  // A slot takes 32 bytes (a playing block's routine is one): the list of its waiters lies apart, made at the
+  // first wait on the routine.
   struct Slot {
     Routine::Handle handle;
     Component* owner = nullptr;
-    std::unique_ptr<std::vector<RoutineRef>> joiners;  // made at the first wait on a routine in this slot
     uint32_t next = 0, prev = 0;  // the owner's ring, while linked
+    uint32_t joiners = 0;         // the routines waiting on this one: a list of joinerLists_, 0 for none
     bool linked = false;
     bool cancelled = false;
     bool running = false;  // inside resume(): its frame must not be destroyed
@@ -106,6 +108,7 @@ class RoutineScheduler {
   void release(uint32_t slot);
   void link(Component& owner, uint32_t slot);  // at the end of the owner's ring
   void unlink(uint32_t slot);
+  std::vector<RoutineRef> takeJoiners(Slot& r);  // the routines waiting on r's, which then has none
 
   World& world_;
   ComponentLifecycle& lifecycle_;
@@ -114,6 +117,8 @@ class RoutineScheduler {
   uint64_t ends_ = 0;
   std::exception_ptr error_;  // escaped the body of the routine being resumed; taken as soon as its resume returns
   std::vector<uint32_t> stopped_;     // ended by stop, frames not yet freed
+  std::vector<std::vector<RoutineRef>> joinerLists_{1};  // the slots' lists of waiters; list 0 names none
+  std::vector<uint32_t> freeJoinerLists_;                 // lists no slot holds, emptied
   std::vector<RoutineRef> ready_;     // joiners of ended routines, resumed last in first out
   std::vector<RoutineRef> fixedWaiters_, fixedSpare_;
   std::vector<TimedWait> timed_, timedSpare_;

@@ -5,6 +5,11 @@
 // nothing is re-rendered per frame. A backend gives the font (measures and
 // bitmaps) and the pages' textures; what is cached, where it is placed and
 // what a glyph describes is decided here alone.
+//
+// A backend that can measure a glyph's bitmap without rasterising it has a
+// glyph placed when text is laid out and rasterised only when its device
+// shows a quad of it (realise): text under the screen of blocks of an opening
+// transition, or never shown, costs no rasterising.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -28,8 +33,12 @@ class GlyphAtlas {
 
   /// The font's measures at a pixel size (zeros when the font cannot be read).
   FontMetrics metrics(int pixelSize);
-  /// The cached glyph of a code point, rasterised on first use; false when the font cannot give one.
+  /// The cached glyph of a code point, placed on first use (and rasterised then, unless the backend measures); false when the font cannot give one.
   bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out);
+  /// True while glyphs placed on the page of this texture wait for their pixels.
+  bool waiting(uint32_t texture) const { return waiting_.count(texture) != 0; }
+  /// Rasterises and uploads the waiting glyph that a quad (its four corners, as a draw list holds them) of the page of this texture shows, if any.
+  void realise(uint32_t texture, const DrawVertex* quad);
 
  protected:
   /// One rasterised glyph. The bitmap (pitch bytes a row, in the backend's own pixel format) stays valid until
@@ -46,6 +55,10 @@ class GlyphAtlas {
   /// Rasterises a code point (or the font's replacement for it) at a pixel size in 1..kMaxPixelSize; false when
   /// the font cannot be had at all, which is not cached, so a later call asks again.
   virtual bool rasterise(int pixelSize, char32_t codePoint, Bitmap& out) = 0;
+  /// True for a backend whose measure() gives what rasterise() would, without pixels: its glyphs wait for realise().
+  virtual bool measures() const { return false; }
+  /// The advance and bitmap size rasterise() gives for a code point, pixels left null; false as for rasterise().
+  virtual bool measure(int, char32_t, Bitmap&) { return false; }
   /// Makes the clear texture of a new page of width x height pixels; none when it cannot.
   virtual std::optional<uint32_t> openPage(int width, int height) = 0;
   /// Copies a bitmap into a page's texture with its top-left pixel at (x, y).
@@ -56,9 +69,16 @@ class GlyphAtlas {
     uint32_t texture = 0;
     int width = 0, height = 0;
   };
+  // A glyph placed on a page whose pixels are not there yet.
+  struct Waiting {
+    int x, y, width, height;
+    int pixelSize;  // as the backend is asked
+    char32_t codePoint;
+  };
   std::unordered_map<uint64_t, GlyphInfo> glyphs_;  // by pixel size (as asked) and code point
   GlyphPacker packer_;
   std::vector<Page> pages_;  // by the packer's page number
+  std::unordered_map<uint32_t, std::vector<Waiting>> waiting_;  // by page texture; no entry once none waits
 };
 
 }  // namespace rt

@@ -7,8 +7,8 @@
 
 namespace rt {
 
-SdlGlyphAtlas::SdlGlyphAtlas(SDL_Renderer* renderer, Register registerTexture)
-    : renderer_(renderer), register_(std::move(registerTexture)) {
+SdlGlyphAtlas::SdlGlyphAtlas(SDL_Renderer* renderer, Register registerTexture, Assign assignTexture)
+    : renderer_(renderer), register_(std::move(registerTexture)), assign_(std::move(assignTexture)) {
   ttfStarted_ = TTF_Init() == 0;
   if (!ttfStarted_) Log::error(std::string("text cannot be drawn: ") + TTF_GetError());
 }
@@ -42,24 +42,65 @@ FontMetrics SdlGlyphAtlas::fontMetrics(int pixelSize) {
 }
 
 std::optional<uint32_t> SdlGlyphAtlas::openPage(int width, int height) {
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
-  if (!texture) {
-    Log::error(std::string("glyph atlas: ") + SDL_GetError());
-    return std::nullopt;
-  }
-  std::vector<uint32_t> clear(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  SDL_UpdateTexture(texture, nullptr, clear.data(), width * 4);
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  const uint32_t id = register_(texture);
-  pages_[id] = texture;
-  ++pixelChanges_;
+  const uint32_t id = register_(nullptr);
+  pages_[id] = {nullptr, width, height};
   return id;
 }
 
 void SdlGlyphAtlas::upload(uint32_t texture, int, int, int x, int y, const Bitmap& bitmap) {
+  Page& page = pages_.at(texture);
+  if (!page.texture) {
+    page.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, page.width, page.height);
+    if (!page.texture) {
+      Log::error(std::string("glyph atlas: ") + SDL_GetError());
+      return;  // the page's glyphs draw nothing, as a page that could not be made
+    }
+    std::vector<uint32_t> clear(static_cast<size_t>(page.width) * static_cast<size_t>(page.height), 0);
+    SDL_UpdateTexture(page.texture, nullptr, clear.data(), page.width * 4);
+    SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
+    assign_(texture, page.texture);
+  }
   const SDL_Rect rect{x, y, bitmap.width, bitmap.height};
-  SDL_UpdateTexture(pages_.at(texture), &rect, bitmap.pixels, bitmap.pitch);
+  SDL_UpdateTexture(page.texture, &rect, bitmap.pixels, bitmap.pitch);
   ++pixelChanges_;
+}
+
+Uint32 SdlGlyphAtlas::drawn(TTF_Font* f, char32_t codePoint) {
+  Uint32 cp = codePoint;
+  if (!TTF_GlyphIsProvided32(f, cp)) cp = TTF_GlyphIsProvided32(f, 0xFFFD) ? 0xFFFD : '?';
+  return cp;
+}
+
+bool SdlGlyphAtlas::measure(int pixelSize, char32_t codePoint, Bitmap& out) {
+  TTF_Font* f = font(pixelSize);
+  if (!f) return false;
+  const Uint32 cp = drawn(f, codePoint);
+  int minX, maxX, minY, maxY, advance;
+  if (TTF_GlyphMetrics32(f, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) advance = 0;
+  out.advance = advance;
+  // A glyph is rendered as the one-character text it is, on a surface of that text's size.
+  char utf8[5] = {};
+  if (cp < 0x80) {
+    utf8[0] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    utf8[0] = static_cast<char>(0xC0 | (cp >> 6));
+    utf8[1] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    utf8[0] = static_cast<char>(0xE0 | (cp >> 12));
+    utf8[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    utf8[0] = static_cast<char>(0xF0 | (cp >> 18));
+    utf8[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    utf8[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(f, utf8, &w, &h) != 0) w = h = 0;
+  out.width = w;
+  out.height = h;
+  return true;
 }
 
 bool SdlGlyphAtlas::rasterise(int pixelSize, char32_t codePoint, Bitmap& out) {
@@ -69,8 +110,7 @@ bool SdlGlyphAtlas::rasterise(int pixelSize, char32_t codePoint, Bitmap& out) {
   }
   TTF_Font* f = font(pixelSize);
   if (!f) return false;
-  Uint32 cp = codePoint;
-  if (!TTF_GlyphIsProvided32(f, cp)) cp = TTF_GlyphIsProvided32(f, 0xFFFD) ? 0xFFFD : '?';
+  const Uint32 cp = drawn(f, codePoint);
   int minX, maxX, minY, maxY, advance;
   if (TTF_GlyphMetrics32(f, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) advance = 0;
   out.advance = advance;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -145,7 +146,9 @@ std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openOffscreen(int width, int hei
 
 void SdlVideoDevice::finishSetup() {
   keepsFrames_ = window_ && SDL_RenderTargetSupported(renderer_);
-  glyphs_ = std::make_unique<SdlGlyphAtlas>(renderer_, [this](SDL_Texture* t) { return addTexture(t); });
+  glyphs_ = std::make_unique<SdlGlyphAtlas>(
+      renderer_, [this](SDL_Texture* t) { return addTexture(t); },
+      [this](uint32_t id, SDL_Texture* t) { textures_[id] = t; });
 }
 
 SdlVideoDevice::~SdlVideoDevice() {
@@ -174,8 +177,8 @@ std::string SdlVideoDevice::rendererName() const {
 uint32_t SdlVideoDevice::addTexture(SDL_Texture* texture) {
   textures_.push_back(texture);
   opaque_.push_back(false);
-  undecoded_.emplace_back();
   failed_.push_back(false);
+  pictures_.emplace_back();
   return static_cast<uint32_t>(textures_.size() - 1);
 }
 
@@ -196,22 +199,40 @@ bool SdlVideoDevice::texture(const std::filesystem::path& file, TextureInfo& out
   if (!PngHeader::read(file, header, error)) return false;
   TextureInfo info{addTexture(nullptr), header.width, header.height};
   opaque_[info.id] = header.opaque;  // what the header shows until the pixels do
-  undecoded_[info.id] = key;
+  pictures_[info.id] = {key, header.width, header.height, kUndecoded};
   byFile_[key] = info;
   out = info;
   return true;
 }
 
-void SdlVideoDevice::decode(uint32_t id) {
-  const std::string file = std::move(undecoded_[id]);
-  undecoded_[id].clear();
+int SdlVideoDevice::levelShowing(uint32_t id, const DrawVertex* quad) const {
+  const Picture& p = pictures_[id];
+  // The picture's whole side as the quad draws it: an edge's length on screen over the share of the texture it
+  // spans (corners go clockwise from the top left, so edge 0-1 runs along one texture axis and 0-3 along the other).
+  float wide = 0, tall = 0;
+  for (const DrawVertex* corner : {quad + 1, quad + 3}) {
+    const float length = std::hypot(corner->x - quad->x, corner->y - quad->y);
+    const float du = std::fabs(corner->u - quad->u), dv = std::fabs(corner->v - quad->v);
+    if (du >= dv && du > 0)
+      wide = std::max(wide, length / du);
+    else if (dv > 0)
+      tall = std::max(tall, length / dv);
+  }
+  int level = kSmallestLevel;
+  // Half a pixel short of a level still counts as drawn at it: the renderer rounds a rectangle to whole pixels.
+  while (level > 0 && (levelSide(p.width, level) + 0.5f < wide || levelSide(p.height, level) + 0.5f < tall)) --level;
+  return level;
+}
+
+void SdlVideoDevice::decode(uint32_t id, int level) {
+  Picture& picture = pictures_[id];
   auto fail = [&](std::string error) {
     ++decoded_;  // it covers nothing from now on
     failed_[id] = true;
     opaque_[id] = false;
     failures_.push_back({id, std::move(error)});
   };
-  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  SDL_RWops* rw = SDL_RWFromFile(picture.file.c_str(), "rb");
   if (!rw) return fail(SDL_GetError());
   if (!IMG_isPNG(rw)) {
     SDL_RWclose(rw);
@@ -220,26 +241,62 @@ void SdlVideoDevice::decode(uint32_t id) {
   SDL_Surface* image = IMG_LoadPNG_RW(rw);
   SDL_RWclose(rw);
   if (!image) return fail(IMG_GetError());
+  if (level > 0) {
+    // Kept at the size it is drawn: the same linear filter the renderer would apply at each draw, applied once.
+    // The filter needs four bytes a pixel, as a picture with an alpha channel is decoded; others are converted.
+    SDL_Surface* full = image;
+    if (image->format->BytesPerPixel != 4) {
+      full = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(image);
+    }
+    image = full ? SDL_CreateRGBSurfaceWithFormat(0, levelSide(full->w, level), levelSide(full->h, level), 32,
+                                                  full->format->format)
+                 : nullptr;
+    if (image && SDL_SoftStretchLinear(full, nullptr, image, nullptr) != 0) {
+      SDL_FreeSurface(image);
+      image = nullptr;
+    }
+    if (full) SDL_FreeSurface(full);
+    if (!image) return fail(SDL_GetError());
+  }
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image);
   const bool opaque = t && isOpaque(image);
   SDL_FreeSurface(image);
   if (!t) return fail(SDL_GetError());
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  if (textures_[id]) SDL_DestroyTexture(textures_[id]);
   textures_[id] = t;
   opaque_[id] = opaque;
+  picture.level = level;
   ++decoded_;
 }
 
 bool SdlVideoDevice::decodeShown(const DrawList& list, const std::vector<bool>& hidden) {
   bool failed = false;
+  const DrawVertex* vertices = list.vertices().data();
   for (const DrawBatch& b : list.batches()) {
-    if (b.texture >= undecoded_.size() || undecoded_[b.texture].empty()) continue;
-    // A batch of other shapes than quads is drawn whole, as render does.
-    bool shown = !(b.firstVertex % 4 == 0 && b.vertexCount % 4 == 0 && b.indexCount == b.vertexCount / 4 * 6);
-    for (uint32_t q = b.firstVertex / 4; !shown && q < (b.firstVertex + b.vertexCount) / 4; ++q) shown = !hidden[q];
-    if (!shown) continue;
-    decode(b.texture);
+    if (b.texture >= pictures_.size() || failed_[b.texture]) continue;
+    if (glyphs_->waiting(b.texture)) {
+      // A glyph page: the glyphs its shown quads draw get their pixels now.
+      const uint32_t first = b.firstVertex / 4, end = (b.firstVertex + b.vertexCount) / 4;
+      for (uint32_t q = first; q < end && glyphs_->waiting(b.texture); ++q)
+        if (!hidden[q]) glyphs_->realise(b.texture, vertices + 4 * q);
+      continue;
+    }
+    const Picture& p = pictures_[b.texture];
+    if (p.file.empty() || p.level == 0) continue;  // a glyph page, or a picture at its full size already
+    // A batch of other shapes than quads is drawn whole, as render does, and its picture at its full size.
+    const bool quads = b.firstVertex % 4 == 0 && b.vertexCount % 4 == 0 && b.indexCount == b.vertexCount / 4 * 6;
+    bool shown = !quads;
+    int level = quads ? kSmallestLevel : 0;
+    for (uint32_t q = b.firstVertex / 4; quads && level > 0 && q < (b.firstVertex + b.vertexCount) / 4; ++q) {
+      if (hidden[q]) continue;
+      shown = true;
+      level = std::min(level, levelShowing(b.texture, vertices + 4 * q));
+    }
+    if (!shown || (p.level != kUndecoded && p.level <= level)) continue;
+    decode(b.texture, level);
     failed = failed || failed_[b.texture];
   }
   return failed;

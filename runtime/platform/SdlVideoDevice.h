@@ -7,7 +7,12 @@
 // Textures come from PNG files (sides up to PngHeader::kMaxSide) through SDL2_image; text from SDL2_ttf.
 // A picture's header is read when it is asked for; its pixels are decoded at
 // the first frame that shows some of it, so pictures under the screen of
-// blocks of an opening transition, or never shown, cost no decoding.
+// blocks of an opening transition, or never shown, cost no decoding. A picture
+// is kept at the largest of its sides halved up to twice that the frames show
+// it at (the pictures are made for the largest screen, and a smaller output
+// draws them smaller): it costs a quarter or a sixteenth of the memory, and a
+// picture drawn at that size is copied, not scaled, at every draw. A frame
+// that shows it larger decodes it again at the larger size.
 #include <SDL.h>
 
 #include <cstdint>
@@ -82,7 +87,21 @@ class SdlVideoDevice : public VideoDevice {
   uint32_t addTexture(SDL_Texture* texture);
   // Decodes the pictures that quads of the list not hidden show; true when one failed (covers may have gone).
   bool decodeShown(const DrawList& list, const std::vector<bool>& hidden);
-  void decode(uint32_t id);
+  // Decodes a picture with its sides halved level times (rounded up), replacing the texture it had.
+  void decode(uint32_t id, int level);
+  // The level a picture must have at least to be drawn by a quad (its four corners) without being enlarged.
+  int levelShowing(uint32_t id, const DrawVertex* quad) const;
+  static int levelSide(int side, int level) { return (side + (1 << level) - 1) >> level; }
+
+  // The most a picture is halved: past a quarter, what little memory is left is not worth a decoding each time a
+  // growing picture passes another level.
+  static constexpr int kSmallestLevel = 2;
+  static constexpr int kUndecoded = -1;
+  struct Picture {
+    std::string file;       // empty for a texture that is no picture (a glyph page)
+    int width = 0, height = 0;  // as the file has it
+    int level = kUndecoded;     // the halvings of the decoded texture
+  };
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* target_ = nullptr;  // offscreen only
@@ -90,8 +109,8 @@ class SdlVideoDevice : public VideoDevice {
   bool videoStarted_ = false;
   std::vector<SDL_Texture*> textures_{nullptr};  // by id; id 0 is no texture
   std::vector<bool> opaque_{false};              // by id: a picture whose every pixel has full alpha
-  std::vector<std::string> undecoded_{""};       // by id: the file of a picture not decoded yet, else empty
   std::vector<bool> failed_{false};              // by id: a picture that could not be decoded
+  std::vector<Picture> pictures_{Picture{}};     // by id
   std::vector<TextureFailure> failures_;         // not handed over yet
   Occlusion occlusion_;                          // what the frame's covers hide
   std::unordered_map<std::string, TextureInfo> byFile_;

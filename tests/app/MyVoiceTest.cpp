@@ -24,6 +24,7 @@
 #include "runtime/audio/RecordingFile.h"
 #include "tests/platform/ToneAnalysis.h"
 #include "tests/support/FloatWav.h"
+#include "tests/support/Picture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ToneFile.h"
 
@@ -290,7 +291,8 @@ TEST_F(MyVoice, TheSharedFileInTheMusicFolderDecodesToWhatWasHeard) {
   const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  ProgramRun r = run("share", "Helium", "1.8 record 3.6\n5.6 tap Share\n5.7 tap MyVoice\n7.0 quit\n", "--mic-in " + mic.string());
+  ProgramRun r = run("share", "Helium", "1.8 record 3.6\n5.6 tap Share\n5.65 screenshot " + (dir / "share.png").string() +
+                                         "\n5.7 tap MyVoice\n7.0 quit\n", "--mic-in " + mic.string());
   ::setenv("HOME", oldHome.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -306,6 +308,17 @@ TEST_F(MyVoice, TheSharedFileInTheMusicFolderDecodesToWhatWasHeard) {
   bool logged = false;
   for (const auto& e : eventsOf(events, "log")) logged |= e["message"].get<std::string>().find(file.string()) != std::string::npos;
   EXPECT_TRUE(logged) << "the path is logged";
+  // The line under the title that says where the file went is read whole: between the title plate and the
+  // character, its text (the outline colour on white) keeps clear of the screen's sides.
+  programtest::Picture shot(dir / "share.png");
+  ASSERT_TRUE(shot.ok());
+  int left = shot.width(), right = -1;
+  for (int y = 166; y < 234; ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (const programtest::Rgb c = shot.at(x, y); c.r < 160 && c.g < 140 && c.b < 190) left = std::min(left, x), right = std::max(right, x);
+  EXPECT_LT(left, right) << "the line is shown";
+  EXPECT_GE(left, 4) << "its start is cut off at the left edge";
+  EXPECT_LT(right, shot.width() - 4) << "its end is cut off at the right edge";
 
   SF_INFO info{};
   SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);

@@ -7,9 +7,12 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <SDL_image.h>
 
 #include "runtime/base/PngHeader.h"
 #include "runtime/draw/DrawList.h"
@@ -246,3 +249,102 @@ TEST(PngHeaderOpacity, OnlyColourTypesWithoutAlphaOrTransparencyChunkAreOpaque) 
   }
   fs::remove_all(dir);
 }
+
+namespace {
+
+// The side of a texture of the device (0 for none).
+int textureWidth(const rt::SdlVideoDevice& device, uint32_t id) {
+  int w = 0, h = 0;
+  SDL_Texture* t = device.sdlTexture(id);
+  if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return 0;
+  return w;
+}
+
+// A picture is kept at the smallest of its sides halved (up to twice) that the frame's quads draw it at without
+// enlarging it, and draws there what SDL draws from the whole picture; a frame that draws it larger decodes it
+// again at the larger size, and a smaller one keeps it as it is.
+TEST(SdlVideoDeviceDrawing, KeepsAPictureAtTheSizeItIsDrawnAndDecodesItAgainLarger) {
+  const fs::path dir = fs::temp_directory_path() / ("sdl-sized-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error;
+  auto device = rt::SdlVideoDevice::openOffscreen(16, 16, error);
+  ASSERT_NE(device, nullptr) << error;
+  // 16 x 8 pixels of a colour ramp, see-through on the right half, so that every filtered pixel tells.
+  std::string pixels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      pixels += {static_cast<char>(x * 16), static_cast<char>(y * 32), static_cast<char>(255 - x * 8),
+                 static_cast<char>(x < 8 ? 255 : 96)};
+  const fs::path file = dir / "ramp.png";
+  std::ofstream(file, std::ios::binary) << rgbaPng(16, 8, pixels);
+  rt::TextureInfo ramp;
+  ASSERT_TRUE(device->texture(file, ramp, error)) << error;
+  const rt::Rgba8 white{255, 255, 255, 255}, grey{128, 128, 128, 255};
+  auto drawAt = [&](float width, float height, float u1 = 1) {
+    rt::DrawList list;
+    list.reset(16, 16, {0, 0, 16, 16}, grey);
+    list.addRect(ramp.id, 0, 0, width, height, white, 0, 0, u1, 1);
+    device->present(list);
+    EXPECT_TRUE(device->takeTextureFailures().empty());
+    return textureWidth(*device, ramp.id);
+  };
+
+  struct Step {
+    float width, height, u1;
+    int kept;
+    const char* why;
+  };
+  const Step steps[] = {
+      {8, 4, 1, 8, "drawn at half its size, it is kept at half"},
+      {8, 4, 1, 8, "the same size again: not decoded again"},
+      {3, 2, 1, 8, "drawn smaller: what it has is kept"},
+      {10, 5, 1, 16, "drawn larger than half: decoded again whole"},
+      {4, 2, 1, 16, "and kept whole"},
+  };
+  for (const Step& s : steps) EXPECT_EQ(drawAt(s.width, s.height, s.u1), s.kept) << s.why;
+
+  // A fresh device: a quarter-size first frame takes the smallest level; half the picture's width drawn on 8
+  // pixels is the whole picture at its own size.
+  device = rt::SdlVideoDevice::openOffscreen(16, 16, error);
+  ASSERT_NE(device, nullptr) << error;
+  ASSERT_TRUE(device->texture(file, ramp, error)) << error;
+  EXPECT_EQ(drawAt(4, 2), 4) << "a quarter";
+  EXPECT_EQ(drawAt(1, 1), 4) << "no smaller than a quarter";
+  EXPECT_EQ(drawAt(8, 8, 0.5f), 16) << "half the picture on 8 pixels needs all of it";
+
+  // Drawn at half size, the pixels are those SDL's renderer draws scaling the whole picture.
+  device = rt::SdlVideoDevice::openOffscreen(16, 16, error);
+  ASSERT_NE(device, nullptr) << error;
+  ASSERT_TRUE(device->texture(file, ramp, error)) << error;
+  ASSERT_EQ(drawAt(8, 4), 8);
+  std::vector<uint8_t> kept;
+  ASSERT_TRUE(device->readPixels({0, 0, 16, 16}, kept, error)) << error;
+
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+  SDL_Surface* whole = IMG_Load(file.c_str());
+  ASSERT_NE(whole, nullptr) << IMG_GetError();
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, whole);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  SDL_SetRenderDrawColor(renderer, 128, 128, 128, 255);
+  SDL_RenderClear(renderer);
+  const SDL_Rect half{0, 0, 8, 4};
+  SDL_RenderCopy(renderer, texture, nullptr, &half);
+  SDL_RenderPresent(renderer);
+  int differing = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      for (int c = 0; c < 3; ++c)
+        differing += std::abs(kept[static_cast<size_t>((y * 16 + x) * 4 + c)] -
+                              static_cast<const uint8_t*>(target->pixels)[y * target->pitch + x * 4 + c]) > 1;
+  // Blending a see-through pixel may round the other way (SDL blends its scaled copy through another blitter).
+  EXPECT_EQ(differing, 0) << "colour values more than 1 from SDL's own scaling";
+  SDL_DestroyTexture(texture);
+  SDL_FreeSurface(whole);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(target);
+  fs::remove_all(dir);
+}
+
+}  // namespace

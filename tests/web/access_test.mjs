@@ -53,6 +53,8 @@ try {
   check('the closed panel\'s controls are not in the tree', !tree.some(([, n]) => /voice, x/.test(n) || n === 'Colours'),
         JSON.stringify(tree.filter(([, n]) => /voice|Colours/.test(n))));
   check('the voice is in the tree as text', tree.some(([r, n]) => r === 'StaticText' && n === 'Normal voice'));
+  check('the splash that went is not in the tree', !tree.some(([r, n]) => r === 'progressbar' || n === 'Loading the sound board'),
+        JSON.stringify(tree.filter(([r]) => r === 'progressbar')));
 
   // Each element lies exactly over its drawn control: Hello! is 96 pixels square at (14, 652) of the view.
   const box = await page.evaluate(`(() => { const r = (${named('Hello! sound')}).getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()`);

@@ -96,7 +96,7 @@ try {
         `${h.length} steps: ${h.slice(0, 6).join(', ')} ... ${h.slice(-3).join(', ')}`);
   check('the page waited for its worker before it fetched', splash.worker === 'controlled', splash.worker);
   await b.waitFor('document.getElementById("splash").hidden', 3000, 'the splash to go').catch(() => {});
-  check('the splash is gone once the app draws', await b.evaluate('document.getElementById("splash").hidden'));
+  check('the splash is gone once the app draws', await b.evaluate('getComputedStyle(document.getElementById("splash")).display === "none"'));
 
   // Installable: the browser's own verdict, and the manifest as it read it.
   let installErrors = null;
@@ -361,6 +361,11 @@ try {
   check('sideways, no black band: the bars left and right are the background colour to the edges',
         Object.values(bands).every((d) => d === 0) && misses.left === 0 && misses.right === 0,
         `black bands ${JSON.stringify(bands)}, edge pixels off the background ${JSON.stringify(misses)}`);
+  // The app stopping after its first frame puts its sentence on the splash again, never a blank page.
+  await side.evaluate('Module.onAbort("a test abort"), true');
+  const late = await side.waitFor(`(() => { const s = document.getElementById('splash'), c = getComputedStyle(s);
+    return c.display !== 'none' && c.opacity === '1' && document.getElementById('message').textContent; })()`, 2000, 'the sentence').catch(() => null);
+  check('an abort after the first frame shows its sentence on the splash', late === await side.evaluate('soundboardSplash.sentences.error'), `${late}`);
   await side.close();
 
   // 7. Frame time mid-transition: the test scenes' width-60 grid (61 x 109 = 6,649 blocks), frames of 1/60 s.

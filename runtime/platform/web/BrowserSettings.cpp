@@ -59,6 +59,30 @@ EM_JS(int, sb_file_changed, (const char* path, double* stamp), {
   return 1;
 });
 
+// Counts every change of the in-memory file system into each word registered here (in the module's memory), so
+// that a frame can tell that no file changed without a call out: each of the file system's operations that can
+// change a file or its place is wrapped, once, to add one to every registered word first.
+EM_JS(void, sb_fs_changes_watch, (int* counter), {
+  if (!Module.soundboardFsCounters) {
+    var counters = Module.soundboardFsCounters = [];
+    ['write', 'truncate', 'rename', 'unlink', 'mknod', 'rmdir', 'symlink', 'utime', 'msync'].forEach(function (name) {
+      var op = FS[name];
+      if (typeof op !== 'function') return;
+      FS[name] = function () {
+        for (var i = 0; i < counters.length; ++i) HEAP32[counters[i] >> 2] += 1;
+        return op.apply(this, arguments);
+      };
+    });
+  }
+  Module.soundboardFsCounters.push(counter);
+});
+
+EM_JS(void, sb_fs_changes_unwatch, (int* counter), {
+  var counters = Module.soundboardFsCounters || [];
+  var i = counters.indexOf(counter);
+  if (i >= 0) counters.splice(i, 1);
+});
+
 namespace rt::platform {
 
 namespace fs = std::filesystem;
@@ -86,7 +110,11 @@ bool BrowserSettings::write(const std::string& item, const std::string& text) {
 
 void BrowserSettings::remove(const std::string& item) { sb_storage_remove(item.c_str()); }
 
-BrowserSettings::BrowserSettings(fs::path file, std::string item) : file_(std::move(file)), item_(std::move(item)) {}
+BrowserSettings::BrowserSettings(fs::path file, std::string item) : file_(std::move(file)), item_(std::move(item)) {
+  sb_fs_changes_watch(&fsChanges_);
+}
+
+BrowserSettings::~BrowserSettings() { sb_fs_changes_unwatch(&fsChanges_); }
 
 void BrowserSettings::restore() {
   std::error_code ec;
@@ -116,7 +144,10 @@ void BrowserSettings::keepAside() {
 }
 
 bool BrowserSettings::persist() {
-  // Called every frame: the file is read only when the file system says it changed.
+  // Called every frame: the file is looked up only when some file changed since the last call, and read only when
+  // the file system says it did.
+  if (fsChanges_ == fsChangesSeen_ && !failed_) return true;
+  fsChangesSeen_ = fsChanges_;
   const int changed = sb_file_changed(file_.c_str(), stamp_);
   if (changed < 0) return true;  // nothing written yet
   if (changed == 0 && !failed_) return true;

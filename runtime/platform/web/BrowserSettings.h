@@ -15,6 +15,9 @@ class BrowserSettings {
  public:
   /// A mirror of file under the storage item named item.
   BrowserSettings(std::filesystem::path file, std::string item);
+  ~BrowserSettings();
+  BrowserSettings(const BrowserSettings&) = delete;
+  BrowserSettings& operator=(const BrowserSettings&) = delete;
   /// Writes the stored text into the file (before the settings store reads it); nothing when storage has none.
   void restore();
   /// After the store has read the file: files it moved aside go into storage items of their own, and the item
@@ -39,6 +42,8 @@ class BrowserSettings {
   bool complained_ = false;
   bool failed_ = false;                    // the last write was refused
   double stamp_[4] = {-1, 0, 0, 0};        // the file as last read (sb_file_changed)
+  int fsChanges_ = 0;                      // changes of the file system so far, counted by the page at this address
+  int fsChangesSeen_ = -1;                 // fsChanges_ at the last look
 };
 
 }  // namespace rt::platform

@@ -52,6 +52,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sb_device_pointer(void* self, int kind, int
   static_cast<rt::platform::WebGlVideoDevice*>(self)->queuePointer(kind, pointer, x, y, cssW, cssH);
 }
 
+// What may change the canvas's CSS size, the device pixel ratio or the safe-area insets, watched for the device
+// self: a window resize (it comes before the frame that follows it) and a change of size of the canvas or of the
+// #safe-area probe (a style change); each sets the word at stale to 1, for fitCanvas to read them again.
+EM_JS(void, sb_layout_watch, (const char* canvas, void* self, int* stale), {
+  var mark = function () { HEAP32[stale >> 2] = 1; };
+  var watch = { mark: mark, observer: null };
+  window.addEventListener('resize', mark);
+  if (typeof ResizeObserver === 'function') {
+    watch.observer = new ResizeObserver(mark);
+    [document.querySelector(UTF8ToString(canvas)), document.getElementById('safe-area')].forEach(function (el) {
+      if (el) watch.observer.observe(el);
+    });
+  }
+  Module.soundboardLayoutWatches = Module.soundboardLayoutWatches || {};
+  Module.soundboardLayoutWatches[self] = watch;
+});
+
+EM_JS(void, sb_layout_unwatch, (void* self), {
+  var w = Module.soundboardLayoutWatches && Module.soundboardLayoutWatches[self];
+  if (!w) return;
+  window.removeEventListener('resize', w.mark);
+  if (w.observer) w.observer.disconnect();
+  delete Module.soundboardLayoutWatches[self];
+});
+
 // Pictures are decoded by the browser (its own PNG and WebP decoders, off the page's thread), each handed to
 // sb_picture_decoded with its ticket once it is ready or has failed: the pixels wait, unpremultiplied and without
 // colour conversion, in Module.soundboardPictures until sb_picture_upload puts them into the bound texture. A device
@@ -259,6 +284,7 @@ std::unique_ptr<WebGlVideoDevice> WebGlVideoDevice::open(const std::string& canv
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
                                   reinterpret_cast<em_key_callback_func>(&onKey));
   sb_pointers_listen(target, self);
+  sb_layout_watch(target, self, &d->layoutStale_);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
                                 reinterpret_cast<em_key_callback_func>(&onKey));
   d->fitCanvas();
@@ -353,6 +379,7 @@ void WebGlVideoDevice::makeAtlas() {
 WebGlVideoDevice::~WebGlVideoDevice() {
   const char* target = canvas_.c_str();
   sb_pointers_stop(this);
+  sb_layout_unwatch(this);
   sb_pictures_own(this, 0);
   emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
@@ -366,6 +393,12 @@ WebGlVideoDevice::~WebGlVideoDevice() {
 }
 
 void WebGlVideoDevice::fitCanvas() {
+  // Reading the layout costs the page a call out and a style look-up each frame: it is read when a watch says it
+  // may have changed, and every kFitEveryFrames frames for a change none of them sees (the probe moved without
+  // changing its size, the pixel ratio changed without a resize).
+  if (!layoutStale_ && ++framesSinceFit_ < kFitEveryFrames) return;
+  layoutStale_ = 0;
+  framesSinceFit_ = 0;
   double cssW = 0, cssH = 0;
   emscripten_get_element_css_size(canvas_.c_str(), &cssW, &cssH);
   const double ratio = emscripten_get_device_pixel_ratio();

@@ -61,7 +61,7 @@ class WebGlVideoDevice : public VideoDevice {
   bool glyph(int pixelSize, char32_t codePoint, GlyphInfo& out) override;
 
   /// Sets the canvas's drawing-buffer size to its CSS size times the device pixel ratio, and reads the page's
-  /// safe-area insets; called once a frame.
+  /// safe-area insets, when the page's layout may have changed since the last time; called once a frame.
   void fitCanvas();
   /// Queues a pointer's start (kind 0), end (1) or cancel (2) at CSS pixel (x, y) of a canvas of that CSS size.
   void queuePointer(int kind, int pointer, double x, double y, double cssW, double cssH);
@@ -89,6 +89,9 @@ class WebGlVideoDevice : public VideoDevice {
   int aPos_ = -1, aColor_ = -1, aUv_ = -1, uOutput_ = -1, uTexture_ = -1;
   int width_ = 1, height_ = 1;
   Insets insets_;
+  static constexpr int kFitEveryFrames = 30;
+  int layoutStale_ = 1;      // set to 1 by the page's layout watch (sb_layout_watch), 0 once fitCanvas has read it
+  int framesSinceFit_ = 0;
   bool indices32_ = false;
   bool lost_ = false;
   bool redraw_ = false;

@@ -21,6 +21,8 @@ class FakeAtlas final : public GlyphAtlas {
   };
   bool fontReadable = true;
   bool pagesCanBeMade = true;
+  bool measuring = false;  // measures glyphs, so that they wait to be realised
+  int measured = 0;
   std::vector<std::pair<int, char32_t>> rasterised;  // (pixel size, code point) as the backend saw them
   std::vector<std::pair<int, int>> opened;
   std::vector<Upload> uploads;
@@ -37,6 +39,17 @@ class FakeAtlas final : public GlyphAtlas {
     out.height = pixelSize;
     out.pixels = pixels_.data();
     out.pitch = out.width * 4;
+    return true;
+  }
+  bool measures() const override { return measuring; }
+  bool measure(int pixelSize, char32_t codePoint, Bitmap& out) override {
+    if (!fontReadable) return false;
+    ++measured;
+    out.advance = codePoint == U'x' ? 0 : pixelSize / 2;
+    if (codePoint != U' ' && codePoint != U'x') {
+      out.width = out.advance;
+      out.height = pixelSize;
+    }
     return true;
   }
   std::optional<uint32_t> openPage(int width, int height) override {
@@ -127,6 +140,53 @@ TEST(GlyphAtlasTest, AFontThatCannotBeReadIsAskedForAgainLater) {
   atlas.fontReadable = true;
   EXPECT_TRUE(atlas.glyph(20, U'A', g)) << "a failure of the font is not cached as the glyph";
   EXPECT_EQ(g.texture, 101u);
+}
+
+// A backend that measures has its glyphs placed at layout and rasterised only when a shown quad draws them: each
+// quad realises the glyph under its middle (however a clip cut it), once, uploaded to the place laid out for it.
+TEST(GlyphAtlasTest, MeasuredGlyphsWaitForAQuadThatShowsThem) {
+  FakeAtlas atlas;
+  atlas.measuring = true;
+  GlyphInfo a, b, space;
+  ASSERT_TRUE(atlas.glyph(20, U'A', a));
+  ASSERT_TRUE(atlas.glyph(20, U'B', b));
+  ASSERT_TRUE(atlas.glyph(20, U' ', space));
+  EXPECT_EQ(atlas.measured, 3);
+  EXPECT_TRUE(atlas.rasterised.empty()) << "laying out rasterises nothing";
+  EXPECT_TRUE(atlas.uploads.empty());
+  EXPECT_EQ(b.width, 10);
+  EXPECT_EQ(b.advance, 10);
+  ASSERT_TRUE(atlas.waiting(b.texture));
+
+  // The quads as a draw list holds them; B's is cut to its right half.
+  auto quad = [](const GlyphInfo& g, float uFrom) {
+    rt::DrawList list;
+    list.reset(100, 100, {0, 0, 100, 100}, {0, 0, 0, 255});
+    list.addRect(g.texture, 0, 0, static_cast<float>(g.width), static_cast<float>(g.height), {255, 255, 255, 255},
+                 uFrom, g.v0, g.u1, g.v1);
+    return list;
+  };
+  const rt::DrawList bCut = quad(b, (b.u0 + b.u1) / 2);
+  atlas.realise(b.texture, bCut.vertices().data());
+  const std::vector<std::pair<int, char32_t>> onlyB{{20, U'B'}};
+  EXPECT_EQ(atlas.rasterised, onlyB) << "the glyph the quad shows, and no other";
+  ASSERT_EQ(atlas.uploads.size(), 1u);
+  EXPECT_EQ(atlas.uploads[0].x, 10 + rt::GlyphPacker::kPadding) << "at the place laid out for it";
+  EXPECT_EQ(atlas.uploads[0].width, 10);
+  EXPECT_EQ(atlas.uploads[0].firstByte, 'B');
+  atlas.realise(b.texture, bCut.vertices().data());
+  EXPECT_EQ(atlas.rasterised.size(), 1u) << "a glyph is realised once";
+  EXPECT_TRUE(atlas.waiting(a.texture)) << "A still waits";
+
+  const rt::DrawList aWhole = quad(a, a.u0);
+  atlas.realise(a.texture, aWhole.vertices().data());
+  EXPECT_EQ(atlas.rasterised.size(), 2u);
+  EXPECT_EQ(atlas.uploads.size(), 2u);
+  EXPECT_EQ(atlas.uploads[1].x, 0);
+  EXPECT_FALSE(atlas.waiting(a.texture)) << "nothing waits once every placed glyph is realised";
+  GlyphInfo again;
+  ASSERT_TRUE(atlas.glyph(20, U'A', again));
+  EXPECT_EQ(atlas.measured, 3) << "from the cache";
 }
 
 }  // namespace

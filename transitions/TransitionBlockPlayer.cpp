@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/Engine.h"
+#include "runtime/base/Error.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/Random.h"
 #include "transitions/TransitionBlock.h"
@@ -62,7 +63,7 @@ void TransitionBlockPlayer::StartUp(uint32_t record, TransitionBlock& block, con
   r.placement = &placement.localStorage();
   r.tint = renderer ? &renderer->colorStorage() : nullptr;
   cold.block = &block;
-  cold.renderer = renderer;
+  cold.renderer = reinterpret_cast<uintptr_t>(renderer);
   r.baseScale = placement.localScale();
   r.basePosition = placement.localPosition();
   r.baseAngle = placement.localEulerAngles().z;
@@ -257,8 +258,8 @@ void TransitionBlockPlayer::Apply(uint32_t index, const TransitionBlockSettings&
     float alpha = v.alpha;
     if (!IsSameValue(alpha, r.lastAlpha)) {
       rt::Color* tint = r.tint;
-      // Gone or going: the handle raises the runtime's error, as the block's own routine would.
-      if (!tint) tint = &_cold[index].renderer.require()->colorStorage();
+      // Gone or going: the runtime's error for a missing component, as the block's own routine would raise.
+      if (!tint) rt::raiseMissingReference(rt::SpriteRenderer::kHandleName);
       tint->a = alpha;
       r.lastAlpha = alpha;
     }
@@ -278,9 +279,21 @@ void TransitionBlockPlayer::RefreshRenderers() {
   if (departures == _departuresSeen) return;
   _departuresSeen = departures;
   for (size_t i = 0; i < _records.size(); ++i) {
-    rt::SpriteRenderer* renderer = _cold[i].renderer.get();
+    rt::SpriteRenderer* renderer = CachedRenderer(_cold[i]);
     _records[i].tint = renderer ? &renderer->colorStorage() : nullptr;
   }
+}
+
+rt::SpriteRenderer* TransitionBlockPlayer::CachedRenderer(const ColdRecord& cold) const {
+  if (cold.renderer == 0) return nullptr;
+  TransitionBlock* block = cold.block.get();
+  if (!block) return nullptr;
+  for (const auto& c : block->gameObject().components()) {
+    if (reinterpret_cast<uintptr_t>(c.get()) != cold.renderer || c->isDestroying()) continue;
+    // The address is the cached renderer's unless that was freed and another component made there since.
+    return dynamic_cast<rt::SpriteRenderer*>(c.get());
+  }
+  return nullptr;
 }
 
 bool TransitionBlockPlayer::IsPlayLive(const rt::Engine& engine, Play& p) {

@@ -74,7 +74,9 @@ class TransitionBlockPlayer : public RefCounted {
   // What a step needs only on its slow paths.
   struct ColdRecord {
     rt::Handle<TransitionBlock> block;
-    rt::Handle<rt::SpriteRenderer> renderer;
+    // The renderer cached at start-up, by address only: it is followed once found live among the block's object's
+    // components, so that the record holds no handle to it, and the renderer no entry in the handle table.
+    uintptr_t renderer = 0;
   };
   // The curve values of one curve time, shared by every play of a cohort.
   struct Samples {
@@ -125,6 +127,8 @@ class TransitionBlockPlayer : public RefCounted {
   void Fail(Play& p, const std::exception& e);
   // Re-resolves every record's renderer when some object has been destroyed or freed since the last look.
   void RefreshRenderers();
+  // The record's cached renderer while it lives on its live block's object, else null.
+  rt::SpriteRenderer* CachedRenderer(const ColdRecord& cold) const;
   static bool IsPlayLive(const rt::Engine& engine, Play& p);
   static bool SameSettings(const Settings& a, const Settings& b);
 

@@ -22,9 +22,9 @@ class TransitionSetup : public rt::Component {
   /// The grid is this much wider than the view and at least this much taller.
   static constexpr float GridMargin = 1.1f;
   /// The most blocks a grid may have; a larger one is refused. A block costs
-  /// about 840 bytes of heap with every block playing (transitions_bench
-  /// BM_TransitionStep, heap_bytes_per_block: 837 at 6,649 blocks, its arena
-  /// slots included), so a grid at the cap takes about 0.4 GB, within a
+  /// about 650 bytes of heap with every block playing (transitions_bench
+  /// BM_TransitionStep, heap_bytes_per_block: 642 at 6,649 blocks, its arena
+  /// slots included), so a grid at the cap takes about 0.3 GB, within a
   /// phone's memory; the app's own grids stay below 7,000 blocks. The preview
   /// tool applies the same cap.
   static constexpr long long MaxBlocks = 500'000;

@@ -4,6 +4,8 @@
 
 namespace rt {
 
+static_assert(detail::kWorldBits <= 8, "an object keeps its world's index in one byte");
+
 namespace {
 World& buildingWorld() {
   World* w = World::building();
@@ -16,20 +18,24 @@ void* Object::operator new(std::size_t size) { return ObjectArena::allocateFrom(
 
 void Object::operator delete(void* p, std::size_t size) { ObjectArena::releaseToOwner(p, size); }
 
-Object::Object() {
-  World& w = buildingWorld();
+Object::Object() : world_(static_cast<uint8_t>(buildingWorld().index())) { world().noteDrawChange(); }
+
+void Object::takeSlot() const {
+  World& w = world();
   auto id = w.handles().acquire();
   slot_ = w.tag(id.slot);
   generation_ = id.generation;
-  w.handles()[id.slot] = this;
-  w.noteDrawChange();
+  // The table gives out the objects it names for change; no object is made const, so this one may be.
+  w.handles()[id.slot] = const_cast<Object*>(this);
 }
 
 Object::~Object() {
   World& w = world();
-  const uint32_t index = World::slotOf(slot_);
-  w.handles()[index] = nullptr;
-  w.handles().release(index);
+  if (generation_ != 0) {
+    const uint32_t index = World::slotOf(slot_);
+    w.handles()[index] = nullptr;
+    w.handles().release(index);
+  }
   w.depart();
   w.noteDrawChange();
 }

@@ -37,19 +37,29 @@ class Object {
 
   /// True once destruction has been requested; the memory goes at the end of the frame.
   bool isDestroying() const { return destroying_; }
-  /// Slot in its world's table, with the world's index in its top bits.
-  uint32_t slot() const { return slot_; }
-  /// Generation of this object's slot.
-  uint32_t generation() const { return generation_; }
+  /// Slot in its world's table, with the world's index in its top bits. The object takes it at the first call (as
+  /// the first handle to it is made), so that one nothing refers to by handle holds no entry in the table.
+  uint32_t slot() const {
+    if (generation_ == 0) takeSlot();
+    return slot_;
+  }
+  /// Generation of this object's slot (taken as slot() does).
+  uint32_t generation() const {
+    if (generation_ == 0) takeSlot();
+    return generation_;
+  }
   /// Marks the object destroyed for every handle.
   void markDestroying(LifecycleKey);
   /// The world the object belongs to.
-  World& world() const { return *World::at(World::indexOf(slot_)); }
+  World& world() const { return *World::at(world_); }
 
  private:
-  uint32_t slot_;
-  uint32_t generation_;
+  void takeSlot() const;
+  // Taken at the first handle: a grid block's object and renderer, which no handle names, keep no table entry.
+  mutable uint32_t slot_ = 0;
+  mutable uint32_t generation_ = 0;  // 0 until the slot is taken
   bool destroying_ = false;
+  uint8_t world_;  // its world's index (World.h: below 2^8), in the padding after the flag
 };
 
 namespace detail {

@@ -70,13 +70,13 @@ inline bool RoutineScheduler::step(uint32_t slot) {
   Routine::Handle h = slots_[slot].handle;
   slots_[slot].running = true;
   h.resume();
-  // Resumes nested in this one took their own errors before returning: what is left is this routine's.
-  std::exception_ptr error = std::exchange(error_, nullptr);
   Slot& r = slots_[slot];  // the table may have grown meanwhile
   r.running = false;
   if (!h.done()) return false;
   ++ends_;
-  if (error) {
+  // Only an end leaves an error, and resumes nested in this one took theirs before returning: this one is this
+  // routine's.
+  if (std::exception_ptr error = std::exchange(error_, nullptr)) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {

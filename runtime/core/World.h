@@ -28,6 +28,7 @@ namespace detail {
 struct WorldEntry {
   World* world = nullptr;
   uint32_t generations = 1;  // the next generation the ids of the world at this index get (never 0)
+  uint64_t drawChanges = 0;  // the count of changes the next world at this index starts from (World::drawChanges)
 };
 inline constexpr uint32_t kWorldBits = 8;   // worlds live at once: up to 2^8 - 1 (index 0 names none)
 inline constexpr uint32_t kSlotBits = 24;   // ids live at once in one world: up to 2^24

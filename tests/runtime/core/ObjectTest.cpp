@@ -136,6 +136,28 @@ TEST_F(ObjectTest, HandlesToDestroyedObjectsCompareNoneAtOnceAndRaiseOnUse) {
   EXPECT_TRUE(hProbe == nullptr);
 }
 
+TEST_F(ObjectTest, AnObjectTakesItsHandleEntryAtItsFirstHandleAndGivesItBackWhenFreed) {
+  rt::IdPool<rt::Object*>& table = engine.world().handles();
+  auto entries = [&table] { return table.capacity() - table.freeCount(); };
+  const uint32_t before = entries();
+  rt::GameObject& named = engine.createObject("Named");
+  Probe& probe = named.addComponent<Probe>();
+  EXPECT_EQ(entries(), before) << "nothing refers to them by handle yet";
+  rt::Handle<Probe> first(&probe), second(&probe);
+  EXPECT_EQ(entries(), before + 1) << "one entry, taken at the first handle";
+  EXPECT_TRUE(first == second);
+  EXPECT_EQ(first.get(), &probe);
+  rt::Handle<rt::GameObject> object(&named);
+  EXPECT_EQ(object->name(), "Named");
+  EXPECT_EQ(entries(), before + 2);
+  engine.destroy(named);
+  rt::Handle<Probe> late(&probe);
+  EXPECT_TRUE(late == nullptr) << "a handle made while its target is being destroyed reaches nothing";
+  engine.step();
+  EXPECT_EQ(entries(), before) << "the entries went with the objects";
+  EXPECT_TRUE(first == nullptr && object == nullptr);
+}
+
 TEST_F(ObjectTest, UsingAnEmptyHandleRaisesNamingWhatIsMissing) {
   rt::Handle<rt::GameObject> object;
   rt::Handle<Probe> component(nullptr);

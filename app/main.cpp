@@ -1,6 +1,7 @@
 // The sound board program: options, then a window (or, without a display or
 // with --headless, an offscreen target) and the run.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
   app::catchEndSignals();
   setup.endRequested = app::endSignal;
   bool windowed = setup.windowed;
+  // A run without a window opens no sound device: its mix goes through OpenAL's loopback device, which needs no
+  // driver, so OpenAL need not look for the system's sound servers when it starts (unless told which to use).
+  if (!windowed) setenv("ALSOFT_DRIVERS", "null", 0);
   setup.installAudio = [windowed, micIn](rt::Engine& engine) {
     std::string warning = windowed ? rt::platform::installDefaultAudio(engine) : rt::platform::installHeadlessAudio(engine);
     if (micIn) engine.audio().recorder().setMicrophone(std::make_unique<rt::FileMicrophone>(micIn));

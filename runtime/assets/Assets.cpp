@@ -66,7 +66,9 @@ std::filesystem::path Assets::resolveIn(std::string_view folder, std::string_vie
   }
   std::error_code ec;
   fs::path file = fs::weakly_canonical(root_ / fs::path(folder) / fs::path(path), ec);
-  fs::path base = fs::weakly_canonical(root_, ec);
+  // The folder's own links are followed once: a start resolves every picture, clip and template file.
+  if (canonicalRoot_.empty() && !ec) canonicalRoot_ = fs::weakly_canonical(root_, ec);
+  const fs::path& base = canonicalRoot_;
   // Every symbolic link on the way, the folders' included, must leave the file inside.
   auto rel = file.lexically_relative(base);
   if (ec || rel.empty() || *rel.begin() == "..") {

@@ -58,6 +58,7 @@ class Assets {
   };
 
   std::filesystem::path root_;
+  mutable std::filesystem::path canonicalRoot_;  // root_ with its links followed, once known
   std::unordered_map<std::string, SpriteRef> sprites_;
   std::shared_ptr<ClipTable> clips_;
 };

@@ -1,5 +1,11 @@
 #include "runtime/platform/SdlGlyphAtlas.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -18,13 +24,33 @@ SdlGlyphAtlas::~SdlGlyphAtlas() {
   for (auto& [size, f] : fonts_)
     if (f) TTF_CloseFont(f);
   if (ttfStarted_) TTF_Quit();
+  if (fontBytes_) ::munmap(const_cast<void*>(fontBytes_), fontSize_);
 }
 
 TTF_Font* SdlGlyphAtlas::font(int pixelSize) {
   if (!ttfStarted_ || fontFailed_) return nullptr;
   auto it = fonts_.find(pixelSize);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(kFontFile, pixelSize);
+  // Every size reads the one file, mapped once: FreeType reads a face's tables and each glyph it loads in many
+  // small pieces, which from the file itself cost a seek and a read each, and the pages of it never read stay out
+  // of memory.
+  if (!fontBytes_ && !fontMapFailed_) {
+    const int fd = ::open(kFontFile, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= INT_MAX) {
+      void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        // Only the pages read come in: a face reads its tables and the glyphs it loads, a small part of the file.
+        ::madvise(at, static_cast<size_t>(st.st_size), MADV_RANDOM);
+        fontBytes_ = at;
+        fontSize_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    fontMapFailed_ = fontBytes_ == nullptr;  // then each size opens the file itself, which names what is wrong
+  }
+  SDL_RWops* rw = fontBytes_ ? SDL_RWFromConstMem(fontBytes_, static_cast<int>(fontSize_)) : SDL_RWFromFile(kFontFile, "rb");
+  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
   if (!f) {
     fontFailed_ = true;  // one message, not one per frame
     Log::error(std::string("text cannot be drawn: font ") + kFontFile + ": " + TTF_GetError());

@@ -45,6 +45,9 @@ class SdlGlyphAtlas final : public GlyphAtlas {
   Register register_;
   Assign assign_;
   bool ttfStarted_ = false;
+  const void* fontBytes_ = nullptr;  // the font file, mapped at the first size asked for
+  size_t fontSize_ = 0;
+  bool fontMapFailed_ = false;
   bool fontFailed_ = false;
   std::unordered_map<int, TTF_Font*> fonts_;
   struct Page {

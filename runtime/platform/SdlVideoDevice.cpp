@@ -145,7 +145,11 @@ std::unique_ptr<SdlVideoDevice> SdlVideoDevice::openOffscreen(int width, int hei
 }
 
 void SdlVideoDevice::finishSetup() {
-  keepsFrames_ = window_ && SDL_RenderTargetSupported(renderer_);
+  SDL_RendererInfo info;
+  // SDL's software renderer draws a window into the window's surface in memory, which only its presents copy to
+  // the screen: the surface keeps the last frame by itself.
+  drawsInPlace_ = window_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  keepsFrames_ = window_ && !drawsInPlace_ && SDL_RenderTargetSupported(renderer_);
   glyphs_ = std::make_unique<SdlGlyphAtlas>(
       renderer_, [this](SDL_Texture* t) { return addTexture(t); },
       [this](uint32_t id, SDL_Texture* t) { textures_[id] = t; });
@@ -410,6 +414,18 @@ void SdlVideoDevice::present(const DrawList& list) {
   }
   int w = 0, h = 0;
   outputSize(w, h);
+  if (drawsInPlace_ && w == list.outputWidth() && h == list.outputHeight()) {
+    // Only what changed is drawn again, on the surface that holds the last frame; a new size is a new surface.
+    if (w != frameWidth_ || h != frameHeight_) damage_.invalidate();
+    frameWidth_ = w;
+    frameHeight_ = h;
+    const std::vector<bool>& hidden = hiddenDecodingShown(list);
+    const PixelRect changed = damage_.update(list, glyphs_->pixelChanges() + decoded_);
+    if (changed.width > 0 && changed.height > 0)
+      render(list, changed, changed == whole ? nullptr : &damage_.touched(), &hidden);
+    SDL_RenderPresent(renderer_);
+    return;
+  }
   if (w != list.outputWidth() || h != list.outputHeight() || !keepFrame(w, h)) {
     // Drawn for another size than the window's (it changes before the next frame's), or nothing to keep it in.
     damage_.invalidate();
@@ -436,6 +452,11 @@ bool SdlVideoDevice::showLastFrame() {
   if (!window_ || !last_) return true;  // offscreen, the target keeps the pixels presented
   if (frame_ && frameWidth_ == last_->outputWidth() && frameHeight_ == last_->outputHeight())
     return SDL_SetRenderTarget(renderer_, frame_) == 0;
+  int w = 0, h = 0;
+  outputSize(w, h);
+  if (drawsInPlace_ && frameWidth_ == last_->outputWidth() && frameHeight_ == last_->outputHeight() &&
+      w == frameWidth_ && h == frameHeight_)
+    return true;  // the window's surface holds it
   // A window's back buffer is undefined after it is shown: draw the last frame again first.
   render(*last_, {0, 0, last_->outputWidth(), last_->outputHeight()}, nullptr, nullptr);
   return true;
@@ -472,6 +493,8 @@ void SdlVideoDevice::pollEvents(std::vector<InputEvent>& out) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw_ = true;
+        // A resized window gets a new surface, whatever size it ends at.
+        if (drawsInPlace_ && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) damage_.invalidate();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

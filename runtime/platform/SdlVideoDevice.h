@@ -2,7 +2,9 @@
 // The SDL video device. Windowed: a resizable, HiDPI-aware window with an
 // accelerated, vsynced renderer (SDL's software renderer when no accelerated
 // one exists); its frame is kept in a texture, where a present redraws only
-// the pixels that changed (FrameDamage.h), and copied to the window. Offscreen: SDL's software renderer drawing into a surface in
+// the pixels that changed (FrameDamage.h), and copied to the window (with the
+// software renderer, the window's own surface in memory keeps the frame, and
+// the changed pixels are drawn on it). Offscreen: SDL's software renderer drawing into a surface in
 // memory, which needs no display and gives the same pixels on every run.
 // Textures come from PNG files (sides up to PngHeader::kMaxSide) through SDL2_image; text from SDL2_ttf.
 // A picture's header is read when it is asked for; its pixels are decoded at
@@ -119,6 +121,8 @@ class SdlVideoDevice : public VideoDevice {
   bool redraw_ = false;
   // A window's frame, kept between presents so that a frame redraws only what changed since the last.
   bool keepsFrames_ = false;
+  // Or the window's surface keeps it (SDL's software renderer), and frameWidth_ x frameHeight_ is its size.
+  bool drawsInPlace_ = false;
   SDL_Texture* frame_ = nullptr;
   int frameWidth_ = 0, frameHeight_ = 0;
   FrameDamage damage_;

@@ -5,7 +5,8 @@
 // first frame that starts at or after its time, commands of one frame in file
 // order. '#' starts a comment; blank lines are skipped. Commands:
 //   tap NAME          press and release at the centre of the named object's
-//                     control (NAME is an object name or a "Parent/Child" path);
+//                     control (NAME is an object name, among several the shown
+//                     one that takes taps, or a "Parent/Child" path);
 //                     an object that is not shown is not tapped (a warning)
 //   tap-at X Y        press and release at view pixel (X, Y)
 //   key KEY           KEY down for one frame (names as KeyCode.h: a, space, f1...)

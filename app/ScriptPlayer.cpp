@@ -5,6 +5,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/base/Log.h"
+#include "runtime/ui/UIControl.h"
 #include "runtime/ui/UIRect.h"
 
 namespace app {
@@ -12,10 +13,31 @@ namespace app {
 namespace {
 constexpr double kTimeSlack = 1e-6;  // script times are written to 6 decimals or better
 constexpr int kPointer = rt::Input::kMousePointer;  // a script's one pointer
+
+// True when g is on screen and a tap at its centre is caught by it or by the control it is part of (an arrow of a
+// selector is a part of the selector): nothing covers it.
+bool takesTapAtItsCentre(const std::vector<rt::UIElement>& shown, const rt::GameObject& g) {
+  const auto* r = g.getComponent<rt::UIRect>();
+  if (!r || !g.activeInHierarchy()) return false;
+  const rt::ScreenRect rect = r->screenRect();
+  const rt::GameObject* hit = rt::UI::hitTest(shown, rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f);
+  for (const rt::Transform* t = &g.transform(); hit && t; t = t->parent())
+    if (&t->gameObject() == hit) return true;
+  return false;
+}
 }  // namespace
 
 rt::GameObject* findNamed(rt::Engine& engine, const std::string& name) {
-  if (name.find('/') == std::string::npos) return engine.find(name);
+  if (name.find('/') == std::string::npos) {
+    // A bare name may be shared by a hidden control (another mode's) and a shown one: the person means the one
+    // on screen that a tap reaches, the first such in hierarchy order.
+    const std::vector<rt::UIElement> shown = rt::UI::drawList(engine);
+    rt::GameObject* onScreen = nullptr;
+    engine.forEachObject([&](rt::GameObject& g) {
+      if (!onScreen && g.name() == name && takesTapAtItsCentre(shown, g)) onScreen = &g;
+    });
+    return onScreen ? onScreen : engine.find(name);
+  }
   rt::GameObject* exact = nullptr;
   rt::GameObject* tail = nullptr;
   engine.forEachObject([&](rt::GameObject& g) {

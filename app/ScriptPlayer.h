@@ -74,7 +74,8 @@ class ScriptPlayer {
   uint64_t presses_ = 0;
 };
 
-/// The object a script names: an object name, or a "Parent/Child" path from a scene root (or its tail); null if none.
+/// The object a script names: a "Parent/Child" path from a scene root (or its tail), or an object name: the first
+/// shown object of that name that a tap at its centre reaches, else the first object of that name; null if none.
 rt::GameObject* findNamed(rt::Engine& engine, const std::string& name);
 
 }  // namespace app

@@ -68,7 +68,11 @@ void Tracer::attach(rt::Engine& e, std::function<double()> now, std::unique_ptr<
     }
     rt::GameObject* reached = rt::UI::hitTest(e, x, y);
     rt::GameObject* actor = reached && acts(*reached) ? reached : nullptr;
-    bool hit = actor && (note.name.empty() || actor == note.target.get());
+    // A named part of a control (a selector's arrow) is hit when the control it belongs to takes the tap.
+    bool hit = actor && note.name.empty();
+    const rt::GameObject* target = actor ? note.target.get() : nullptr;
+    for (const rt::Transform* t = target ? &target->transform() : nullptr; t && !hit; t = t->parent())
+      hit = &t->gameObject() == actor;
     ordered_json f{{"x", x}, {"y", y}, {"object", actor ? ordered_json(actor->path()) : ordered_json(nullptr)}, {"hit", hit}};
     f["reached"] = reached ? ordered_json(reached->path()) : ordered_json(nullptr);
     if (!note.name.empty()) f["target"] = note.name;

@@ -225,6 +225,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const TransitionBlockSettings&
     float sy = r.baseScale.y * v.yScale;
     if (!IsSameValue(sx, r.lastScaleX) || !IsSameValue(sy, r.lastScaleY)) {
       r.placement->scale = {sx, sy, r.baseScale.z};
+      ++r.placement->version;  // as the placement's setters do: the drawing composes it again
       r.lastScaleX = sx;
       r.lastScaleY = sy;
     }
@@ -234,6 +235,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const TransitionBlockSettings&
     float py = r.basePosition.y + v.yPosition * r.baseScale.y;
     if (!IsSameValue(px, r.lastPositionX) || !IsSameValue(py, r.lastPositionY)) {
       r.placement->position = {px, py, r.basePosition.z};
+      ++r.placement->version;
       r.lastPositionX = px;
       r.lastPositionY = py;
     }
@@ -248,6 +250,7 @@ void TransitionBlockPlayer::Apply(uint32_t index, const TransitionBlockSettings&
         q.valid = true;
       }
       r.placement->rotation = q.rotation;
+      ++r.placement->version;
       r.lastAngle = a;
     }
   }

@@ -37,8 +37,10 @@
     live = document.createElement('div');
     live.id = 'soundboard-announce';
     live.className = 'soundboard-sr';
+    // The live region stays in the document from the start, or browsers would not announce its first message; it
+    // takes the status role with that message, so that before it there is no empty, nameless status in the tree.
     live.setAttribute('aria-live', 'polite');
-    live.setAttribute('role', 'status');
+    live.setAttribute('aria-atomic', 'true');
     document.body.appendChild(live);
   }
 
@@ -153,6 +155,7 @@
 
   Module.soundboardAnnounce = function (text) {
     setUp();
+    live.setAttribute('role', 'status');
     // The same text twice in a row is still a change to announce.
     live.textContent = live.textContent === text ? text + '\u00a0' : text;
   };

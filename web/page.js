@@ -213,7 +213,15 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id]);
     return out;
   }
-  var sound = { resting: false, wokeAt: 0 };
+  var sound = { resting: false, wokeAt: 0, gestured: false };
+  // A resume before the page's first gesture is refused (and logged as a warning) by browsers that wait for one:
+  // until then only a context that has already run (autoplay allowed) is resumed. Where the browser says whether
+  // a gesture happened it is asked, since a touch's start is no gesture yet and its end is.
+  function mayStart(ctx) {
+    if (ctx.soundboardRan) return true;
+    if (navigator.userActivation) return navigator.userActivation.hasBeenActive;
+    return sound.gestured;
+  }
   Module.soundboardSoundResting = function () { return sound.resting; };
   Module.soundboardRestSound = function (quietMs) {
     if (sound.resting || performance.now() - sound.wokeAt < quietMs) return;
@@ -230,7 +238,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     contexts().forEach(function (c) {
       var ctx = c.audioCtx;
       if (!c.interval) c.interval = setInterval(function () { AL.scheduleContextAudio(c); }, AL.QUEUE_INTERVAL);
-      if (ctx.state !== 'running' && ctx.state !== 'closed') {
+      if (ctx.state === 'running') ctx.soundboardRan = true;
+      else if (ctx.state !== 'closed' && mayStart(ctx)) {
         var asked = performance.now();
         ctx.resume().then(function () {
           var t = Module.soundboardWakeMs || (Module.soundboardWakeMs = []);
@@ -241,7 +250,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       if (!ctx.soundboardWatched) {
         ctx.soundboardWatched = true;
         ctx.addEventListener('statechange', function () {
-          if (!sound.resting && ctx.state !== 'running' && ctx.state !== 'closed' && document.visibilityState === 'visible') {
+          if (ctx.state === 'running') ctx.soundboardRan = true;
+          else if (!sound.resting && ctx.state !== 'closed' && document.visibilityState === 'visible' && mayStart(ctx)) {
             ctx.resume().catch(function () {});
           }
         });
@@ -250,7 +260,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   Module.soundboardWakeSound = resumeSound;
   ['touchstart', 'touchend', 'pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'keydown'].forEach(function (type) {
-    window.addEventListener(type, resumeSound, { capture: true, passive: true });
+    window.addEventListener(type, function (e) {
+      if (e.isTrusted && type !== 'touchstart') sound.gestured = true;
+      resumeSound();
+    }, { capture: true, passive: true });
   });
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'visible') resumeSound();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -146,7 +147,9 @@ std::filesystem::path VoiceRecorder::share(float pitch) {
     return {};
   }
   message_ = savedMessage(file);
-  Log::info("the recording at pitch " + std::to_string(pitch) + " is saved to " + file.string());
+  char pitchText[32];
+  std::snprintf(pitchText, sizeof pitchText, "%g", static_cast<double>(pitch));  // 2.5, as the labels say it
+  Log::info(std::string("the recording at pitch ") + pitchText + " is saved to " + file.string());
   TakeSummary s;
   s.seconds = take_->duration() / pitch;
   note({RecordingNote::Kind::Shared, s, {}, file});

@@ -14,6 +14,7 @@ Stage& Component::stage() const { return object_->lifecycle().stage(); }
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  world().noteDrawChange();  // a switched-off canvas hides its controls, whatever the state of its own hooks
   if (object_->dormant() || isDestroying()) return;
   object_->lifecycle().updateState(*this, object_->activeInHierarchy());
 }

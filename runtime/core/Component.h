@@ -70,8 +70,12 @@ class Component : public Object {
   }
   /// The lifecycle phase.
   const LifecycleState& lifecycleState() const { return state_; }
-  /// The lifecycle phase, to move.
-  LifecycleState& lifecycleState(LifecycleKey) { return state_; }
+  /// The lifecycle phase, to move; counts as a change to what the world draws (World::drawChanges), as the drawing
+  /// skips what is not active and enabled.
+  LifecycleState& lifecycleState(LifecycleKey) {
+    world().noteDrawChange();
+    return state_;
+  }
   /// The first of the routines started here that have not been freed (a slot of the routine table, 0: none), to
   /// change; the table links them in start order.
   uint32_t& firstRoutine(LifecycleKey) { return firstRoutine_; }

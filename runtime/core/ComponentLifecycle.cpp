@@ -234,6 +234,7 @@ void ComponentLifecycle::dontDestroyOnLoad(GameObject& object) {
   bool survives = true;
   placeTree(*root, surv.id, &survives, nullptr);
   surv.roots.push_back(root);
+  world_.noteDrawChange();  // the drawing walks the survivors after the loaded scenes
 }
 
 GameObject* ComponentLifecycle::find(std::string_view name) const {

@@ -28,6 +28,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     setRotation(worldRot);
     Vec3 parentScale = parent ? parent->lossyScale() : Vec3{1, 1, 1};
     local_->scale = Vec3::inverseScale(worldScale, parentScale);
+    ++local_->version;
   }
   if (!owner_->dormant()) owner_->lifecycle().refresh(*owner_, parent ? parent->owner_->activeInHierarchy() : true);
 }
@@ -44,6 +45,7 @@ Vec3 Transform::position() const {
 
 void Transform::setPosition(Vec3 world) {
   local_->position = parent_ ? parent_->inverseTransformPoint(world) : world;
+  ++local_->version;
 }
 
 Quat Transform::rotation() const {
@@ -53,6 +55,18 @@ Quat Transform::rotation() const {
 
 void Transform::setRotation(Quat world) {
   local_->rotation = parent_ ? parent_->rotation().inverse() * world : world;
+  ++local_->version;
+}
+
+void Transform::setParentLink(LifecycleKey, Transform* parent) {
+  parent_ = parent;
+  owner_->world().noteDrawChange();
+}
+
+std::vector<Transform*>& Transform::childList(LifecycleKey) {
+  owner_->world().noteDrawChange();
+  if (!children_) children_ = std::make_unique<std::vector<Transform*>>();
+  return *children_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -83,9 +97,20 @@ bool GameObject::activeInHierarchy() const {
   return true;
 }
 
+void GameObject::setTag(std::string t) {
+  tag_ = std::move(t);
+  world().noteDrawChange();  // the main camera is the first tagged one
+}
+
+void GameObject::shareTag(LifecycleKey, const SharedString& t) {
+  tag_ = t;
+  world().noteDrawChange();
+}
+
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  world().noteDrawChange();
   if (marks_.dormant || isDestroying()) return;
   bool parentActive = !transform_.parent_ || transform_.parent_->owner_->activeInHierarchy();
   lifecycle().refresh(*this, parentActive);
@@ -96,11 +121,13 @@ Component& GameObject::addComponent(const TypeInfo& type) { return lifecycle().a
 Component& GameObject::attach(LifecycleKey key, std::unique_ptr<Component> c, const TypeInfo& type) {
   c->bind(key, *this, type);
   components_.push_back(std::move(c));
+  world().noteDrawChange();
   return *components_.back();
 }
 
 void GameObject::detach(LifecycleKey, Component& c) {
   components_.erase(&c);
+  world().noteDrawChange();
 }
 
 GameObject* GameObject::findChild(std::string_view n) const {

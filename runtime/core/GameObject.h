@@ -29,6 +29,9 @@ class Transform {
     Vec3 position{};
     Quat rotation{};
     Vec3 scale{1, 1, 1};
+    // Advanced by every write of the values above, so that a drawer that composed them before tells by it alone
+    // whether it must again. It fills the slot's padding (40 bytes of values, a 48-byte slot): no memory of its own.
+    uint32_t version = 0;
   };
 
   /// The object this placement belongs to.
@@ -43,19 +46,31 @@ class Transform {
   /// Position relative to the parent.
   Vec3 localPosition() const { return local_->position; }
   /// Sets the position relative to the parent.
-  void setLocalPosition(Vec3 p) { local_->position = p; }
+  void setLocalPosition(Vec3 p) {
+    local_->position = p;
+    ++local_->version;
+  }
   /// Rotation relative to the parent.
   Quat localRotation() const { return local_->rotation; }
   /// Sets the rotation relative to the parent.
-  void setLocalRotation(Quat q) { local_->rotation = q; }
+  void setLocalRotation(Quat q) {
+    local_->rotation = q;
+    ++local_->version;
+  }
   /// Scale relative to the parent.
   Vec3 localScale() const { return local_->scale; }
   /// Sets the scale relative to the parent.
-  void setLocalScale(Vec3 s) { local_->scale = s; }
+  void setLocalScale(Vec3 s) {
+    local_->scale = s;
+    ++local_->version;
+  }
   /// Local rotation as Euler angles in degrees.
   Vec3 localEulerAngles() const { return local_->rotation.euler(); }
   /// Sets the local rotation from Euler angles in degrees.
-  void setLocalEulerAngles(Vec3 d) { local_->rotation = Quat::fromEuler(d); }
+  void setLocalEulerAngles(Vec3 d) {
+    local_->rotation = Quat::fromEuler(d);
+    ++local_->version;
+  }
 
   /// World position.
   Vec3 position() const;
@@ -76,16 +91,15 @@ class Transform {
   /// Maps a world point into this object's local frame.
   Vec3 inverseTransformPoint(Vec3 world) const;
   /// The stored local placement, for a walk that writes many objects' placements in one pass without reading the
-  /// objects themselves; writing it equals the setters above. Its address is fixed while the object lives.
+  /// objects themselves; writing it equals the setters above when the writer advances its version with each write.
+  /// Its address is fixed while the object lives.
   Local& localStorage() { return *local_; }
 
   /// Sets the parent link alone; the lifecycle keeps the parent's list of children in step.
-  void setParentLink(LifecycleKey, Transform* parent) { parent_ = parent; }
-  /// The list of children, to change (the lifecycle keeps each child's parent link in step).
-  std::vector<Transform*>& childList(LifecycleKey) {
-    if (!children_) children_ = std::make_unique<std::vector<Transform*>>();
-    return *children_;
-  }
+  void setParentLink(LifecycleKey, Transform* parent);
+  /// The list of children, to change (the lifecycle keeps each child's parent link in step); counts as a change to
+  /// what the world draws (World::drawChanges), as the drawing follows the children's order.
+  std::vector<Transform*>& childList(LifecycleKey);
 
  private:
   friend class GameObject;  // it makes its own placement
@@ -110,7 +124,7 @@ class GameObject : public Object {
   /// The object's tag ("MainCamera" marks the main camera's object).
   const std::string& tag() const { return tag_.str(); }
   /// Sets the tag.
-  void setTag(std::string t) { tag_ = std::move(t); }
+  void setTag(std::string t);
   /// The object's own active flag.
   bool activeSelf() const { return activeSelf_; }
   /// True when this object and all its ancestors are active.
@@ -168,7 +182,7 @@ class GameObject : public Object {
   /// The tag as stored, for a clone to share it.
   const SharedString& sharedTag(LifecycleKey) const { return tag_; }
   /// Sets the tag to one that other objects share.
-  void shareTag(LifecycleKey, const SharedString& t) { tag_ = t; }
+  void shareTag(LifecycleKey, const SharedString& t);
   /// The lifecycle's marks, to change.
   Marks& marks(LifecycleKey) { return marks_; }
   /// Appends a component, bound to this object and its type.

@@ -18,7 +18,7 @@ void* Object::operator new(std::size_t size) { return ObjectArena::allocateFrom(
 
 void Object::operator delete(void* p, std::size_t size) { ObjectArena::releaseToOwner(p, size); }
 
-Object::Object() : world_(static_cast<uint8_t>(buildingWorld().index())) {}
+Object::Object() : world_(static_cast<uint8_t>(buildingWorld().index())) { world().noteDrawChange(); }
 
 void Object::takeSlot() const {
   World& w = world();
@@ -37,11 +37,14 @@ Object::~Object() {
     w.handles().release(index);
   }
   w.depart();
+  w.noteDrawChange();
 }
 
 void Object::markDestroying(LifecycleKey) {
   destroying_ = true;
-  world().depart();
+  World& w = world();
+  w.depart();
+  w.noteDrawChange();
 }
 
 }  // namespace rt

@@ -39,13 +39,13 @@ struct FieldInfo {
   virtual ~FieldInfo() = default;
   /// The value kind ("int", "float", "curve", ...).
   virtual const char* kind() const = 0;
-  /// Reads the field from scene data; refuses bad values through ctx.fail.
+  /// Reads the field from scene data; refuses bad values through ctx.fail. Counts as a change to what the world draws.
   virtual void read(Component& c, const nlohmann::json& value, FieldContext& ctx) const = 0;
   /// The field's value as scene data.
   virtual nlohmann::json write(const Component& c) const = 0;
   /// JSON Schema of the field's values.
   virtual nlohmann::json schema() const = 0;
-  /// Copies the value from one component to another of the same type.
+  /// Copies the value from one component to another of the same type; counts as a change to what dst's world draws.
   virtual void copy(const Component& src, Component& dst, const CloneMap& map) const = 0;
   /// Adds the root of each template the field's value refers to (a template field, or a list of them).
   virtual void templateRoots(const Component& c, std::vector<const GameObject*>& out) const = 0;
@@ -126,6 +126,7 @@ struct MemberField final : FieldInfo {
     }
     if constexpr (KeptApart<V>::apart) *(static_cast<C&>(c).*member) = std::move(v);
     else static_cast<C&>(c).*member = std::move(v);
+    c.world().noteDrawChange();  // what a field holds may change what the component draws
   }
   nlohmann::json write(const Component& c) const override {
     return FieldTraits<V>::write(static_cast<const C&>(c).*member);
@@ -133,6 +134,7 @@ struct MemberField final : FieldInfo {
   nlohmann::json schema() const override { return FieldTraits<V>::schema(); }
   void copy(const Component& src, Component& dst, const CloneMap& map) const override {
     FieldTraits<V>::copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
+    dst.world().noteDrawChange();
   }
   void templateRoots(const Component& c, std::vector<const GameObject*>& out) const override {
     if constexpr (std::is_same_v<V, TemplateRef>) {
@@ -161,6 +163,7 @@ struct GroupField final : FieldInfo {
     FieldTraits<V>::read(v, value, ctx);
     checkRange(v, ctx);
     (static_cast<C&>(c).*group).edit().*member = std::move(v);
+    c.world().noteDrawChange();  // as for any field: what it holds may change what the component draws
   }
   nlohmann::json write(const Component& c) const override {
     return FieldTraits<V>::write((*(static_cast<const C&>(c).*group)).*member);
@@ -170,6 +173,7 @@ struct GroupField final : FieldInfo {
     const CopyOnWrite<S>& from = static_cast<const C&>(src).*group;
     CopyOnWrite<S>& to = static_cast<C&>(dst).*group;
     if (!to.sharesWith(from)) to = from;
+    dst.world().noteDrawChange();
   }
   void templateRoots(const Component&, std::vector<const GameObject*>&) const override {}
 };

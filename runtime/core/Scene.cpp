@@ -29,8 +29,11 @@ Scene& SceneManager::createScene(std::string name, int buildIndex) {
   s->name = std::move(name);
   s->buildIndex = buildIndex;
   loaded_.push_back(std::move(s));
+  lifecycle_.world().noteDrawChange();  // the drawing walks the scenes in load order
   return *loaded_.back();
 }
+
+World& SceneManager::world() const { return lifecycle_.world(); }
 
 Scene* SceneManager::byId(uint32_t id) const {
   if (survivors_ && survivors_->id == id) return survivors_.get();
@@ -95,6 +98,7 @@ bool SceneManager::loadSceneNow(int index) {
   loaded_.clear();
 
   loaded_.push_back(std::move(staged));
+  lifecycle_.world().noteDrawChange();
   Scene& scene = *loaded_.back();
   lifecycle_.activate(std::vector<GameObject*>(scene.roots));
   sceneLoaded_.emit([&](const auto& call) { lifecycle_.guard(nullptr, "scene-loaded notification", call); }, scene,

@@ -15,6 +15,7 @@ class ComponentLifecycle;
 class Engine;
 class GameObject;
 class RoutineScheduler;
+class World;
 
 /// How a scene was loaded.
 enum class LoadMode { Single, Additive };
@@ -79,6 +80,8 @@ class SceneManager {
   Scene& createScene(std::string name, int buildIndex = -1);
   /// The loaded scene of an id (the survivors' included), or null.
   Scene* byId(uint32_t id) const;
+  /// The world the scenes' objects belong to.
+  World& world() const;
 
  private:
   Engine& engine_;  // only handed on to the source

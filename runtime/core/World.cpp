@@ -13,9 +13,13 @@ World::World() {
   RT_ASSERT(index_ != 0, "too many engines live at once");
   detail::g_worlds[index_].world = this;
   handles_.drawGenerationsFrom(generations());
+  drawChanges_ = detail::g_worlds[index_].drawChanges;
   handles_.reserve(1024);
 }
 
-World::~World() { detail::g_worlds[index_].world = nullptr; }
+World::~World() {
+  detail::g_worlds[index_].world = nullptr;
+  detail::g_worlds[index_].drawChanges = drawChanges_ + 1;  // the next world here counts on from past this one's
+}
 
 }  // namespace rt

@@ -28,6 +28,7 @@ namespace detail {
 struct WorldEntry {
   World* world = nullptr;
   uint32_t generations = 1;  // the next generation the ids of the world at this index get (never 0)
+  uint64_t drawChanges = 0;  // the count of changes the next world at this index starts from (World::drawChanges)
 };
 inline constexpr uint32_t kWorldBits = 8;   // worlds live at once: up to 2^8 - 1 (index 0 names none)
 inline constexpr uint32_t kSlotBits = 24;   // ids live at once in one world: up to 2^24
@@ -67,6 +68,14 @@ class World {
   uint64_t departures() const { return departures_; }
   /// Notes one departure.
   void depart() { ++departures_; }
+  /// Counts every change to what this world's objects draw besides their placements' and tints' values: objects
+  /// and components made, destroyed or freed, parents and sibling order, active and enabled states, tags, and
+  /// writes of components' fields (their setters, and every reflected read or copy). A drawer that kept what it
+  /// drew may keep using it while the count stays. It starts above every count of an earlier world at the same
+  /// index, so a count seen in one world is never seen again in a later one.
+  uint64_t drawChanges() const { return drawChanges_; }
+  /// Notes one change to what the objects draw.
+  void noteDrawChange() { ++drawChanges_; }
   /// The arena behind this world's objects and components.
   ObjectArena& objects() { return objects_; }
   /// The arena behind the values this world's objects keep apart (ArenaValue.h).
@@ -101,6 +110,7 @@ class World {
   ObjectArena values_;
   IdPool<Object*> handles_;
   uint64_t departures_ = 0;
+  uint64_t drawChanges_ = 0;
   RoutineScheduler* routines_ = nullptr;
   ComponentLifecycle* lifecycle_ = nullptr;
   uint32_t index_ = 0;

@@ -16,6 +16,24 @@ const SharedString& SpriteRenderer::defaultLayer() {
   return layer;
 }
 
+// The drawing keeps what it drew while its world notes no change: each of these notes one when it changes
+// something (an animator sets its frame's sprite every frame, mostly the one already set).
+void SpriteRenderer::setSprite(SpriteRef s) {
+  if (s == sprite_) return;
+  sprite_ = std::move(s);
+  world().noteDrawChange();
+}
+
+void SpriteRenderer::setSortingLayerName(std::string n) {
+  sortingLayer_ = std::move(n);
+  world().noteDrawChange();
+}
+
+void SpriteRenderer::setSortingOrder(int o) {
+  sortingOrder_ = o;
+  world().noteDrawChange();
+}
+
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
   t.name("SpriteRenderer").describe("Draws a sprite one world unit across at scale 1.");
   t.field("sprite", &SpriteRenderer::sprite_).describe("Sprite asset path");

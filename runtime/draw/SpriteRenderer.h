@@ -19,7 +19,7 @@ class SpriteRenderer : public Component {
   /// The sprite (none: nothing is drawn).
   const SpriteRef& sprite() const { return sprite_; }
   /// Sets the sprite.
-  void setSprite(SpriteRef s) { sprite_ = std::move(s); }
+  void setSprite(SpriteRef s);
   /// The tint.
   Color color() const { return *color_; }
   /// Sets the tint.
@@ -30,11 +30,11 @@ class SpriteRenderer : public Component {
   /// The sorting layer's name.
   const std::string& sortingLayerName() const { return sortingLayer_.str(); }
   /// Sets the sorting layer by name.
-  void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
+  void setSortingLayerName(std::string n);
   /// Order within the layer; higher draws later.
   int sortingOrder() const { return sortingOrder_; }
   /// Sets the order within the layer.
-  void setSortingOrder(int o) { sortingOrder_ = o; }
+  void setSortingOrder(int o);
   /// Rank of creation among all sprite renderers (clones included); ties of layer and order draw in this order.
   uint64_t creationRank() const { return creationRank_; }
 

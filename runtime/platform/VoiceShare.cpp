@@ -61,7 +61,9 @@ fs::path shareFolder() {
 
 std::vector<float> renderAtPitch(const AudioClip& clip, float pitch, int rate, std::string& error) {
   if (!(pitch > 0)) {
-    error = "a recording cannot be rendered at pitch " + std::to_string(pitch);
+    char pitchText[32];
+    std::snprintf(pitchText, sizeof pitchText, "%g", static_cast<double>(pitch));
+    error = std::string("a recording cannot be rendered at pitch ") + pitchText;
     return {};
   }
   auto device = OpenAlDevice::openLoopback(rate, error);

@@ -30,6 +30,22 @@ void UIRect::Reflect(TypeBuilder<UIRect>& t) {
   t.field("size", &UIRect::size_).describe("Size in pixels, added to the anchors' span when they stretch");
 }
 
+// The drawing keeps its order while its world notes no change: each of these notes one.
+void Canvas::setSortingOrder(int o) {
+  sortingOrder_ = o;
+  world().noteDrawChange();
+}
+
+void Canvas::setSortingLayerName(std::string n) {
+  sortingLayer_ = std::move(n);
+  world().noteDrawChange();
+}
+
+void Canvas::setOverlay(bool on) {
+  overlay_ = on;
+  world().noteDrawChange();
+}
+
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
   t.name("Canvas").describe("Root of a group of screen-space UI objects; spans the screen.");
   t.field("sortingOrder", &Canvas::sortingOrder_).range(-32768, 32767).describe("Higher draws on top within the layer");

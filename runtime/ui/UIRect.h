@@ -76,15 +76,15 @@ class Canvas : public Component {
   /// Drawing order within its sorting layer; higher draws later (on top).
   int sortingOrder() const { return sortingOrder_; }
   /// Sets the drawing order.
-  void setSortingOrder(int o) { sortingOrder_ = o; }
+  void setSortingOrder(int o);
   /// The sorting layer's name (an unknown name counts as the first layer).
   const std::string& sortingLayerName() const { return sortingLayer_; }
   /// Sets the sorting layer by name.
-  void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
+  void setSortingLayerName(std::string n);
   /// True when the canvas draws above every sorting layer.
   bool overlay() const { return overlay_; }
   /// Makes the canvas draw above every sorting layer, or back in its layer.
-  void setOverlay(bool on) { overlay_ = on; }
+  void setOverlay(bool on);
 
  private:
   int sortingOrder_ = 0;

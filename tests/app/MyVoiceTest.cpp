@@ -305,9 +305,11 @@ TEST_F(MyVoice, TheSharedFileInTheMusicFolderDecodesToWhatWasHeard) {
   EXPECT_EQ(file.extension(), ".mp3");
   const double pitch = 2.5, take = ends[0]["seconds"];
   EXPECT_NEAR(shared[0]["seconds"].get<double>(), take / pitch, 1e-9);
-  bool logged = false;
-  for (const auto& e : eventsOf(events, "log")) logged |= e["message"].get<std::string>().find(file.string()) != std::string::npos;
-  EXPECT_TRUE(logged) << "the path is logged";
+  std::vector<std::string> logged;
+  for (const auto& e : eventsOf(events, "log"))
+    if (const std::string m = e["message"]; m.find(file.string()) != std::string::npos) logged.push_back(m);
+  EXPECT_EQ(logged, (std::vector<std::string>{"the recording at pitch 2.5 is saved to " + file.string()}))
+      << "the path is logged, the pitch as the labels write it";
   // The line under the title that says where the file went is read whole: between the title plate and the
   // character, its text (the outline colour on white) keeps clear of the screen's sides.
   programtest::Picture shot(dir / "share.png");

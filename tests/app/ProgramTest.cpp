@@ -419,6 +419,39 @@ TEST_F(Program, TheShippedBoardFillsATallHeadlessTargetAndItsSoundButtonsPlay) {
   }
 }
 
+// The shipped board has two controls named Next: the play-mode one, hidden while the settings panel is open,
+// and the background selector's. A tap by that name goes to the one on screen; before either is shown it warns.
+TEST_F(Program, ATapByASharedNameGoesToTheShownControl) {
+  const fs::path s = script("next.script",
+                            "2.4 tap Next\n"  // the background menu is not open yet
+                            "2.5 tap SettingsButton\n"
+                            "5.5 tap BGTab\n"
+                            "6.0 tap Next\n"
+                            "6.5 quit\n");
+  std::ofstream(file("shipped.json")) << R"({"background_index": 0})";
+  ProgramRun r = runProgram("--headless --assets " + std::string(SOUNDBOARD_ASSETS_DIR) + " --settings " +
+                            file("shipped.json").string() + " --seed 3 --trace " + file("trace.jsonl").string() +
+                            " --script " + s.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto trace = readTrace(file("trace.jsonl"));
+  auto taps = eventsOf(trace, "tap");
+  ASSERT_EQ(taps.size(), 3u) << "the first line taps nothing";
+  EXPECT_EQ(taps[2]["target"], "Next");
+  EXPECT_EQ(taps[2]["hit"], true);
+  // The arrow is a part of the selector: the tap at its centre reaches the selector, which steps forward.
+  EXPECT_TRUE(taps[2]["object"].get<std::string>().ends_with("BGMenu/Selector")) << taps[2]["object"];
+  std::vector<std::string> warned;
+  for (const auto& l : eventsOf(trace, "log"))
+    if (l["level"] == "warning" && l["message"].get<std::string>().find("'Next'") != std::string::npos)
+      warned.push_back(l["message"]);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].rfind("script line 1: ", 0), 0u) << warned[0];
+  auto settings = eventsOf(trace, "setting");
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.back()["key"], "background_index");
+  EXPECT_EQ(settings.back()["value"], 1);
+}
+
 TEST_F(Program, WithoutADisplayItSaysSoAndRunsHeadless) {
   ProgramRun r = runProgram("--version");
   EXPECT_EQ(r.exitCode, 0);

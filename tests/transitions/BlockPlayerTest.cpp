@@ -15,8 +15,12 @@
 #include "runtime/base/Log.h"
 #include "runtime/base/Random.h"
 #include "runtime/core/Reflection.h"
+#include "runtime/draw/Camera.h"
+#include "runtime/draw/SceneDrawer.h"
 #include "runtime/draw/SpriteRenderer.h"
+#include "runtime/sprite/Sprite.h"
 #include "tests/support/BlockCurves.h"
+#include "tests/support/FakeVideo.h"
 #include "tests/transitions/TransitionTestSupport.h"
 #include "transitions/orders/TransitionOrderAllAtOnce.h"
 
@@ -267,6 +271,43 @@ TEST(BlockPlayer, ABlockOutlivingItsOrderKeepsPlayingFromItsRecord) {
     kept.StartAnimation();  // the record outlives the order: last written values and rest placement
     EXPECT_EQ(kept.transform().localScale(), (rt::Vec3{0, 0, 0})) << keptColumn;
   }
+}
+
+// The grid's player writes its blocks' placements and tints through their storage, not their setters: the drawer,
+// which keeps what it drew between frames, must still draw each frame as a fresh drawer does.
+TEST(BlockPlayer, APlayingGridDrawsEachFrameAsAFreshDrawerDoes) {
+  rt::Engine engine(testing::stepConfig());
+  rt::GameObject& cameraObject = engine.createObject("Camera");
+  cameraObject.setTag("MainCamera");
+  cameraObject.transform().setPosition({0, 0, -10});
+  cameraObject.addComponent<rt::Camera>();
+  const testsupport::BlockCurves curves;
+  rt::GameObject& tmpl = testing::blockTemplate(engine);
+  TransitionBlockSettings& b = tmpl.getComponent<TransitionBlock>()->editSettings();
+  b._xScaleOverTime = curves.xScale, b._yScaleOverTime = curves.yScale;
+  b._xPositionOverTime = curves.xPosition, b._yPositionOverTime = curves.yPosition;
+  b._rotationOverTime = curves.rotation, b._alphaOverTime = curves.alpha;
+  b._animationTime = 0.3f;
+  tmpl.getComponent<rt::SpriteRenderer>()->setSprite(std::make_shared<rt::Sprite>(rt::Sprite{"b.png", "/assets/b.png"}));
+  auto& order = engine.createObject("Order").addComponent<TransitionOrderAllAtOnce>();
+  order.Setup(4, 3, 1.0f, TransitionType::Out, tmpl, nullptr);
+  testsupport::FakeVideo video;
+  rt::SceneDrawer kept(video);
+  engine.step();
+  kept.build(engine);
+  for (int r = 0; r < order.rows(); ++r)
+    for (int c = 0; c < order.columns(); ++c) order.blocks()[r][c]->StartAnimation();
+  size_t moved = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    const rt::DrawList before = kept.list();
+    engine.step();
+    kept.build(engine);
+    rt::SceneDrawer fresh(video);
+    fresh.build(engine);
+    EXPECT_TRUE(kept.list() == fresh.list()) << "frame " << frame;
+    if (!(kept.list() == before)) ++moved;
+  }
+  EXPECT_GE(moved, 10u) << "the blocks move while they play";
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ try {
   check('the closed panel\'s controls are not in the tree', !tree.some(([, n]) => /voice, x/.test(n) || n === 'Colours'),
         JSON.stringify(tree.filter(([, n]) => /voice|Colours/.test(n))));
   check('the voice is in the tree as text', tree.some(([r, n]) => r === 'StaticText' && n === 'Normal voice'));
+  // Nothing has been announced yet: the live region waits in the document, with no empty status in the tree.
+  check('before any message there is no empty status in the tree', !tree.some(([r]) => r === 'status') &&
+        await page.evaluate('!!document.getElementById("soundboard-announce")'), JSON.stringify(tree.filter(([r]) => r === 'status')));
   check('the splash that went is not in the tree', !tree.some(([r, n]) => r === 'progressbar' || n === 'Loading the sound board'),
         JSON.stringify(tree.filter(([r]) => r === 'progressbar')));
 
@@ -97,6 +100,8 @@ try {
         JSON.stringify(tree.filter(([r]) => r === 'group')));
   await page.waitFor('document.getElementById("soundboard-announce").textContent.includes("Red")', 3000, 'the announcement').catch(() => {});
   check('the live region announces the colour', (await live(page)) === 'Background: Red, 3 of 13', await live(page));
+  tree = await axTree(page);
+  check('with its message the live region is a status again', tree.some(([r]) => r === 'status'), JSON.stringify(tree.slice(0, 8)));
 
   // 4. A voice: activating "Helium voice" loads the helium scene, and the live region announces it.
   await activate(page, 'Colours');

@@ -492,6 +492,21 @@ try {
         firstTap.sound && firstTap.sound.object === 'SoundButton0' && firstTap.state === 'running' && firstTap.start,
         JSON.stringify(firstTap));
   await first.close();
+  // A sound the app plays before any gesture (a script's tap) does not ask the browser to start the audio, which it
+  // refuses with a warning; the first touch still wakes it and plays. Resumes are counted as the page asks for them.
+  const early = await open({ width: WIDTH, height: HEIGHT, mobile: true, autoplay: false });
+  await early.context.addInitScript(`window.sbEarlyResumes = 0; const resume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function () { if (!navigator.userActivation.hasBeenActive) ++sbEarlyResumes; return resume.call(this); };`);
+  await early.goto(`${base}index.html?script=tests/early-sound.script&trace=1&timer=1`);
+  await early.waitFor(traceHas('sound'), 15000, 'the scripted sound before any gesture').catch(() => {});
+  await sleep(300);
+  const [earlyResumes, earlyState, earlySound] = await early.evaluate(`[sbEarlyResumes, ${states}, ${traceHas('sound')}]`);
+  check('a sound before any gesture does not try to start the page\'s audio', earlyResumes === 0 && earlyState === 'suspended' && earlySound,
+        `${earlyResumes} resumes asked, ${earlyState}, sound ${earlySound}`);
+  const afterEarly = await wake(early, 'the first touch\'s sound after a scripted one');
+  check('then the first touch wakes the sound and plays', afterEarly.sound && afterEarly.sound.object === 'SoundButton0' &&
+        afterEarly.state === 'running' && afterEarly.start, JSON.stringify(afterEarly));
+  await early.close();
 
   // 9. What fails gets one plain sentence on the splash, never a blank page: no WebGL, too little memory for
   // the app, a file the server will not give.

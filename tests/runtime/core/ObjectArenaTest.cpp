@@ -171,6 +171,7 @@ TEST(ObjectArenaTest, ObjectsMadeOneAfterAnotherKeepTheirPlacementsAndTintsDense
   for (int i = 0; i < 64; ++i) grid.push_back(&engine.instantiate(block, {0, 0, 0}, rt::Quat{}));
   const size_t placement = rt::ObjectArena::slotSize(sizeof(rt::Transform::Local));
   const size_t tint = rt::ObjectArena::slotSize(sizeof(rt::Color));
+  EXPECT_EQ(placement, 48u) << "the placement's version fills its slot's padding: it costs no memory";
   for (size_t i = 1; i < grid.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(address(&grid[i]->transform().localStorage()) - address(&grid[i - 1]->transform().localStorage()),

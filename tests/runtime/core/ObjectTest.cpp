@@ -15,6 +15,7 @@
 #include "runtime/Engine.h"
 #include "runtime/core/Reflection.h"
 #include "runtime/draw/SpriteRenderer.h"
+#include "runtime/sprite/Sprite.h"
 
 namespace {
 
@@ -564,3 +565,117 @@ TEST_F(ObjectTest, ObjectsMarkedToSurviveKeepTheirTreeAcrossSceneLoads) {
   ASSERT_TRUE(engine.scenes().loadSceneNow(0));
   EXPECT_EQ(engine.find("Keeper"), &keeper);
 }
+
+namespace {
+
+// Every write that changes what an object draws leaves a mark a drawer can tell by alone: its world counts the
+// changes besides placements (World::drawChanges), its placement advances its version. A path that leaves neither
+// would let a drawer that keeps what it drew show a stale frame.
+TEST(DrawMarks, EveryWriteThatChangesTheDrawingLeavesAMark) {
+  struct Board {
+    rt::Engine engine;
+    rt::GameObject *parent, *kid, *other;
+    rt::SpriteRenderer* renderer;
+    Board() {
+      parent = &engine.createObject("parent");
+      kid = &engine.createObject("kid", parent);
+      other = &engine.createObject("other");
+      renderer = &kid->addComponent<rt::SpriteRenderer>();
+      engine.step();
+    }
+  };
+  enum class Mark { World, Placement, Both };
+  struct Case {
+    const char* what;
+    std::function<void(Board&)> change;
+    Mark mark;
+  };
+  const Case cases[] = {
+      {"a local position", [](Board& b) { b.kid->transform().setLocalPosition({1, 0, 0}); }, Mark::Placement},
+      {"a local rotation", [](Board& b) { b.kid->transform().setLocalRotation(rt::Quat::fromEuler({0, 0, 9})); },
+       Mark::Placement},
+      {"a local scale", [](Board& b) { b.kid->transform().setLocalScale({2, 2, 2}); }, Mark::Placement},
+      {"local Euler angles", [](Board& b) { b.kid->transform().setLocalEulerAngles({0, 0, 9}); }, Mark::Placement},
+      {"a world position", [](Board& b) { b.kid->transform().setPosition({1, 2, 3}); }, Mark::Placement},
+      {"a world rotation", [](Board& b) { b.kid->transform().setRotation(rt::Quat::fromEuler({0, 0, 9})); },
+       Mark::Placement},
+      {"a new parent keeping the world placement",
+       [](Board& b) {
+         b.other->transform().setLocalScale({2, 2, 2});
+         b.kid->transform().setParent(&b.other->transform());
+       },
+       Mark::Both},
+      {"a new parent keeping the local placement", [](Board& b) { b.kid->transform().setParent(nullptr, false); },
+       Mark::World},
+      {"hidden", [](Board& b) { b.kid->setActive(false); }, Mark::World},
+      {"its parent hidden", [](Board& b) { b.parent->setActive(false); }, Mark::World},
+      {"a tag", [](Board& b) { b.kid->setTag("MainCamera"); }, Mark::World},
+      {"a renderer switched off", [](Board& b) { b.renderer->setEnabled(false); }, Mark::World},
+      {"a sprite", [](Board& b) { b.renderer->setSprite(std::make_shared<rt::Sprite>(rt::Sprite{"a", "a"})); },
+       Mark::World},
+      {"a sorting order", [](Board& b) { b.renderer->setSortingOrder(3); }, Mark::World},
+      {"a sorting layer", [](Board& b) { b.renderer->setSortingLayerName("Front"); }, Mark::World},
+      {"a field read as scene data",
+       [](Board& b) {
+         rt::FieldContext context;
+         b.renderer->type().field("sortingOrder")->read(*b.renderer, 4, context);
+       },
+       Mark::World},
+      {"a field copied",
+       [](Board& b) {
+         auto& copy = b.other->addComponent<rt::SpriteRenderer>();
+         b.engine.step();
+         const uint64_t before = b.engine.world().drawChanges();
+         b.renderer->type().field("sortingOrder")->copy(copy, *b.renderer, rt::CloneMap{});
+         EXPECT_GT(b.engine.world().drawChanges(), before) << "the copy itself";
+       },
+       Mark::World},
+      {"a component added", [](Board& b) { b.other->addComponent<rt::SpriteRenderer>(); }, Mark::World},
+      {"an object made", [](Board& b) { b.engine.createObject("new"); }, Mark::World},
+      {"a clone", [](Board& b) { b.engine.instantiate(*b.parent, {}, rt::Quat{}); }, Mark::World},
+      {"an object destroyed", [](Board& b) { b.engine.destroy(*b.kid); }, Mark::World},
+      {"a component destroyed", [](Board& b) { b.engine.destroy(*b.renderer); }, Mark::World},
+      {"an object kept across loads", [](Board& b) { b.engine.dontDestroyOnLoad(*b.other); }, Mark::World},
+      {"a scene added", [](Board& b) { b.engine.scenes().createScene("more"); }, Mark::World},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    const uint64_t changes = b.engine.world().drawChanges();
+    const uint32_t version = b.kid->transform().localStorage().version;
+    c.change(b);
+    EXPECT_EQ(b.engine.world().drawChanges() != changes, c.mark != Mark::Placement);
+    if (c.mark != Mark::World) {
+      EXPECT_NE(b.kid->transform().localStorage().version, version);
+    }
+  }
+  // Frames in which nothing is written leave no mark, and setting the sprite already set is no change.
+  Board b;
+  b.renderer->setSprite(std::make_shared<rt::Sprite>(rt::Sprite{"a", "a"}));
+  b.engine.step();
+  const uint64_t changes = b.engine.world().drawChanges();
+  const rt::SpriteRef same = b.renderer->sprite();
+  b.renderer->setSprite(same);
+  b.engine.step();
+  b.engine.step();
+  EXPECT_EQ(b.engine.world().drawChanges(), changes);
+}
+
+// A world's counts never repeat those of an earlier world at the same index, so a drawer kept across engines
+// cannot mistake one world's records for another's.
+TEST(DrawMarks, ALaterWorldCountsFromPastAnEarlierOnesCounts) {
+  uint64_t earlier = 0;
+  uint32_t index = 0;
+  {
+    rt::Engine engine;
+    engine.createObject("one");
+    engine.createObject("two");
+    earlier = engine.world().drawChanges();
+    index = engine.world().index();
+  }
+  rt::Engine later;
+  ASSERT_EQ(later.world().index(), index) << "the freed index is taken again";
+  EXPECT_GT(later.world().drawChanges(), earlier);
+}
+
+}  // namespace

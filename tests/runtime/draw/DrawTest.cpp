@@ -303,6 +303,170 @@ TEST_F(DrawScene, TheOrderFollowsEveryChangeBetweenFrames) {
   }
 }
 
+// The drawer keeps what it drew between frames and composes again only what changed: after each kind of change
+// its list must equal a fresh drawer's of the same scene. Each case starts from the same small board: a camera,
+// a parent with a sprite child, a second parent, two root sprites and a canvas with an image.
+TEST(DrawKept, EveryKindOfChangeBetweenFramesDrawsAsAFreshBuild) {
+  struct Board {
+    rt::Engine engine;
+    rt::SceneDrawer drawer;
+    rt::SpriteRef a = std::make_shared<rt::Sprite>(rt::Sprite{"a.png", "/assets/a.png"});
+    rt::SpriteRef b = std::make_shared<rt::Sprite>(rt::Sprite{"b.png", "/assets/b.png"});
+    rt::GameObject *camera, *parent, *other, *kid, *solo, *pair, *canvas;
+    rt::SpriteRenderer *kidSprite, *soloSprite, *pairSprite;
+
+    explicit Board(testsupport::FakeVideo& video) : drawer(video) {
+      engine.setSortingLayers({"Back", "Front"});
+      camera = &engine.createObject("Camera");
+      camera->setTag("MainCamera");
+      camera->transform().setPosition({0, 0, -10});
+      camera->addComponent<rt::Camera>();
+      parent = &engine.createObject("parent");
+      parent->transform().setLocalPosition({0, 1, 0});
+      parent->transform().setLocalScale({2, 2, 1});
+      other = &engine.createObject("other");
+      other->transform().setLocalPosition({-2, 0, 0});
+      kid = &engine.createObject("kid", parent);
+      kid->transform().setLocalPosition({1, 0, 0});
+      kidSprite = &sprite(*kid, a, "Back", 0);
+      solo = &engine.createObject("solo");
+      solo->transform().setLocalPosition({0, -2, 0});
+      soloSprite = &sprite(*solo, b, "Back", 1);
+      pair = &engine.createObject("pair");
+      pair->transform().setLocalPosition({1, -1, 0});
+      pairSprite = &sprite(*pair, a, "Front", 0);
+      canvas = &engine.createObject("canvas");
+      canvas->addComponent<rt::Canvas>().setSortingLayerName("Back");
+      auto& panel = engine.createObject("panel", canvas);
+      panel.addComponent<rt::UIRect>().place(10, 10, 40, 40);
+      panel.addComponent<rt::Image>();
+    }
+    rt::SpriteRenderer& sprite(rt::GameObject& g, const rt::SpriteRef& s, const char* layer, int order) {
+      auto& r = g.addComponent<rt::SpriteRenderer>();
+      r.setSprite(s);
+      r.setSortingLayerName(layer);
+      r.setSortingOrder(order);
+      return r;
+    }
+    void frame() {
+      engine.step();
+      drawer.build(engine);
+    }
+  };
+  using Frame = std::function<void()>;
+  struct Case {
+    const char* what;
+    std::function<void(Board&, const Frame&)> change;
+    bool redrawn;  // the drawing differs from the frame before the change
+  };
+  const Case cases[] = {
+      {"nothing", [](Board&, const Frame&) {}, false},
+      {"a root's position", [](Board& b, const Frame&) { b.solo->transform().setLocalPosition({0.5f, -2, 0}); }, true},
+      {"a child's world position", [](Board& b, const Frame&) { b.kid->transform().setPosition({3, 3, 0}); }, true},
+      {"a scale", [](Board& b, const Frame&) { b.pair->transform().setLocalScale({2, 0.5f, 1}); }, true},
+      {"a rotation", [](Board& b, const Frame&) { b.solo->transform().setLocalRotation(rt::Quat::fromEuler({0, 0, 30})); },
+       true},
+      {"Euler angles", [](Board& b, const Frame&) { b.kid->transform().setLocalEulerAngles({0, 0, 45}); }, true},
+      {"a world rotation", [](Board& b, const Frame&) { b.kid->transform().setRotation(rt::Quat::fromEuler({0, 0, 60})); },
+       true},
+      {"the parent moves", [](Board& b, const Frame&) { b.parent->transform().setLocalPosition({1, 2, 0}); }, true},
+      {"the parent turns", [](Board& b, const Frame&) { b.parent->transform().setLocalEulerAngles({0, 0, 90}); }, true},
+      {"the parent shrinks", [](Board& b, const Frame&) { b.parent->transform().setLocalScale({1, 1, 1}); }, true},
+      {"the placement written through its storage",
+       [](Board& b, const Frame&) {
+         rt::Transform::Local& l = b.pair->transform().localStorage();
+         l.position.x -= 1;
+         ++l.version;
+       },
+       true},
+      {"a new parent, keeping the local placement",
+       [](Board& b, const Frame&) { b.kid->transform().setParent(&b.other->transform(), false); }, true},
+      {"a new parent, keeping the world placement",
+       [](Board& b, const Frame&) { b.kid->transform().setParent(&b.other->transform()); }, false},
+      {"a parent moves under a new parent", [](Board& b, const Frame&) {
+         b.parent->transform().setParent(&b.other->transform(), false);
+       }, true},
+      {"a tint", [](Board& b, const Frame&) { b.soloSprite->setColor({1, 0, 0, 1}); }, true},
+      {"a tint written through its storage", [](Board& b, const Frame&) { b.pairSprite->colorStorage().g = 0.5f; }, true},
+      {"a tint fades out", [](Board& b, const Frame&) { b.kidSprite->setColor({1, 1, 1, 0}); }, true},
+      {"the parent moves while the child is clear, then it shows",
+       [](Board& b, const Frame& frame) {
+         b.kidSprite->setColor({1, 1, 1, 0});
+         frame();
+         b.parent->transform().setLocalPosition({-1, 3, 0});
+         frame();
+         b.kidSprite->setColor({1, 1, 1, 1});
+       },
+       true},
+      {"the sprite", [](Board& b, const Frame&) { b.kidSprite->setSprite(b.b); }, true},
+      {"the sorting order", [](Board& b, const Frame&) { b.soloSprite->setSortingOrder(-1); }, true},
+      {"the sorting layer", [](Board& b, const Frame&) { b.pairSprite->setSortingLayerName("Back"); }, true},
+      {"the order read as scene data",
+       [](Board& b, const Frame&) {
+         rt::FieldContext context;
+         rt::typeOf<rt::SpriteRenderer>().field("sortingOrder")->read(*b.soloSprite, -3, context);
+       },
+       true},
+      {"the sprite copied as a clone copies it",
+       [](Board& b, const Frame&) {
+         rt::typeOf<rt::SpriteRenderer>().field("sprite")->copy(*b.soloSprite, *b.pairSprite, rt::CloneMap{});
+       },
+       true},
+      {"a renderer switched off", [](Board& b, const Frame&) { b.soloSprite->setEnabled(false); }, true},
+      {"a renderer switched off and on again",
+       [](Board& b, const Frame& frame) {
+         b.soloSprite->setEnabled(false);
+         frame();
+         b.solo->transform().setLocalPosition({2, 2, 0});
+         b.soloSprite->setEnabled(true);
+       },
+       true},
+      {"an object hidden", [](Board& b, const Frame&) { b.pair->setActive(false); }, true},
+      {"a parent hidden", [](Board& b, const Frame&) { b.parent->setActive(false); }, true},
+      {"a parent hidden, moved and shown",
+       [](Board& b, const Frame& frame) {
+         b.parent->setActive(false);
+         frame();
+         b.parent->transform().setLocalPosition({2, -3, 0});
+         b.parent->setActive(true);
+       },
+       true},
+      {"a new sprite", [](Board& b, const Frame&) {
+         auto& g = b.engine.createObject("new");
+         g.transform().setLocalPosition({-1, -3, 0});
+         b.sprite(g, b.b, "Front", 2);
+       }, true},
+      {"a clone", [](Board& b, const Frame&) { b.engine.instantiate(*b.solo, {2, 0, 0}, rt::Quat::identity()); }, true},
+      {"a destroyed sprite", [](Board& b, const Frame&) { b.engine.destroy(*b.solo); }, true},
+      {"a destroyed renderer", [](Board& b, const Frame&) { b.engine.destroy(*b.pairSprite); }, true},
+      {"a destroyed parent", [](Board& b, const Frame&) { b.engine.destroy(*b.parent); }, true},
+      {"the camera moves", [](Board& b, const Frame&) { b.camera->transform().setPosition({1, 0, -10}); }, true},
+      {"the camera zooms", [](Board& b, const Frame&) { b.camera->getComponent<rt::Camera>()->setOrthographicSize(3); },
+       true},
+      {"the camera loses its tag", [](Board& b, const Frame&) { b.camera->setTag("Untagged"); }, true},
+      {"the sorting layers swap", [](Board& b, const Frame&) { b.engine.setSortingLayers({"Front", "Back"}); }, true},
+      {"the canvas goes on top of its layer",
+       [](Board& b, const Frame&) { b.canvas->getComponent<rt::Canvas>()->setSortingOrder(5); }, true},
+      {"the canvas switched off", [](Board& b, const Frame&) { b.canvas->getComponent<rt::Canvas>()->setEnabled(false); },
+       true},
+  };
+  testsupport::FakeVideo video;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(video);
+    board.frame();
+    board.frame();  // a frame drawn from what the first one kept
+    const rt::DrawList before = board.drawer.list();
+    c.change(board, [&] { board.frame(); });
+    board.frame();
+    rt::SceneDrawer fresh(video);
+    fresh.build(board.engine);
+    EXPECT_TRUE(board.drawer.list() == fresh.list()) << "kept " << board.drawer.list().quadCount() << " quads, fresh "
+                                                     << fresh.list().quadCount();
+    EXPECT_EQ(!(board.drawer.list() == before), c.redrawn);
+  }
+}
+
 TEST_F(DrawScene, ANegativeOrderSortsBelowANonNegativeOneOfItsLayer) {
   // Created in the opposite order, so only the sign of the order can put them right; a canvas follows the
   // same rule against a sprite.

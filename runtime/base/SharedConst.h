@@ -2,6 +2,7 @@
 // An immutable value that its copies share, one pointer wide: copying costs one
 // reference count (atomic, so copies may end on any thread), and the value goes
 // with its last holder. The empty holder holds nothing and allocates nothing.
+// CopyOnWrite is built on it and writes a value only while it is unshared.
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -36,8 +37,15 @@ class SharedConst {
   const T& operator*() const { return node_->value; }
   /// The value; it must hold one.
   const T* operator->() const { return &node_->value; }
+  /// True when it holds a value no other holder shares.
+  bool unique() const { return node_ && node_->refs.load(std::memory_order_acquire) == 1; }
 
  private:
+  // CopyOnWrite writes a value only while its holder is the only one (unique()).
+  template <class U>
+  friend class CopyOnWrite;
+  T& soleValue() { return node_->value; }
+
   struct Node {
     T value;
     std::atomic<uint32_t> refs{1};
